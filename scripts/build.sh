@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Configures and builds one or both builds.
+#   scripts/build.sh [native|win|all]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+which=${1:-all}
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+jobs=$(nproc)
+
+if [ "$which" = native ] || [ "$which" = all ]; then
+    cmake -S "$root" -B "$root/build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DPV_WERROR=$werror >/dev/null
+    cmake --build "$root/build/native" -j "$jobs"
+fi
+if [ "$which" = win ] || [ "$which" = all ]; then
+    cmake -S "$root" -B "$root/build/win" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DPV_WERROR=$werror >/dev/null
+    cmake --build "$root/build/win" -j "$jobs"
+fi

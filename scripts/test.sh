@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds Pictavore natively and for Windows and runs every test: the
+# native ones under the sanitizers, the Windows ones under Wine on a
+# private Xvfb screen.
+#   scripts/test.sh [ctest arguments...]   e.g. scripts/test.sh -R queue
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" all
+jobs=$(nproc)
+
+status=0
+ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs" "$@" || status=1
+
+PV_WINE_BUILD="$root/build/win"
+. "$root/scripts/wine-env.sh"
+trap pv_wine_stop EXIT
+pv_wine_start
+ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" "$@" || status=1
+exit $status

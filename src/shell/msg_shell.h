@@ -1,0 +1,36 @@
+// msg_shell.h - message texts of the application shell.
+// X(name, text): one MessageTable entry each; see shell/msgtable.h.
+#pragma once
+
+#define PV_MSGS_SHELL(X) \
+    X(MSG_PRODUCT_NAME,        "Pictavore") \
+    X(MSG_ERR_CANCELLED,       "Cancelled By User") \
+    X(MSG_ERR_NOMEM,           "Out Of Memory") \
+    X(MSG_ERR_BADTYPE,         "Image Type Is Not Supported or Is Unknown") \
+    X(MSG_ERR_SPILLFULL,       "Virtual Image Spill File Is Full") \
+    X(MSG_ERR_NOVIMEM,         "Out of Virtual Memory.\nPossible Causes:\n1. Your System May Have Too Little Memory.\n2. The Swap File May Be Full.") \
+    X(MSG_ERR_UNDOROW,         "UNDO Row Not Found") \
+    X(MSG_ERR_UNDOSPILL,       "UNDO Spill File Is Full") \
+    X(MSG_ERR_CLIPSPILL,       "Clipboard Spill File Is Full") \
+    X(MSG_ERR_NOTEMPBUF,       "Out of Memory\nUnable to Allocate Temporary Buffer") \
+    X(MSG_ERR_DISKFULL,        "Not Enough Space On Disk to Write File\nFree Up Some Space and Try Again") \
+    X(MSG_ERR_NOFILEINFO,      "Invalid (null) File Info Struct") \
+    X(MSG_ERR_EOF,             "Unexpected End of File") \
+    X(MSG_ERR_UNKNOWN_CODE,    "Unknown Error (code %d)") \
+    X(MSG_DISPLAY_V3,          "This Software Needs A Display Driver V3.00 Or Higher") \
+    X(MSG_DISPLAY_BITBLT,      "This Software Requires Raster Capabilities 'RC_BITBLT'") \
+    X(MSG_CREATEDIB_FAILED,    "Call To CreateDIBitmap() Failed") \
+    X(MSG_NO_DC,               "Unable to get a Device Context.") \
+    X(MSG_MISSING_FILE,        "Unable to Locate Required File '%s'") \
+    X(MSG_CREATEWINDOW_FAILED, "Call to CreateWindow() failed.") \
+    X(MSG_REGISTERCLASS_FAILED,"Call to RegisterClass() for class name '%s' failed.") \
+    X(MSG_REGISTER_FRAME,      "Unable to register class '%s'\n") \
+    X(MSG_MEASURING_MEMORY,    "Measuring Memory...") \
+    X(MSG_OPENING_SPILL,       "Opening spill file...") \
+    X(MSG_OPENING_CLIPSPILL,   "Opening clipboard spill file...") \
+    X(MSG_INIT_TOOLS,          "Initializing tools...") \
+    X(MSG_NEXT_START,          "The Change to This Item Will Take Affect the Next Time ZOL is Started") \
+    X(MSG_PRESS_ESC,           "Press <Esc> Key to Cancel...") \
+    X(MSG_SAMPLE_TOO_LARGE,    "Sample Area Too Large") \
+    X(MSG_FULL_MENUS,          "&Full Menus") \
+    X(MSG_SOURCE_ERROR,        "File: '%s', Line: %d")

@@ -1,0 +1,2 @@
+#include "shell/startup.h"
+int PictavoreMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }

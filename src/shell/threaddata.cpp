@@ -1,0 +1,34 @@
+// threaddata.cpp - the per-thread block and its row buffers.
+#include "shell/threaddata.h"
+#include "shell/mem.h"
+
+u32 MaxImageWidth = PV_DEFAULT_MAX_IMAGE_WIDTH;
+
+static thread_local ThreadData CurrentThreadData;
+
+ThreadData *ThreadDataGet(void)
+{
+    return &CurrentThreadData;
+}
+
+int ThreadRowBuffersAlloc(void)
+{
+    ThreadData *td = ThreadDataGet();
+    size_t bytes = (size_t)5 * MaxImageWidth;
+    td->td_rowBufferA = (u8 *)MemCalloc(1, bytes);
+    td->td_rowBufferB = (u8 *)MemCalloc(1, bytes);
+    if (!td->td_rowBufferA || !td->td_rowBufferB) {
+        ThreadRowBuffersFree();
+        return 0;
+    }
+    return 1;
+}
+
+void ThreadRowBuffersFree(void)
+{
+    ThreadData *td = ThreadDataGet();
+    MemFree(td->td_rowBufferA);
+    MemFree(td->td_rowBufferB);
+    td->td_rowBufferA = nullptr;
+    td->td_rowBufferB = nullptr;
+}
