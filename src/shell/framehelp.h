@@ -2,6 +2,7 @@
 // floating toolboxes, help, dropped files and the system-colour brushes.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 
 struct VirtualImage;
 
