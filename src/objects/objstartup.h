@@ -1,0 +1,19 @@
+// objstartup.h - start-up and shut-down of the object subsystem: its
+// toolboxes and panels, preferences and temporary files.
+#pragma once
+#include <windows.h>
+#include "rastertools/colorrec.h"
+
+struct EdgeStyle;
+
+void FillPanelCreate(HWND parent, int controlId);
+void FillPanelDestroy(void);
+int  LassoBoxShow(void);
+void LassoBoxDestroy(void);
+void NodeBoxCreate(void);
+void NodeBoxDestroy(void);
+void LayersToolboxDestroy(void);
+void ObjStartup(void);
+void ObjTempCleanup(void);
+// Sets the colour of an edge style record.
+void EdgeStyleSetColor(EdgeStyle *style, const ColorRec *color);

@@ -1,0 +1,12 @@
+// bars_win.cpp - bars and toolboxes.
+#include "shell/bars.h"
+
+void ShowToolbar(HMENU) {}
+int  ToolbarLayout(int) { return 0; }
+void ShowStatusBar(void) {}
+int  StatusBarLayout(int, int) { return 0; }
+void StatusBarSetText(const char *) {}
+void ShowPaletteBar(void) {}
+void RedrawPaletteBar(void) {}
+HWND ToolboxShow(void) { return nullptr; }
+void ToolboxDestroy(void) {}

@@ -1,0 +1,77 @@
+// The frame window procedure in this process: private messages from
+// outside are checked before anything is called through them.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include "shell/frame.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "queue/queuestate.h"
+
+namespace {
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppInstance = GetModuleHandleA(nullptr);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = FrameWndProc;
+        wc.hInstance = AppInstance;
+        wc.lpszClassName = "TESTFRAMECLASS";
+        RegisterClassA(&wc);
+        DrawModeMenu = CreateMenu();
+        WindowMenu = CreatePopupMenu();
+        AppendMenuA(DrawModeMenu, MF_POPUP, (UINT_PTR)WindowMenu, "&Window");
+        frame = CreateWindowA("TESTFRAMECLASS", "t", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                              nullptr, DrawModeMenu, AppInstance, nullptr);
+        ASSERT_NE(nullptr, frame);
+        FrameWindow = frame;
+        ASSERT_EQ(1, SettingsBlocksInit(1));
+    }
+    void TearDown() override {
+        SettingsBlocksInit(0);
+        DestroyWindow(frame);
+        FrameWindow = nullptr;
+        MdiClientWindow = nullptr;
+        UnregisterClassA(CHILD_CLASS, AppInstance);
+        UnregisterClassA(CHILDIMAGE_CLASS, AppInstance);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+    }
+    HWND frame = nullptr;
+};
+
+TEST_F(FrameTest, CreatesTheMdiClient)
+{
+    ASSERT_NE(nullptr, MdiClientWindow);
+    char cls[32];
+    GetClassNameA(MdiClientWindow, cls, sizeof cls);
+    EXPECT_STREQ("MDIClient", cls);
+    EXPECT_EQ(frame, GetParent(MdiClientWindow));
+}
+
+TEST_F(FrameTest, ForgedPrivateMessagesAreIgnored)
+{
+    // Pointers that this program never handed out must not be followed.
+    const LPARAM forged[] = { 0x1234, (LPARAM)-1, 0 };
+    for (LPARAM lp : forged) {
+        SCOPED_TRACE(lp);
+        EXPECT_EQ(0, SendMessageA(frame, UM_QUEUECOMMAND, 6013, lp));
+        EXPECT_EQ(0, SendMessageA(frame, UM_TASKDONE, (WPARAM)lp, lp));
+    }
+    // No Exit command ran: the frame is still there.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_TRUE(IsWindow(frame));
+}
+
+TEST_F(FrameTest, LiveQueueStateRunsItsCommand)
+{
+    // The master queue state is live: its command reaches FrameCommand,
+    // whose Exit posts a close to the frame.
+    EXPECT_EQ(0, SendMessageA(frame, UM_QUEUECOMMAND, 6013, (LPARAM)MasterQueueState));
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, frame, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+}
+
+} // namespace
