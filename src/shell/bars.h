@@ -7,10 +7,6 @@
 // for the frame's width and answers its height.
 void ShowToolbar(HMENU menu);
 int  ToolbarLayout(int frameWidth);
-// Status bar: by StatusWindowVisible; layout answers its height.
-void ShowStatusBar(void);
-int  StatusBarLayout(int frameWidth, int frameHeight);
-void StatusBarSetText(const char *text);
 // Colour bar: by PaletteWindowVisible.
 void ShowPaletteBar(void);
 void RedrawPaletteBar(void);

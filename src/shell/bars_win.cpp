@@ -3,9 +3,6 @@
 
 void ShowToolbar(HMENU) {}
 int  ToolbarLayout(int) { return 0; }
-void ShowStatusBar(void) {}
-int  StatusBarLayout(int, int) { return 0; }
-void StatusBarSetText(const char *) {}
 void ShowPaletteBar(void) {}
 void RedrawPaletteBar(void) {}
 HWND ToolboxShow(void) { return nullptr; }

@@ -16,6 +16,7 @@
 #include "shell/msgtable.h"
 #include "shell/report.h"
 #include "shell/settings.h"
+#include "shell/statusbar.h"
 #include "shell/tasks.h"
 #include "shell/taskman.h"
 #include "shell/threaddata.h"
@@ -133,7 +134,8 @@ int AppStartupInit(void)
     RECT client;
     GetClientRect(FrameWindow, &client);
     int toolbarHeight = ToolbarLayout(client.right);
-    int statusHeight = StatusBarLayout(client.right, client.bottom);
+    int statusHeight = LayoutFrameBars(FrameWindow, WM_SIZE, SIZE_RESTORED,
+                                       MAKELPARAM(client.right, client.bottom));
     MoveWindow(MdiClientWindow, 0, toolbarHeight, client.right,
                client.bottom - toolbarHeight - statusHeight, FALSE);
     RedrawWindow(FrameWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -374,9 +376,10 @@ static LRESULT FrameOnCreate(HWND frame)
     return 0;
 }
 
-static void FrameOnSize(HWND frame, int width, int height)
+static void FrameOnSize(HWND frame, WPARAM wp, LPARAM lp)
 {
-    int statusHeight = StatusBarLayout(width, height);
+    int width = LOWORD(lp), height = HIWORD(lp);
+    int statusHeight = LayoutFrameBars(frame, WM_SIZE, wp, lp);
     int toolbarHeight = ToolbarLayout(width);
     if (MdiClientWindow)
         MoveWindow(MdiClientWindow, 0, toolbarHeight, width, height - toolbarHeight - statusHeight, TRUE);
@@ -407,7 +410,7 @@ LRESULT CALLBACK FrameWndProc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
         SaveFrameRect(frame, nullptr);
         break;
     case WM_SIZE:
-        FrameOnSize(frame, LOWORD(lp), HIWORD(lp));
+        FrameOnSize(frame, wp, lp);
         return 0;
     case WM_ACTIVATE:
     case WM_MENUSELECT:
