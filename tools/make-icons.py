@@ -50,5 +50,24 @@ def frame_icon(x, y):
     return (235, 235, 235)
 
 
+def page_icon(landscape):
+    # A sheet of paper lying (landscape) or standing (portrait).
+    w, h = (28, 20) if landscape else (20, 28)
+    x0, y0 = (32 - w) // 2, (32 - h) // 2
+
+    def pixels(x, y):
+        if x0 <= x < x0 + w and y0 <= y < y0 + h:
+            if x in (x0, x0 + w - 1) or y in (y0, y0 + h - 1):
+                return (0, 0, 0)
+            # a few lines of "text"
+            if (y - y0) % 4 == 2 and x0 + 3 <= x < x0 + w - 3:
+                return (128, 128, 128)
+            return (255, 255, 255)
+        return (192, 192, 192)
+    return pixels
+
+
 if __name__ == "__main__":
     ico(os.path.join(OUT, "pictavore.ico"), frame_icon)
+    ico(os.path.join(OUT, "landscape.ico"), page_icon(True))
+    ico(os.path.join(OUT, "portrait.ico"), page_icon(False))

@@ -12,3 +12,5 @@ VirtualImage *ImageRecordOfWindow(HWND window);
 TaskProgress **ImageProgressSlot(VirtualImage *image);
 // 1 when the record's window is the active image window.
 int ImageIsActive(const VirtualImage *image);
+// Size of the active image edit window's image; 0, 0 when none is active.
+void ActiveImageSize(int *width, int *height);

@@ -22,3 +22,8 @@ int ImageIsActive(const VirtualImage *)
 {
     return 0;
 }
+
+void ActiveImageSize(int *width, int *height)
+{
+    *width = *height = 0;
+}

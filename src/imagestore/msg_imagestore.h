@@ -2,4 +2,6 @@
 // X(name, text): one MessageTable entry each; see shell/msgtable.h.
 #pragma once
 
-#define PV_MSGS_IMAGESTORE(X)
+#define PV_MSGS_IMAGESTORE(X) \
+    X(MSG_NI_SIZE_RANGE,       "Image height and width must be between 1 and %d.") \
+    X(MSG_NI_ORIENT_COPY,      "Changing Orientation with '%s' Preset Is Not Allowed.\nSelect The '%s' Preset Instead.")

@@ -59,7 +59,25 @@ static void SettingsSetDefaults(SettingsBlock *block)
 {
     for (int i = 0; i < FILTER_RECORD_COUNT; ++i)
         block->sb_filters[i].fr_commandId = FilterCommandIds[i];
+    NewImageParams &ni = block->sb_newImage;
+    ni.ni_aspect = 0;
+    ni.ni_orientation = 1971;
+    ni.ni_preset = 1981;
+    ni.ni_width = 1024;
+    ni.ni_height = 768;
+    ni.ni_resolution = 300;
+    ni.ni_unit = 1972;
+    ni.ni_pixelAspect = 100;
+    ni.ni_pixelAspectDen = 100;
+    ni.ni_unused11[0] = ni.ni_unused11[1] = 300;
+    ni.ni_bitsPerPixel = 32;
+    ni.ni_bytesPerPixel = 4;
+    ni.ni_colorModel = COLOR_MODEL_RGB;
 }
+
+// The staging set starts with the program's defaults, before the
+// configuration file is read into it.
+static const bool StagingDefaultsSet = (SettingsSetDefaults(&StagingSettings), true);
 
 int SettingsBlocksInit(int on)
 {
@@ -77,7 +95,7 @@ int SettingsBlocksInit(int on)
         td->td_queue = qs;
         MasterSettings = block;
         MasterQueueState = qs;
-        SettingsSetDefaults(&StagingSettings);
+        (void)StagingDefaultsSet;
         StagingSettings.sb_filters[FILTER_CUSTOM].fr_custom = StagingSettings.sb_customFilter;
         StagingSettings.sb_currentFilter = &StagingSettings.sb_filters[FILTER_BLUR];
         SettingsSyncGlobals(1);

@@ -30,14 +30,21 @@ struct FilterRecord {
 
 // The new-image parameter block (FILE:NEW and the New Edit Window dialog).
 struct NewImageParams {
-    u32 ni_proportion;
-    u32 ni_orientation;
-    u32 ni_preset;
-    u32 ni_width;
-    u32 ni_height;
-    u32 ni_resolution;
-    u32 ni_words[11];
-    u32 ni_colorModel;
+    i32 ni_aspect;            // index into the aspect list: 0 Default .. 3 Square
+    i32 ni_orientation;       // 1970 portrait, 1971 landscape
+    i32 ni_preset;            // preset id: 1980 None, 1981 Default ...
+    i32 ni_width;
+    i32 ni_height;
+    i32 ni_resolution;        // pixels per inch; 0: the default resolution
+    i32 ni_unused7[2];
+    i32 ni_unit;              // 1972 Pixels .. 1975 Points
+    u16 ni_pixelAspect;       // percentage (100)
+    u16 ni_pixelAspectDen;    // 100
+    i32 ni_unused11[2];
+    i32 ni_bitsPerPixel;      // 32 or 40
+    i32 ni_unused14[3];
+    i32 ni_bytesPerPixel;     // 4 RGB, 5 CMYK
+    i32 ni_colorModel;        // 31001 RGB, 31003 CMYK
 };
 static_assert(sizeof(NewImageParams) == 18 * 4, "new-image record is 18 words");
 
