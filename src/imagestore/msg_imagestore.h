@@ -2,4 +2,8 @@
 // X(name, text): one MessageTable entry each; see shell/msgtable.h.
 #pragma once
 
-#define PV_MSGS_IMAGESTORE(X)
+#define PV_MSGS_IMAGESTORE(X) \
+    X(MSG_VI_LRU_OVERFLOW,        "LRU Counter Overflow") \
+    X(MSG_VI_SPILL_MIN_TOO_LARGE, "Minimum Image Spill File Size is Too Large") \
+    X(MSG_VI_SPILL_NO_STATUS,     "Unable to Allocate Image Spill File Status Array") \
+    X(MSG_VI_ALLOCATING,          "Allocating Memory Block...")
