@@ -3,5 +3,9 @@
 #pragma once
 
 #define PV_MSGS_IMAGESTORE(X) \
-    X(MSG_NI_SIZE_RANGE,       "Image height and width must be between 1 and %d.") \
-    X(MSG_NI_ORIENT_COPY,      "Changing Orientation with '%s' Preset Is Not Allowed.\nSelect The '%s' Preset Instead.")
+    X(MSG_VI_LRU_OVERFLOW,        "LRU Counter Overflow") \
+    X(MSG_VI_SPILL_MIN_TOO_LARGE, "Minimum Image Spill File Size is Too Large") \
+    X(MSG_VI_SPILL_NO_STATUS,     "Unable to Allocate Image Spill File Status Array") \
+    X(MSG_VI_ALLOCATING,          "Allocating Memory Block...") \
+    X(MSG_NI_SIZE_RANGE,          "Image height and width must be between 1 and %d.") \
+    X(MSG_NI_ORIENT_COPY,         "Changing Orientation with '%s' Preset Is Not Allowed.\nSelect The '%s' Preset Instead.")

@@ -26,7 +26,8 @@
 #include "imagestore/display.h"
 #include "imagestore/guides.h"
 #include "imagestore/imgwin.h"
-#include "imagestore/vistartup.h"
+#include "imagestore/vimem.h"
+#include "imagestore/vispill.h"
 #include "objects/objstartup.h"
 #include "platform/ctl3d.h"
 #include "platform/helpsvc.h"
@@ -110,10 +111,10 @@ int AppStartupInit(void)
         DisplayAspect[1] = 100;
 
     if (!SpillDisabled) {
-        SplashStatus(Msg(MSG_OPENING_SPILL));
+        SplashStatus("%s", Msg(MSG_OPENING_SPILL));
         if (SpillFileCreate() != 0)
             return PV_ERR_REPORTED;
-        SplashStatus(Msg(MSG_OPENING_CLIPSPILL));
+        SplashStatus("%s", Msg(MSG_OPENING_CLIPSPILL));
         if (ClipSpillOpen() != 0)
             return PV_ERR_REPORTED;
     }
@@ -127,7 +128,7 @@ int AppStartupInit(void)
     RulerUnitsInit();
     CmykCalibLoadDefault(1);
 
-    SplashStatus(Msg(MSG_INIT_TOOLS));
+    SplashStatus("%s", Msg(MSG_INIT_TOOLS));
     ShowToolbar(PaintModeMenu);
     ShowStatusBar();
     ShowPaletteBar();
@@ -153,7 +154,7 @@ int AppStartupInit(void)
     TaskManagerVisible = 0;
     TaskManagerShow();
 
-    SplashStatus("");
+    SplashStatus("%s", "");
     ObjStartup();
     return 1;
 }
