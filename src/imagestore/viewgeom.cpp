@@ -8,24 +8,24 @@
 
 ZoomRatio ScreenAspect = { 0, 100 };
 
-int ViewMapsAlloc(ViewGeometry *vg)
+int ViewMapsAlloc(VirtualImage *vi)
 {
-    vg->vg_columnMap = (u16 *)MemCalloc(VIEW_MAP_MAX, sizeof(u16));
-    vg->vg_rowMap = (u16 *)MemCalloc(VIEW_MAP_MAX, sizeof(u16));
-    if (!vg->vg_columnMap || !vg->vg_rowMap) {
-        ViewMapsFree(vg);
+    vi->vi_columnMap = (u16 *)MemCalloc(VIEW_MAP_MAX, sizeof(u16));
+    vi->vi_rowMap = (u16 *)MemCalloc(VIEW_MAP_MAX, sizeof(u16));
+    if (!vi->vi_columnMap || !vi->vi_rowMap) {
+        ViewMapsFree(vi);
         return 0;
     }
     return 1;
 }
 
-void ViewMapsFree(ViewGeometry *vg)
+void ViewMapsFree(VirtualImage *vi)
 {
-    MemFree(vg->vg_columnMap);
-    MemFree(vg->vg_rowMap);
-    vg->vg_columnMap = nullptr;
-    vg->vg_rowMap = nullptr;
-    vg->vg_columnMapCount = vg->vg_rowMapCount = 0;
+    MemFree(vi->vi_columnMap);
+    MemFree(vi->vi_rowMap);
+    vi->vi_columnMap = nullptr;
+    vi->vi_rowMap = nullptr;
+    vi->vi_columnMapCount = vi->vi_rowMapCount = 0;
 }
 
 // Integer division truncating toward zero of 64-bit values, as the
@@ -37,23 +37,23 @@ static i32 DivTrunc(i64 a, i64 b)
 
 struct AxisRatio { i64 num, den; };
 
-static bool AtPageZoom(const ViewGeometry *vg)
+static bool AtPageZoom(const VirtualImage *vi)
 {
-    return vg->vg_zoomX.num == vg->vg_pageZoom.num && vg->vg_zoomX.den == vg->vg_pageZoom.den;
+    return vi->vi_zoomX.num == vi->vi_pageZoom.num && vi->vi_zoomX.den == vi->vi_pageZoom.den;
 }
 
-static AxisRatio AxisX(const ViewGeometry *vg)
+static AxisRatio AxisX(const VirtualImage *vi)
 {
-    if (AtPageZoom(vg))
-        return { (u16)vg->vg_pageWidth, (u16)vg->vg_width };
-    return { vg->vg_zoomX.num, vg->vg_zoomX.den };
+    if (AtPageZoom(vi))
+        return { (u16)vi->vi_pageWidth, (u16)vi->vi_width };
+    return { vi->vi_zoomX.num, vi->vi_zoomX.den };
 }
 
-static AxisRatio AxisY(const ViewGeometry *vg)
+static AxisRatio AxisY(const VirtualImage *vi)
 {
-    if (AtPageZoom(vg))
-        return { (u16)vg->vg_pageHeight, (u16)vg->vg_height };
-    return { vg->vg_zoomY.num, vg->vg_zoomY.den };
+    if (AtPageZoom(vi))
+        return { (u16)vi->vi_pageHeight, (u16)vi->vi_height };
+    return { vi->vi_zoomY.num, vi->vi_zoomY.den };
 }
 
 static void BuildAxisMap(u16 *map, i32 count, i32 first, i32 origin, AxisRatio r, u32 size)
@@ -74,22 +74,22 @@ static i32 ClampCount(i32 n)
     return n < 0 ? 0 : n > VIEW_MAP_MAX ? VIEW_MAP_MAX : n;
 }
 
-void BuildDisplayMaps(ViewGeometry *vg)
+void BuildDisplayMaps(VirtualImage *vi)
 {
-    vg->vg_columnMapCount = ClampCount(vg->vg_viewRight - vg->vg_viewLeft + 1);
-    vg->vg_rowMapCount = ClampCount(vg->vg_viewTop - vg->vg_viewBottom + 1);
-    if (!vg->vg_columnMap || !vg->vg_rowMap)
+    vi->vi_columnMapCount = ClampCount(vi->vi_viewRight - vi->vi_viewLeft + 1);
+    vi->vi_rowMapCount = ClampCount(vi->vi_viewTop - vi->vi_viewBottom + 1);
+    if (!vi->vi_columnMap || !vi->vi_rowMap)
         return;
-    BuildAxisMap(vg->vg_columnMap, vg->vg_columnMapCount, vg->vg_viewLeft, vg->vg_origin.x,
-                 AxisX(vg), vg->vg_width);
-    BuildAxisMap(vg->vg_rowMap, vg->vg_rowMapCount, vg->vg_viewBottom, vg->vg_origin.y,
-                 AxisY(vg), vg->vg_height);
+    BuildAxisMap(vi->vi_columnMap, vi->vi_columnMapCount, vi->vi_viewLeft, vi->vi_origin.x,
+                 AxisX(vi), vi->vi_width);
+    BuildAxisMap(vi->vi_rowMap, vi->vi_rowMapCount, vi->vi_viewBottom, vi->vi_origin.y,
+                 AxisY(vi), vi->vi_height);
     // The image's last column and row stay visible when the view reaches
     // the image's edge.
-    if (vg->vg_extent.x == vg->vg_viewRight && vg->vg_columnMapCount > 0 && vg->vg_width)
-        vg->vg_columnMap[vg->vg_columnMapCount - 1] = (u16)(vg->vg_width - 1);
-    if (vg->vg_extent.y == vg->vg_viewTop && vg->vg_rowMapCount > 0 && vg->vg_height)
-        vg->vg_rowMap[vg->vg_rowMapCount - 1] = (u16)(vg->vg_height - 1);
+    if (vi->vi_extent.x == vi->vi_viewRight && vi->vi_columnMapCount > 0 && vi->vi_width)
+        vi->vi_columnMap[vi->vi_columnMapCount - 1] = (u16)(vi->vi_width - 1);
+    if (vi->vi_extent.y == vi->vi_viewTop && vi->vi_rowMapCount > 0 && vi->vi_height)
+        vi->vi_rowMap[vi->vi_rowMapCount - 1] = (u16)(vi->vi_height - 1);
 }
 
 i32 MapSearchU16(i32 value, const u16 *map, i32 count, i32 *difference)
@@ -145,77 +145,77 @@ static bool AxisViewToImage(i32 view, const u16 *map, i32 count, i32 first, i32 
     return false;
 }
 
-int ImageToWindowPoint(const ViewGeometry *vg, const PvPoint *image, PvPoint *view)
+int ImageToWindowPoint(const VirtualImage *vi, const PvPoint *image, PvPoint *view)
 {
-    bool x = AxisImageToView(image->x, vg->vg_columnMap, vg->vg_columnMapCount, vg->vg_viewLeft,
-                             vg->vg_origin.x, AxisX(vg), &view->x);
-    bool y = AxisImageToView(image->y, vg->vg_rowMap, vg->vg_rowMapCount, vg->vg_viewBottom,
-                             vg->vg_origin.y, AxisY(vg), &view->y);
+    bool x = AxisImageToView(image->x, vi->vi_columnMap, vi->vi_columnMapCount, vi->vi_viewLeft,
+                             vi->vi_origin.x, AxisX(vi), &view->x);
+    bool y = AxisImageToView(image->y, vi->vi_rowMap, vi->vi_rowMapCount, vi->vi_viewBottom,
+                             vi->vi_origin.y, AxisY(vi), &view->y);
     return x && y ? 1 : 0;
 }
 
-int WindowToImagePoint(const ViewGeometry *vg, const PvPoint *view, PvPoint *image)
+int WindowToImagePoint(const VirtualImage *vi, const PvPoint *view, PvPoint *image)
 {
-    bool x = AxisViewToImage(view->x, vg->vg_columnMap, vg->vg_columnMapCount, vg->vg_viewLeft,
-                             vg->vg_origin.x, AxisX(vg), &image->x);
-    bool y = AxisViewToImage(view->y, vg->vg_rowMap, vg->vg_rowMapCount, vg->vg_viewBottom,
-                             vg->vg_origin.y, AxisY(vg), &image->y);
+    bool x = AxisViewToImage(view->x, vi->vi_columnMap, vi->vi_columnMapCount, vi->vi_viewLeft,
+                             vi->vi_origin.x, AxisX(vi), &image->x);
+    bool y = AxisViewToImage(view->y, vi->vi_rowMap, vi->vi_rowMapCount, vi->vi_viewBottom,
+                             vi->vi_origin.y, AxisY(vi), &image->y);
     return x && y ? 1 : 0;
 }
 
-int ImageToWindowPointYUp(const ViewGeometry *vg, const PvPoint *image, PvPoint *client)
+int ImageToWindowPointYUp(const VirtualImage *vi, const PvPoint *image, PvPoint *client)
 {
     PvPoint view;
-    int inside = ImageToWindowPoint(vg, image, &view);
+    int inside = ImageToWindowPoint(vi, image, &view);
     client->x = view.x;
-    client->y = vg->vg_viewTop - view.y;
+    client->y = vi->vi_viewTop - view.y;
     return inside;
 }
 
-int WindowToImagePointYUp(const ViewGeometry *vg, const PvPoint *client, PvPoint *image)
+int WindowToImagePointYUp(const VirtualImage *vi, const PvPoint *client, PvPoint *image)
 {
-    PvPoint view = { client->x, vg->vg_viewTop - client->y };
-    return WindowToImagePoint(vg, &view, image);
+    PvPoint view = { client->x, vi->vi_viewTop - client->y };
+    return WindowToImagePoint(vi, &view, image);
 }
 
-PvPoint *WindowToImagePointInView(const ViewGeometry *vg, const PvPoint *view, PvPoint *image)
+PvPoint *WindowToImagePointInView(const VirtualImage *vi, const PvPoint *view, PvPoint *image)
 {
-    if (view->x < vg->vg_viewLeft || view->x > vg->vg_viewRight ||
-        view->y < vg->vg_viewBottom || view->y > vg->vg_viewTop)
+    if (view->x < vi->vi_viewLeft || view->x > vi->vi_viewRight ||
+        view->y < vi->vi_viewBottom || view->y > vi->vi_viewTop)
         return nullptr;
     PvPoint p;
-    if (!WindowToImagePoint(vg, view, &p))
+    if (!WindowToImagePoint(vi, view, &p))
         return nullptr;
     *image = p;
     return image;
 }
 
-PvPoint *ImageToWindowPointInViewYUp(const ViewGeometry *vg, const PvPoint *image, PvPoint *client)
+PvPoint *ImageToWindowPointInViewYUp(const VirtualImage *vi, const PvPoint *image, PvPoint *client)
 {
     PvPoint view;
-    if (!ImageToWindowPoint(vg, image, &view))
+    if (!ImageToWindowPoint(vi, image, &view))
         return nullptr;
     client->x = view.x;
-    client->y = vg->vg_viewTop - view.y;
+    client->y = vi->vi_viewTop - view.y;
     return client;
 }
 
-int ImageToWindowRectYUp(const ViewGeometry *vg, const PvRect *image, PvRect *client)
+int ImageToWindowRectYUp(const VirtualImage *vi, const PvRect *image, PvRect *client)
 {
     PvPoint a = { image->left, image->top }, b = { image->right, image->bottom };
     PvPoint ca, cb;
-    int ina = ImageToWindowPointYUp(vg, &a, &ca);
-    int inb = ImageToWindowPointYUp(vg, &b, &cb);
+    int ina = ImageToWindowPointYUp(vi, &a, &ca);
+    int inb = ImageToWindowPointYUp(vi, &b, &cb);
     *client = { ca.x, cb.y, cb.x + 1, ca.y + 1 };
     return ina && inb ? 1 : 0;
 }
 
-int WindowToImageRectYUp(const ViewGeometry *vg, const PvRect *client, PvRect *image)
+int WindowToImageRectYUp(const VirtualImage *vi, const PvRect *client, PvRect *image)
 {
     PvPoint a = { client->left, client->bottom - 1 }, b = { client->right - 1, client->top };
     PvPoint ia, ib;
-    int ina = WindowToImagePointYUp(vg, &a, &ia);
-    int inb = WindowToImagePointYUp(vg, &b, &ib);
+    int ina = WindowToImagePointYUp(vi, &a, &ia);
+    int inb = WindowToImagePointYUp(vi, &b, &ib);
     *image = { ia.x, ia.y, ib.x, ib.y };
     return ina && inb ? 1 : 0;
 }

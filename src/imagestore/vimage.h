@@ -28,45 +28,123 @@ struct VIFormatRowOps {
     void (*vr_close)(VirtualImage *vi);
 };
 
-// Type flags (set by the image-file code).
+// Type flags (set by the image-file code, except CMYK: NewImageWindow).
 enum VIImageType : u32 {
+    VITYPE_COMPRESSED = 0x1,
+    VITYPE_COLORMAP   = 0x2,
+    VITYPE_RIGHTLEFT  = 0x4,     // origin at the right
+    VITYPE_TOPDOWN    = 0x8,     // origin at the top
+    VITYPE_MONO       = 0x100,
     VITYPE_SEQUENTIAL = 0x200,   // the file can only be read top to bottom
     VITYPE_WRITEBACK  = 0x800,   // rows not in strips are written into the file
     VITYPE_CMYK       = 0x2000,
+    VITYPE_LZW        = 0x4000,
     VITYPE_NORANDOM   = 0x8000,  // the file cannot serve random row reads
+    VITYPE_GREY       = 0x20000,
+    VITYPE_READONLY   = 0x40000,
 };
 
 // View flags.
 enum VIViewFlags : u32 {
-    VIVIEW_HASFILE  = 0x01,
-    VIVIEW_MODIFIED = 0x02,      // changed since last saved
+    VIVIEW_HASFILE   = 0x01,
+    VIVIEW_MODIFIED  = 0x02,     // changed since last saved
+    VIVIEW_HSCROLL   = 0x20,     // horizontal scroll bar shown
+    VIVIEW_VSCROLL   = 0x40,     // vertical scroll bar shown
+    VIVIEW_RULERS    = 0x80,
+    VIVIEW_NOUNDO    = 0x800,    // set with the tables: holds back paint undo
+    VIVIEW_NOREDO    = 0x1000,   // set with the tables: holds back redo
+    VIVIEW_LAYOUT    = 0x2000,   // layout in progress: the view does not paint
+    VIVIEW_GRID      = 0x10000,
 };
 
+// Window flags.
+enum VIWindowFlags : u32 {
+    VIWIN_DRAW        = 0x01,
+    VIWIN_ACTIVE      = 0x02,
+    VIWIN_MINIMIZED   = 0x04,
+    VIWIN_SUSPENDED   = 0x08,    // its task is suspended
+    VIWIN_LINKBUSY    = 0x10,
+    VIWIN_FILLPENDING = 0x20,
+    VIWIN_OBJCHANGED  = 0x40,    // objects changed since last saved
+    VIWIN_UNRENDERED  = 0x80,    // objects changed since last rendered
+    VIWIN_FSWASMIN    = 0x100,
+    VIWIN_FSWASMAX    = 0x200,
+    VIWIN_FSFIT       = 0x400,
+    VIWIN_FSMAXED     = 0x800,
+    VIWIN_PHANTOM     = 0x1000,
+    VIWIN_BITMAPFRESH = 0x2000,
+};
+
+struct ZoomRatio { u16 num, den; };   // num view pixels show den image pixels
+struct PvPoint { i32 x, y; };
+struct PvRect  { i32 left, top, right, bottom; };
+
+struct TaskProgress;
+struct ObjWorld;
+struct WindowPalette;
+struct DisplayCache;
+struct FillRecord;
+struct GridSettings;
+struct GuidesBlock;
+struct QueueState;
+struct LayerTable;
+
+// Converts a row of the image for the screen (CMYK canvases).
+typedef void (*VIRowFilterFn)(const u8 *in, u8 *out, u32 count);
+
 struct VirtualImage {
-    // [path, name]
+    char vi_path[PV_MAX_PATH];   // the image file's full path; "(untitled)"
+    char vi_name[PV_MAX_PATH];   // the name shown for the image
     u32 vi_width;                // pixels per row
     u32 vi_height;               // rows
-    // [file offset x, y]
+    i32 vi_offsetX, vi_offsetY;  // the image's offset as its file records it
     u32 vi_typeFlags;            // VIImageType
-    // [bits per pixel, x and y resolution]
+    u32 vi_bitsPerPixel;         // 32 RGB canvas, 40 CMYK canvas
+    u32 vi_xResolution, vi_yResolution;   // dots per inch
     PvFile vi_file;              // the image's own file; invalid (or null) when closed
-    // [format type code]
+    i32 vi_formatType;           // index in the format operation tables
     ColorRec vi_canvasColor;     // colour of blank rows
-    // [pixel aspect, zoom]
+    ZoomRatio vi_pixelAspect;    // pixel height to width, as the display stretches it
+    ZoomRatio vi_zoomX, vi_zoomY, vi_pageZoom;
     VIRowStore vi_rowStore;      // the image's rows
-    // [view geometry, window link, import handle]
+    // View geometry: ViewRect in view coordinates (left, bottom are 0;
+    // right, top the last visible column and row), the maps and the
+    // image's place in the view.
+    i32 vi_viewLeft, vi_viewBottom, vi_viewRight, vi_viewTop;
+    i32 vi_columnMapCount, vi_rowMapCount;
+    i32 vi_mapFirstX, vi_mapFirstY;
+    PvPoint vi_origin;           // ImageOrigin: view position of pixel 0,0 (<= 0)
+    PvPoint vi_extent;           // ImageExtent: last pixel of the last column and row
+    i32 vi_pageWidth, vi_pageHeight;
+    u16 *vi_columnMap;           // image column of each view column
+    u16 *vi_rowMap;              // image row of each view row (from the bottom)
+    void *vi_windowLink;         // nothing sets it in this program
+    u32 vi_importHandle;         // import image slot + 1
     u32 vi_viewFlags;            // VIViewFlags
     void *vi_formatState;        // the image-file operations' open-file state
     const VIFormatRowOps *vi_rowOps;   // row input/output of that state (null: none)
-    // [mask view settings]
+    u32 vi_maskView[4];          // alpha-mask view settings
     u32 vi_colorModel;           // COLOR_MODEL_RGB or COLOR_MODEL_CMYK
-    // [pending paint rectangle, clip region, object world, window flags,
-    //  display palette, display cache]
+    PvRect vi_pendingPaint;      // part of the view still to be painted
+    PvHandle vi_clipRegion;      // the view rectangle as a region
+    ObjWorld *vi_objWorld;
+    u32 vi_windowFlags;          // VIWindowFlags
+    WindowPalette *vi_palette;
+    DisplayCache *vi_displayCache;
     PvHandle vi_viewWindow;      // the image view window
-    // [view device context]
+    PvHandle vi_viewDC;          // a device context of it while drawing, else 0
     u32 vi_bytesPerPixel;        // 4 (B, G, R, alpha) or 5 (four inks, alpha)
-    // [progress, busy mutex, task thread, fill record, grid and guides
-    //  copies, queue, page set-up, row filter, layer tables]
+    TaskProgress *vi_progress;
+    PvHandle vi_busyMutex;       // one task at a time per image
+    PvHandle vi_taskThread;
+    u32 vi_taskThreadId;
+    FillRecord *vi_fillRecord;
+    GridSettings *vi_gridCopy;
+    GuidesBlock *vi_guidesCopy;
+    QueueState *vi_queue;        // the queue playing on this image
+    void *vi_pageSetup;
+    VIRowFilterFn vi_rowFilter;
+    LayerTable *vi_layerTables[2];
 };
 
 // The record of an image window (the edit window or its view); null for a

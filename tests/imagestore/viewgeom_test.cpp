@@ -5,30 +5,30 @@
 namespace {
 
 struct Geometry {
-    ViewGeometry vg = {};
+    VirtualImage vi = {};
     Geometry(u32 w, u32 h, u16 num, u16 den, i32 viewW, i32 viewH, i32 scrollX = 0, i32 scrollY = 0) {
-        EXPECT_EQ(1, ViewMapsAlloc(&vg));
-        vg.vg_width = w;
-        vg.vg_height = h;
-        vg.vg_zoomX = vg.vg_zoomY = { num, den };
-        vg.vg_pageZoom = { 0, 0 };
-        vg.vg_pixelAspect = { 100, 100 };
-        vg.vg_viewRight = viewW - 1;
-        vg.vg_viewTop = viewH - 1;
-        vg.vg_origin = { -scrollX, -scrollY };
-        vg.vg_extent = { -scrollX + (i32)((i64)w * num / den) - 1, -scrollY + (i32)((i64)h * num / den) - 1 };
-        BuildDisplayMaps(&vg);
+        EXPECT_EQ(1, ViewMapsAlloc(&vi));
+        vi.vi_width = w;
+        vi.vi_height = h;
+        vi.vi_zoomX = vi.vi_zoomY = { num, den };
+        vi.vi_pageZoom = { 0, 0 };
+        vi.vi_pixelAspect = { 100, 100 };
+        vi.vi_viewRight = viewW - 1;
+        vi.vi_viewTop = viewH - 1;
+        vi.vi_origin = { -scrollX, -scrollY };
+        vi.vi_extent = { -scrollX + (i32)((i64)w * num / den) - 1, -scrollY + (i32)((i64)h * num / den) - 1 };
+        BuildDisplayMaps(&vi);
     }
-    ~Geometry() { ViewMapsFree(&vg); }
+    ~Geometry() { ViewMapsFree(&vi); }
 };
 
 TEST(ViewMaps, OneToOneIsIndexPlusScroll)
 {
     Geometry g(500, 400, 1, 1, 100, 80, 30, 20);
     for (i32 i = 0; i < 100; ++i)
-        ASSERT_EQ(i + 30, g.vg.vg_columnMap[i]) << i;
+        ASSERT_EQ(i + 30, g.vi.vi_columnMap[i]) << i;
     for (i32 i = 0; i < 80; ++i)
-        ASSERT_EQ(i + 20, g.vg.vg_rowMap[i]) << i;
+        ASSERT_EQ(i + 20, g.vi.vi_rowMap[i]) << i;
 }
 
 TEST(ViewMaps, MagnifiedFirstPixelIsHalfWidth)
@@ -38,16 +38,16 @@ TEST(ViewMaps, MagnifiedFirstPixelIsHalfWidth)
     struct { i32 view; u16 image; } rows[] = { {0, 0}, {3, 0}, {4, 1}, {11, 1}, {12, 2}, {63, 8} };
     for (auto r : rows) {
         SCOPED_TRACE(r.view);
-        EXPECT_EQ(r.image, g.vg.vg_columnMap[r.view]);
+        EXPECT_EQ(r.image, g.vi.vi_columnMap[r.view]);
     }
 }
 
 TEST(ViewMaps, ReducedViewReachingTheEdgeShowsTheLastColumn)
 {
     Geometry whole(300, 30, 1, 3, 100, 10);
-    EXPECT_EQ(299, whole.vg.vg_columnMap[99]);
+    EXPECT_EQ(299, whole.vi.vi_columnMap[99]);
     Geometry scrolled(600, 30, 1, 3, 100, 10, 5);
-    EXPECT_EQ(3 * 99 + 15, scrolled.vg.vg_columnMap[99]);
+    EXPECT_EQ(3 * 99 + 15, scrolled.vi.vi_columnMap[99]);
 }
 
 TEST(ViewConversions, RoundTripAtEveryZoom)
@@ -62,10 +62,10 @@ TEST(ViewConversions, RoundTripAtEveryZoom)
         for (i32 x = 0; x < 200; x += 7) {
             for (i32 y = 0; y < 150; y += 11) {
                 PvPoint view = { x, y }, image, back;
-                ASSERT_NE(nullptr, WindowToImagePointInView(&g.vg, &view, &image));
-                ASSERT_EQ(1, ImageToWindowPoint(&g.vg, &image, &back));
+                ASSERT_NE(nullptr, WindowToImagePointInView(&g.vi, &view, &image));
+                ASSERT_EQ(1, ImageToWindowPoint(&g.vi, &image, &back));
                 PvPoint again;
-                WindowToImagePoint(&g.vg, &back, &again);
+                WindowToImagePoint(&g.vi, &back, &again);
                 ASSERT_EQ(image.x, again.x);
                 ASSERT_EQ(image.y, again.y);
                 ASSERT_LE(back.x, x);
@@ -79,21 +79,21 @@ TEST(ViewConversions, EdgesAndExtrapolation)
 {
     Geometry g(1000, 1000, 1, 1, 100, 50, 200, 300);
     PvPoint inView = { 99, 49 }, outside = { 100, 49 }, image;
-    EXPECT_NE(nullptr, WindowToImagePointInView(&g.vg, &inView, &image));
+    EXPECT_NE(nullptr, WindowToImagePointInView(&g.vi, &inView, &image));
     EXPECT_EQ(299, image.x);
     EXPECT_EQ(349, image.y);
-    EXPECT_EQ(nullptr, WindowToImagePointInView(&g.vg, &outside, &image));
+    EXPECT_EQ(nullptr, WindowToImagePointInView(&g.vi, &outside, &image));
 
     // Scrolled out of view: null in view, extrapolated client position.
     PvPoint far = { 50, 100 }, client;
-    EXPECT_EQ(nullptr, ImageToWindowPointInViewYUp(&g.vg, &far, &client));
-    EXPECT_EQ(0, ImageToWindowPointYUp(&g.vg, &far, &client));
+    EXPECT_EQ(nullptr, ImageToWindowPointInViewYUp(&g.vi, &far, &client));
+    EXPECT_EQ(0, ImageToWindowPointYUp(&g.vi, &far, &client));
     EXPECT_EQ(-150, client.x);
     EXPECT_EQ(49 - (-200), client.y);
 
     // Client y turns into view y: top - y.
     PvPoint c = { 0, 0 };
-    ASSERT_EQ(1, WindowToImagePointYUp(&g.vg, &c, &image));
+    ASSERT_EQ(1, WindowToImagePointYUp(&g.vi, &c, &image));
     EXPECT_EQ(349, image.y);
 }
 
@@ -101,16 +101,16 @@ TEST(ViewConversions, ReducedPointBetweenEntriesTakesNextShownPixel)
 {
     Geometry g(300, 300, 1, 3, 100, 100);
     PvPoint image = { 4, 0 }, view;     // columns 3 and 6 are shown, 4 is not
-    ASSERT_EQ(1, ImageToWindowPoint(&g.vg, &image, &view));
-    EXPECT_EQ(6, g.vg.vg_columnMap[view.x]);
+    ASSERT_EQ(1, ImageToWindowPoint(&g.vi, &image, &view));
+    EXPECT_EQ(6, g.vi.vi_columnMap[view.x]);
 }
 
 TEST(ViewConversions, LargeScrollAtHighZoomDoesNotOverflow)
 {
     Geometry g(60000, 60000, 16, 1, 100, 100, 900000, 900000);
-    EXPECT_EQ((900000 + 8) / 16, g.vg.vg_columnMap[0]);
+    EXPECT_EQ((900000 + 8) / 16, g.vi.vi_columnMap[0]);
     PvPoint image = { 59999, 59999 }, view;
-    ImageToWindowPoint(&g.vg, &image, &view);
+    ImageToWindowPoint(&g.vi, &image, &view);
     EXPECT_EQ(-900000 + 16 * 59999, view.x);
 }
 
