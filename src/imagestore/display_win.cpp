@@ -31,3 +31,15 @@ int DisplayInit(void)
 
 void DisplayDibInit(void) {}
 void DisplayShutdown(void) {}
+
+int  DisplayCacheCreate(VirtualImage *) { return 0; }
+void DisplayCacheFree(VirtualImage *) {}
+void DisplayCacheRecreate(VirtualImage *) {}
+int  SetWindowPaletteMode(VirtualImage *, int, int) { return 0; }
+void ImageViewPaint(HWND, PAINTSTRUCT *) {}
+
+void DisplayReadBackRow(HWND, BYTE *buffer, int x0, int x1, int, int)
+{
+    if (x1 >= x0)
+        ZeroMemory(buffer, (size_t)(x1 - x0 + 1) * 4);
+}

@@ -8,7 +8,7 @@
 #include "imagestore/newimage.h"
 #include "imagestore/clipboard.h"
 #include "imagestore/display.h"
-#include "imagestore/imgrecord.h"
+#include "imagestore/imgwin.h"
 #include "rastertools/colorpick.h"
 #include "shell/frame.h"
 #include "shell/framehelp.h"

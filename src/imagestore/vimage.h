@@ -148,8 +148,12 @@ struct VirtualImage {
 };
 
 // The record of an image window (the edit window or its view); null for a
-// window that carries none.
+// window that carries none. A record without windows (made by the image
+// file and clipboard code) may stand for itself as its handle.
 VirtualImage *VIRecordFromWindow(PvHandle window);
+// The record among the listed image stores whose handle is the record
+// itself or its view window.
+VirtualImage *VIRecordListed(PvHandle handle);
 
 // True when the image's file is open.
 inline bool VIFileIsOpen(const VirtualImage *vi)

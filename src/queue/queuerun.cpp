@@ -8,3 +8,6 @@ int QueueStateIsLive(const QueueState *qs)
 {
     return qs && qs == MasterQueueState;
 }
+
+void *QueueRetarget(void *) { return nullptr; }
+int  QueueRecord(void *, QueueState *, void *, int, int) { return 0; }

@@ -16,3 +16,5 @@ void CmykCalibLoadDefault(int on);
 int  DensitometerShow(void);
 void DensitometerDestroy(void);
 int  BrushToolOp(void *viewWindow, int operation);
+// Converts a CMYK row (C, M, Y, K, A) to screen pixels (B, G, R, A).
+void CmykRowToRgb(const u8 *in, u8 *out, u32 count);

@@ -10,6 +10,11 @@ int  ToolbarLayout(int frameWidth);
 // Colour bar: by PaletteWindowVisible.
 void ShowPaletteBar(void);
 void RedrawPaletteBar(void);
+struct VirtualImage;
+// Refreshes the enabled state of the toolbar's buttons for the image.
+void UpdateToolbarButtons(VirtualImage *vi);
+// Sets and returns the cursor of a tool for the held modifier keys, or 0.
+HCURSOR SetToolCursor(int toolId);
 // Tools toolbox.
 HWND ToolboxShow(void);
 void ToolboxDestroy(void);

@@ -7,3 +7,5 @@ void ShowPaletteBar(void) {}
 void RedrawPaletteBar(void) {}
 HWND ToolboxShow(void) { return nullptr; }
 void ToolboxDestroy(void) {}
+void UpdateToolbarButtons(VirtualImage *) {}
+HCURSOR SetToolCursor(int) { return nullptr; }

@@ -8,6 +8,7 @@ struct VirtualImage;
 
 extern HWND ModelessDialog;     // the active modeless window, or 0
 extern int HelpContextId;
+extern int FullScreenView;      // the full-screen view is on
 
 void RefreshWindowUI(VirtualImage *record);
 void RefreshFrameBars(VirtualImage *record);

@@ -5,6 +5,7 @@
 
 HWND ModelessDialog;
 int HelpContextId;
+int FullScreenView;
 
 void RefreshWindowUI(VirtualImage *record)
 {

@@ -12,7 +12,7 @@
 #include "shell/report.h"
 #include "shell/resstring.h"
 #include "shell/settings.h"
-#include "imagestore/imgrecord.h"
+#include "imagestore/vimage.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -382,8 +382,8 @@ static int StatusWrite(HWND window, int pane, const char *format, va_list args)
     StatusBarRecord *rec = StatusRecord(bar);
     if (!rec || !rec->sb_font || !rec->sb_buffer || pane < 0 || pane >= rec->sb_paneCount)
         return 0;
-    VirtualImage *image = ImageRecordOfWindow(window);
-    TaskProgress **slot = image ? ImageProgressSlot(image) : nullptr;
+    VirtualImage *image = VIRecordFromWindow(window);
+    TaskProgress **slot = image ? &image->vi_progress : nullptr;
     if (slot && *slot)
         lstrcpynA((*slot)->tp_text, text, STATUS_MESSAGE_MAX);
     lstrcpynA(rec->sb_message, text, STATUS_MESSAGE_MAX);
@@ -442,8 +442,8 @@ static void StatusPaneDraw(HDC dc, StatusBarRecord *bar, int index, VirtualImage
     RECT r = bar->sb_panes[index].sp_rect;
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
     const char *text = bar->sb_message;
-    TaskProgress **slot = image ? ImageProgressSlot(image) : nullptr;
-    if (!*text && image && ImageIsActive(image) && slot && *slot)
+    TaskProgress **slot = image ? &image->vi_progress : nullptr;
+    if (!*text && image && (image->vi_windowFlags & VIWIN_ACTIVE) && slot && *slot)
         text = (*slot)->tp_text;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -506,7 +506,7 @@ static void MeterPaint(HWND bar, StatusBarRecord *rec, int remaining)
 
 int ProgressAlloc(VirtualImage *image)
 {
-    TaskProgress **slot = image ? ImageProgressSlot(image) : nullptr;
+    TaskProgress **slot = image ? &image->vi_progress : nullptr;
     if (!slot)
         return 0;
     MemFree(*slot);
@@ -516,7 +516,7 @@ int ProgressAlloc(VirtualImage *image)
 
 void ProgressFree(VirtualImage *image)
 {
-    TaskProgress **slot = image ? ImageProgressSlot(image) : nullptr;
+    TaskProgress **slot = image ? &image->vi_progress : nullptr;
     if (!slot)
         return;
     MemFree(*slot);
@@ -525,8 +525,8 @@ void ProgressFree(VirtualImage *image)
 
 void ProgressStep(HWND window, int n)
 {
-    VirtualImage *image = ImageRecordOfWindow(window);
-    TaskProgress **slot = image ? ImageProgressSlot(image) : nullptr;
+    VirtualImage *image = VIRecordFromWindow(window);
+    TaskProgress **slot = image ? &image->vi_progress : nullptr;
     if (!slot)
         return;
     if (!*slot && !ProgressAlloc(image))
@@ -541,7 +541,7 @@ void ProgressStep(HWND window, int n)
     int w = (rec->sb_panes[PANE_METER].sp_rect.right - rec->sb_panes[PANE_METER].sp_rect.left) - 2;
     if (w <= 0)
         return;
-    bool active = ImageIsActive(image) != 0;
+    bool active = (image->vi_windowFlags & VIWIN_ACTIVE) != 0;
     if (n > 0) {
         tp->tp_remaining = w;
         int q = n / w;
@@ -595,8 +595,8 @@ void ProgressStep(HWND window, int n)
 
 void ProgressPercent(HWND window, int done, int total)
 {
-    VirtualImage *image = ImageRecordOfWindow(window);
-    TaskProgress **slot = image ? ImageProgressSlot(image) : nullptr;
+    VirtualImage *image = VIRecordFromWindow(window);
+    TaskProgress **slot = image ? &image->vi_progress : nullptr;
     if (!slot || (!*slot && !ProgressAlloc(image)))
         return;
     HWND bar = StatusBarWindow();
@@ -615,7 +615,7 @@ void ProgressPercent(HWND window, int done, int total)
     tp->tp_total = total;
     tp->tp_countdown = tp->tp_stepMode = 0;
     tp->tp_startTick = 0;
-    if (tp->tp_remaining >= 0 && ImageIsActive(image))
+    if (tp->tp_remaining >= 0 && (image->vi_windowFlags & VIWIN_ACTIVE))
         MeterPaint(bar, rec, tp->tp_remaining);
 }
 
