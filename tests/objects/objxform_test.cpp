@@ -497,3 +497,46 @@ TEST_F(ViewFixture, LargeScalesAndZooms)
 }
 
 } // namespace
+
+namespace {
+
+// Both builds must place every point on the same pixel. A digest of many
+// rotations, placements and compositions is compared with the value the
+// native build computed; the Windows build runs the same test.
+u64 Fnv(u64 h, i32 v)
+{
+    for (int i = 0; i < 4; i++) {
+        h ^= (u8)(v >> (8 * i));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+TEST(ObjXform, SameResultsInEveryBuild)
+{
+    u64 h = 14695981039346656037ull;
+    for (i32 angle = -3650; angle <= 3650; angle += 37) {
+        ObjTransform t = Xf(1234, -567, angle / 7, 3000, 2000, 4100, -1900, angle, 89, -12);
+        for (i32 px = -20000; px <= 20000; px += 3333)
+            for (i32 py = -15000; py <= 15000; py += 2999) {
+                i32 x = px, y = py;
+                Apply(t, &x, &y);
+                h = Fnv(Fnv(h, x), y);
+                Inverse(t, &x, &y);
+                h = Fnv(Fnv(h, x), y);
+            }
+        i32 ox, oy;
+        AngleOffset(angle, 123457, &ox, &oy);
+        h = Fnv(Fnv(h, ox), oy);
+        ObjTransform outer = Xf(-300, 700, angle % 50, 100, 100, 100 + angle % 77, 100 - angle % 33,
+                                -2 * angle + 5, 40, 40);
+        ObjTransform r, in2 = t;
+        XformCompose(&r, &outer, &in2);
+        for (i32 v : { r.ot_centreX, r.ot_centreY, r.ot_skew, r.ot_width, r.ot_height, r.ot_angle,
+                       r.ot_transX, r.ot_transY })
+            h = Fnv(h, v);
+    }
+    EXPECT_EQ(h, 8798181629025944379ull) << h;
+}
+
+} // namespace
