@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 #include "imagefiles/dither216.h"
 #include "imagefiles/rowlayout.h"

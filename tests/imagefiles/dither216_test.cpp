@@ -1,6 +1,7 @@
 // Reduction to the 216-colour cube: palette, ordered dither, error
 // diffusion and the mapping of quantised pixels.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <vector>
 #include "imagefiles/dither216.h"
 #include "shell/mem.h"

@@ -1,6 +1,7 @@
 // Pixel-row layouts: depth conversion in place, colour-map expansion and
 // mirroring.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include "imagefiles/rowlayout.h"

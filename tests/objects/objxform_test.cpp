@@ -1,6 +1,7 @@
 // Object transforms (apply, invert, compose) and the mappings between
 // object space, image pixels, window pixels and the 4x render device.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>

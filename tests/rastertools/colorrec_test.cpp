@@ -1,6 +1,7 @@
 // Colour record: integer RGB/HLS with the 1536-step hue, plain CMYK and
 // keeping the three models in step.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -135,6 +136,20 @@ TEST(ColorRec, PlainCmyk)
     EXPECT_EQ(c.cr_green, 100);
     EXPECT_EQ(c.cr_blue, 50);
     EXPECT_EQ(c.cr_alpha, 77);
+
+    // RGB -> CMYK -> RGB is exact: black never exceeds an ink.
+    for (int r = 0; r < 256; r += 3)
+        for (int g = 0; g < 256; g += 3)
+            for (int b = 0; b < 256; b += 3) {
+                ColorRec x = Rgb(r, g, b, r ^ b);
+                ColorRecRgbCmyk(&x, COLOR_RGB_TO_CMYK);
+                ASSERT_EQ(x.cr_black, 255 - std::max({ r, g, b }));
+                ColorRecRgbCmyk(&x, COLOR_CMYK_TO_RGB);
+                ASSERT_EQ(x.cr_red, r);
+                ASSERT_EQ(x.cr_green, g);
+                ASSERT_EQ(x.cr_blue, b);
+                ASSERT_EQ(x.cr_alpha, r ^ b);
+            }
 
     ColorRec k = Rgb(0, 0, 0);
     k.cr_cyan = 0; k.cr_magenta = 30; k.cr_yellow = 200; k.cr_black = 100;
