@@ -41,6 +41,7 @@ struct ObjTransform {
 };
 static_assert(sizeof(ObjTransform) == 40, "ObjTransform is ten words");
 
+// A rectangle: left, top, right, bottom (object units or pixels).
 struct ObjRect {
     i32 left, top, right, bottom;
 };
@@ -110,8 +111,8 @@ struct ObjView {
     ObjRect ov_viewRect;                // window pixels; its bottom turns y round
     u32 ov_windowFlags;                 // OBJ_WINDOW_DRAW for a Draw window
     ObjMapping *ov_map;                 // the world's mapping fields; null: no world
-    ObjViewPointFn ov_imageToWindow;    // the image store's point maps
-    ObjViewPointFn ov_windowToImage;
+    ObjViewPointFn ov_imageToWindow;    // the image store's point maps; never null
+    ObjViewPointFn ov_windowToImage;    // (ObjViewInit sets the zoom-ratio ones)
     const void *ov_image;               // the window's image record, for those maps
 };
 
