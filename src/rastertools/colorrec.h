@@ -37,3 +37,51 @@ enum { PALETTE_SIZE = 256 };
 struct PaletteTable {
     ColorRec pt_colors[PALETTE_SIZE];
 };
+
+// ---- colour models -----------------------------------------------------------
+// Hue is an integer on a circle of 1536 steps, 256 per sixth: 0 red,
+// 256 yellow, 512 green, 768 cyan, 1024 blue, 1280 magenta. A grey has no
+// hue and gets COLOR_HUE_GREY. The record keeps the hue as a byte 0..255.
+enum {
+    COLOR_HUE_STEPS = 1536,
+    COLOR_HUE_SIXTH = 256,
+    COLOR_HUE_GREY  = -1,
+};
+
+// Sources of ColorRecSyncModels.
+enum ColorSyncSource {
+    COLOR_SYNC_FROM_RGB  = 0,
+    COLOR_SYNC_FROM_HLS  = 1,
+    COLOR_SYNC_FROM_CMYK = 2,
+};
+
+// Directions of ColorRecRgbCmyk.
+enum { COLOR_CMYK_TO_RGB = 1, COLOR_RGB_TO_CMYK = 0 };
+
+// Hue (0..1535) to the record's hue byte, rounded to the nearest step, and
+// back (255 gives 1535).
+int  HueToByte(int hue);
+int  HueFromByte(int hueByte);
+
+// Integer RGB <-> HLS. Channels, lightness and saturation are 0..255;
+// RgbToHls gives a hue of 0..1535, or COLOR_HUE_GREY. HlsToRgb accepts a
+// hue up to one circle outside 0..1535.
+void RgbToHls(int red, int green, int blue, int *hue, int *lightness, int *saturation);
+void HlsToRgb(int *red, int *green, int *blue, int hue, int lightness, int saturation);
+// One channel of HlsToRgb (m1 <= m2).
+int  HlsChannelValue(int m1, int m2, int hue);
+
+// Plain (uncalibrated) CMYK of a record: COLOR_CMYK_TO_RGB computes bytes
+// 0..3 from 8..12, any other direction bytes 8..12 from 0..3.
+void ColorRecRgbCmyk(ColorRec *rec, int direction);
+
+// Brings the other two models in step with the source model
+// (ColorSyncSource); an unknown source changes nothing. Afterwards the three
+// alpha bytes are equal.
+void ColorRecSyncModels(ColorRec *rec, int source);
+
+// Recomputes only the HLS bytes, from the RGB bytes or, when the colour
+// model in force is CMYK, from the CMYK bytes. imageColorModel is the
+// colour model of the image at hand (ColorModel), or 0 when there is none:
+// then the colour-plane setting of the thread's SettingsBlock decides.
+void ColorRecUpdateHls(ColorRec *rec, u32 imageColorModel);
