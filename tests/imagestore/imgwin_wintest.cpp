@@ -1,0 +1,190 @@
+// Image edit windows in a frame of this process: creation, the record in
+// both windows, layout, busy images and closing without leftovers.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <thread>
+#include "imagestore/imgwin.h"
+#include "imagestore/vimage.h"
+#include "imagestore/vimem.h"
+#include "imagestore/vispill.h"
+#include "shell/frame.h"
+#include "shell/report.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+
+namespace {
+
+int BoxCount;
+int CountBox(PvHandle, const char *, const char *, u32) { ++BoxCount; return PV_IDOK; }
+
+class ImageWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        VILockCreate();
+        InitVIMemoryBudget();
+        SpillFileCreate();
+    }
+    static void TearDownTestSuite() { SpillFileDelete(); }
+
+    void SetUp() override {
+        BoxCount = 0;
+        MessageBoxSeam = CountBox;
+        AppInstance = GetModuleHandleA(nullptr);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = FrameWndProc;
+        wc.hInstance = AppInstance;
+        wc.cbWndExtra = 16;
+        wc.lpszClassName = "TESTIMGFRAME";
+        RegisterClassA(&wc);
+        DrawModeMenu = CreateMenu();
+        WindowMenu = CreatePopupMenu();
+        AppendMenuA(DrawModeMenu, MF_POPUP, (UINT_PTR)WindowMenu, "&Window");
+        PaintModeMenu = DrawModeMenu;
+        FrameWindow = CreateWindowA("TESTIMGFRAME", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 800,
+                                    nullptr, DrawModeMenu, AppInstance, nullptr);
+        ASSERT_NE(nullptr, FrameWindow);
+        RECT r;
+        GetClientRect(FrameWindow, &r);
+        MoveWindow(MdiClientWindow, 0, 0, r.right, r.bottom, TRUE);
+        ASSERT_EQ(1, SettingsBlocksInit(1));
+        params = MasterSettings->sb_newImage;
+    }
+    void TearDown() override {
+        SettingsBlocksInit(0);
+        DestroyWindow(FrameWindow);
+        FrameWindow = nullptr;
+        MdiClientWindow = nullptr;
+        UnregisterClassA(CHILD_CLASS, AppInstance);
+        UnregisterClassA(CHILDIMAGE_CLASS, AppInstance);
+        Pump();
+    }
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    HWND NewWindow(int w, int h) {
+        params.ni_width = w;
+        params.ni_height = h;
+        HWND child = NewImageWindow(FrameWindow, &params, 1);
+        Pump();
+        return child;
+    }
+    int ChildCount() {
+        int n = 0;
+        for (HWND c = GetWindow(MdiClientWindow, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            ++n;
+        return n;
+    }
+    NewImageParams params;
+};
+
+TEST_F(ImageWindowTest, RecordInBothWindowsAndCaption)
+{
+    HWND child = NewWindow(640, 480);
+    ASSERT_NE(nullptr, child);
+    HWND view = ImageViewOfChild(child);
+    ASSERT_NE(nullptr, view);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    ASSERT_NE(nullptr, vi);
+    EXPECT_EQ(vi, VIRecordFromWindow(view));
+    EXPECT_EQ(view, (HWND)vi->vi_viewWindow);
+    EXPECT_EQ(640u, vi->vi_width);
+    EXPECT_EQ(4u, vi->vi_bytesPerPixel);
+    EXPECT_EQ(0, vi->vi_formatType);
+    EXPECT_STREQ("(untitled)", vi->vi_path);
+    EXPECT_NE(nullptr, vi->vi_busyMutex);
+    EXPECT_EQ(child, GetActiveImageWindow());
+    char title[128];
+    GetWindowTextA(child, title, sizeof title);
+    EXPECT_STREQ("(untitled) (P)", title);
+    // The whole image fits the fitted box: the view shows all of it.
+    EXPECT_EQ(vi->vi_pageWidth - 1, vi->vi_viewRight);
+    EXPECT_EQ(vi->vi_pageHeight - 1, vi->vi_viewTop);
+    EXPECT_EQ(639, vi->vi_columnMap[vi->vi_viewRight]);
+}
+
+TEST_F(ImageWindowTest, CmykCanvas)
+{
+    params.ni_colorModel = COLOR_MODEL_CMYK;
+    params.ni_bytesPerPixel = 5;
+    params.ni_bitsPerPixel = 40;
+    HWND child = NewWindow(100, 100);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    ASSERT_NE(nullptr, vi);
+    EXPECT_EQ(1, vi->vi_formatType);
+    EXPECT_TRUE(vi->vi_typeFlags & VITYPE_CMYK);
+    EXPECT_EQ(5u, vi->vi_bytesPerPixel);
+    EXPECT_NE(nullptr, (void *)vi->vi_rowFilter);
+}
+
+TEST_F(ImageWindowTest, WidthLimitIsRefused)
+{
+    params.ni_width = 4097;
+    params.ni_height = 10;
+    EXPECT_EQ(nullptr, NewImageWindow(nullptr, &params, 1));
+    EXPECT_EQ(1, BoxCount);
+    EXPECT_EQ(0, ChildCount());
+}
+
+TEST_F(ImageWindowTest, ManyWindowsCloseWithoutLeftovers)
+{
+    i64 before = GetHeapAvailBytes();
+    DWORD handlesBefore = 0, handlesAfter = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    for (int i = 0; i < 12; ++i)
+        ASSERT_NE(nullptr, NewWindow(200 + 10 * i, 150 + 5 * i));
+    EXPECT_EQ(12, ChildCount());
+    HWND *list = nullptr;
+    EXPECT_EQ(12, ListImageWindows(&list, nullptr, 1));
+    FrameCloseAll(false);
+    Pump();
+    EXPECT_EQ(0, ChildCount());
+    EXPECT_EQ(before, GetHeapAvailBytes());
+    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    EXPECT_LE(handlesAfter, handlesBefore);
+}
+
+TEST_F(ImageWindowTest, BusyImageRefusesCloseAndMouse)
+{
+    HWND child = NewWindow(300, 200);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    ASSERT_NE(nullptr, vi);
+    HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread task([&] {
+        WaitForSingleObject((HANDLE)vi->vi_busyMutex, INFINITE);
+        SetEvent(taken);
+        WaitForSingleObject(release, INFINITE);
+        ReleaseMutex((HANDLE)vi->vi_busyMutex);
+    });
+    WaitForSingleObject(taken, INFINITE);
+    EXPECT_EQ(1, ImageIsBusy(vi));
+    HWND view = ImageViewOfChild(child);
+    EXPECT_EQ(0, SendMessageA(view, WM_QUERYENDSESSION, 0, 0));
+    // Mouse input goes to the default procedure: the tool sees nothing.
+    EXPECT_EQ(0, SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)));
+    FrameCloseAll(false);
+    Pump();
+    EXPECT_EQ(1, ChildCount());
+    SetEvent(release);
+    task.join();
+    EXPECT_EQ(0, ImageIsBusy(vi));
+    EXPECT_EQ(1, SendMessageA(view, WM_QUERYENDSESSION, 0, 0));
+    CloseHandle(taken);
+    CloseHandle(release);
+}
+
+TEST_F(ImageWindowTest, PhantomWindowOwnsItsRecord)
+{
+    HWND phantom = CreatePhantomWindow(FrameWindow);
+    ASSERT_NE(nullptr, phantom);
+    VirtualImage *vi = VIRecordFromWindow(phantom);
+    ASSERT_NE(nullptr, vi);
+    EXPECT_TRUE(vi->vi_windowFlags & VIWIN_PHANTOM);
+    EXPECT_NE(nullptr, vi->vi_busyMutex);
+    EXPECT_FALSE(IsWindowVisible(phantom));
+    DestroyWindow(phantom);
+}
+
+} // namespace
