@@ -7,6 +7,8 @@
 #include <numeric>
 #include <thread>
 #include "imagestore/vihooks.h"
+#include "platform/fileio.h"
+#include <cerrno>
 
 using namespace vitest;
 
@@ -246,6 +248,74 @@ TEST_F(RowTest, StoreIntoBorrowedStripIsKeptAfterTheLoan)
     EXPECT_TRUE(img.Matches(9, 11));
     EXPECT_TRUE(img.Matches(1, 10));
     EXPECT_TRUE(img.Matches(1, 12));
+}
+
+TEST_F(RowTest, ThreadEndingDuringALoanGivesItBack)
+{
+    TestImage img(256, 1024);
+    FillAndSpill(img, 2);
+    std::thread reader([&] { EXPECT_TRUE(img.Matches(2, 10, VIGET_BORROW)); });
+    reader.join();
+    EXPECT_EQ(nullptr, img.Strip(0).vs_block);
+    EXPECT_TRUE(img.Strip(0).vs_flags & VISTRIP_SPILLED);
+    EXPECT_EQ(startAvail, HeapAvailBytes);
+    ASSERT_EQ(0, img.PutPattern(3, 10));   // finds no stale loan
+    EXPECT_TRUE(img.Matches(3, 10));
+}
+
+TEST_F(RowTest, RowsOfTheImageFile)
+{
+    TestImage img(256, 512, 4, true, 0, 1);
+    VIRowStore &rs = img.vi.vi_rowStore;
+    ASSERT_TRUE(img.Matches(1, 20, VIGET_UNCACHED));     // straight into the buffer
+    EXPECT_FALSE(AnyBlock(img));
+    ASSERT_TRUE(img.Matches(1, 21, VIGET_BORROW));       // into the spare block, not kept
+    EXPECT_EQ(0, rs.rs_rowFlags[21]);
+    ASSERT_EQ(0, VILendBlockFor(&img.vi, VIThreadLendRecord(), nullptr, 0));
+    ASSERT_TRUE(img.Matches(1, 22));
+    EXPECT_EQ(VIROW_LOADED, rs.rs_rowFlags[22]);
+    EXPECT_EQ(3, img.file.reads);
+    ASSERT_TRUE(img.Matches(1, 22));
+    EXPECT_EQ(3, img.file.reads);
+
+    ASSERT_EQ(0, img.PutPattern(4, 22));
+    ASSERT_EQ(0, img.PutPattern(4, 23));                 // fills the row from the file first...
+    EXPECT_EQ(4, img.file.reads);
+    EXPECT_EQ(VIROW_LOADED | VIROW_WRITTEN, rs.rs_rowFlags[23]);
+    VIClearModified(&img.vi);                            // ...and after a save:
+    EXPECT_EQ(VIROW_LOADED, rs.rs_rowFlags[23]);
+    EXPECT_FALSE(img.Strip(0).vs_flags & VISTRIP_MODIFIED);
+    EXPECT_FALSE(img.vi.vi_viewFlags & VIVIEW_MODIFIED);
+}
+
+// A driver whose reopening first runs out of file handles.
+int ReopenFails;
+int ReopenOutOfHandles(VirtualImage *)
+{
+    if (ReopenFails > 0) {
+        ReopenFails--;
+        errno = EMFILE;
+        return -2;
+    }
+    return 0;
+}
+
+TEST_F(RowTest, OutOfFileHandlesClosesAnotherImagesFile)
+{
+    TestImage open(16, 16), img(256, 512, 4, true, 0, 1);
+    std::string name = folder + "other.img";
+    open.vi.vi_file = FileOpen(name.c_str(), FOPEN_READWRITE | FOPEN_CREATE, 0);
+    ASSERT_TRUE(VIFileIsOpen(&open.vi));
+    VIFormatRowOps ops = FakeOps;
+    ops.vr_reopen = ReopenOutOfHandles;
+    img.vi.vi_rowOps = &ops;
+    ReopenFails = 1;
+    EXPECT_TRUE(img.Matches(1, 5));
+    EXPECT_FALSE(VIFileIsOpen(&open.vi));
+    ReopenFails = 5;                                     // nothing more to close
+    std::vector<u8> row(1024);
+    EXPECT_EQ(-2, VIRecordGetRow(&img.vi, row.data(), 0, 255, 6, 0));
+    EXPECT_EQ(0, VIReleaseFileHandle(nullptr));
 }
 
 TEST_F(RowTest, ClipboardStoreAcrossStrips)
