@@ -106,41 +106,47 @@ TEST_F(RowTest, StoreFlags)
     VIDisplayPushRowHook = saved;
 }
 
-// An image ten strips high under a budget of three blocks.
+// An image ten or more strips high under a budget of three blocks; the
+// CMYK one has rows that do not divide a block and a short last strip.
 TEST_F(RowTest, ImageLargerThanBudgetSpillsAndComesBackExactly)
 {
-    TestImage img(256, 2560);
-    ASSERT_EQ(10u, img.StripCount());
-    for (u32 y = 0; y < 2560; y++)
-        ASSERT_EQ(0, img.PutPattern(1, y)) << y;
-    EXPECT_GE(SlotsInUse(ImageSpillFile), 7u);
-    EXPECT_GE(HeapAvailBytes, 0);
+    struct { u32 bpp, strips; } rows[] = { { 4, 10 }, { 5, 13 } };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.bpp);
+        TestImage img(256, 2560, r.bpp);
+        const size_t px = r.bpp;
+        ASSERT_EQ(r.strips, img.StripCount());
+        for (u32 y = 0; y < 2560; y++)
+            ASSERT_EQ(0, img.PutPattern(1, y)) << y;
+        EXPECT_GE(SlotsInUse(ImageSpillFile), r.strips - 3);
+        EXPECT_GE(HeapAvailBytes, 0);
 
-    for (u32 y = 0; y < 2560; y++)
-        ASSERT_TRUE(img.Matches(1, y));
-    std::vector<u32> order(2560);
-    std::iota(order.begin(), order.end(), 0u);
-    std::shuffle(order.begin(), order.end(), std::mt19937(7));
-    for (u32 y : order)
-        ASSERT_TRUE(img.Matches(1, y));
+        for (u32 y = 0; y < 2560; y++)
+            ASSERT_TRUE(img.Matches(1, y));
+        std::vector<u32> order(2560);
+        std::iota(order.begin(), order.end(), 0u);
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+        for (u32 y : order)
+            ASSERT_TRUE(img.Matches(1, y));
 
-    // Direct access reads and writes spans of spilled strips in place.
-    EvictAll(&img.vi);
-    for (u32 y = 0; y < 2560; y += 37) {
-        std::vector<u8> span(20 * 4), want = img.Row(1, y);
-        ASSERT_EQ(0, VIRecordGetRow(&img.vi, span.data(), 100, 119, y, VIGET_DIRECT));
-        ASSERT_TRUE(std::equal(span.begin(), span.end(), want.begin() + 400)) << y;
-        ASSERT_EQ(0, img.PutPattern(2, y, VIPUT_NODISPLAY | VIPUT_DIRECT));
+        // Direct access reads and writes spans of spilled strips in place.
+        EvictAll(&img.vi);
+        for (u32 y = 0; y < 2560; y += 37) {
+            std::vector<u8> span(20 * px), want = img.Row(1, y);
+            ASSERT_EQ(0, VIRecordGetRow(&img.vi, span.data(), 100, 119, y, VIGET_DIRECT));
+            ASSERT_TRUE(std::equal(span.begin(), span.end(), want.begin() + 100 * px)) << y;
+            ASSERT_EQ(0, img.PutPattern(2, y, VIPUT_NODISPLAY | VIPUT_DIRECT));
+        }
+        EXPECT_FALSE(AnyBlock(img));
+        for (u32 i = 0; i < img.StripCount(); i++)
+            EXPECT_EQ(VISTRIP_SPILLED | VISTRIP_MODIFIED, img.Strip(i).vs_flags);
+        for (u32 y = 0; y < 2560; y++)
+            ASSERT_TRUE(img.Matches(y % 37 ? 1 : 2, y));
+
+        VIFreeImageBlocks(&img.vi);
+        EXPECT_EQ(0u, SlotsInUse(ImageSpillFile));
+        EXPECT_EQ(startAvail, HeapAvailBytes);
     }
-    EXPECT_FALSE(AnyBlock(img));
-    for (u32 i = 0; i < img.StripCount(); i++)
-        EXPECT_EQ(VISTRIP_SPILLED | VISTRIP_MODIFIED, img.Strip(i).vs_flags);
-    for (u32 y = 0; y < 2560; y++)
-        ASSERT_TRUE(img.Matches(y % 37 ? 1 : 2, y));
-
-    VIFreeImageBlocks(&img.vi);
-    EXPECT_EQ(0u, SlotsInUse(ImageSpillFile));
-    EXPECT_EQ(startAvail, HeapAvailBytes);
 }
 
 TEST_F(RowTest, LeastRecentlyUsedStripIsEvicted)
