@@ -3,6 +3,7 @@
 #include "imagestore/vihooks.h"
 #include "imagestore/vimage.h"
 #include "imagestore/vimem.h"
+#include "imagestore/vios.h"
 #include "imagestore/vispill.h"
 #include "shell/errors.h"
 #include "shell/mem.h"
@@ -62,12 +63,30 @@ void VITouchStrip(VIStrip *s)
 
 // ==== lend records ===========================================================
 
-static thread_local VILendRecord ThreadLend;
 static VILendRecord *ActiveLends;   // records whose spare block is lent
+
+// Each thread's record lives on the heap, not in thread-local storage, so
+// that it stays valid in ActiveLends until the thread's exit hook has given
+// its loan back and freed its block.
+static thread_local VILendRecord *ThreadLend;
+
+static void ThreadLendExit(void *value)
+{
+    VILendRecord *L = (VILendRecord *)value;
+    if (L->lr_block || L->lr_borrower)
+        VILendBlockFor(nullptr, L, nullptr, 0);
+    MemFree(L);
+}
 
 VILendRecord *VIThreadLendRecord(void)
 {
-    return &ThreadLend;
+    if (!ThreadLend) {
+        VILendRecord *L = (VILendRecord *)MemCalloc(1, sizeof(VILendRecord));
+        if (L && !VIOsSetThreadExitValue(ThreadLendExit, L))
+            VITrace("VIThreadLendRecord(): no thread exit hook");
+        ThreadLend = L;
+    }
+    return ThreadLend;
 }
 
 // Gives a record's borrower its own fields back (keeping its new stamp).
@@ -125,6 +144,8 @@ int VILendBlockFor(VirtualImage *caller, VILendRecord *L, VIStrip *S, int mode)
 {
     if (mode != 0 && mode != 1)
         return 0;
+    if (!L)
+        return mode == 1 ? PV_ERR_NOVIMEM : PV_OK;
     VILockGuard lock;
     if (mode == 1 && !L->lr_block) {
         void *b = AllocStripBlock(caller, 0, VIMEM_STRIP);

@@ -1,0 +1,144 @@
+// vimem_bench - row access and spill throughput of the image store.
+//
+//   1. full-row GetVIRow / PutVIRow on a resident image against memcpy of
+//      the same bytes;
+//   2. the cost of one-pixel spans;
+//   3. a spill round trip under a small budget against plain 256 KB block
+//      writes and reads of a file in the same folder.
+//
+// Build and run: bench/run_vimem_bench.sh (optimised, no sanitizers).
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "imagestore/vimage.h"
+#include "imagestore/vimem.h"
+#include "imagestore/virow.h"
+#include "imagestore/vios.h"
+#include "imagestore/vispill.h"
+#include "platform/fileio.h"
+
+static double Now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Image {
+    VirtualImage vi;
+    Image(u32 w, u32 h) {
+        std::memset(&vi, 0, sizeof vi);
+        vi.vi_width = w;
+        vi.vi_height = h;
+        vi.vi_bytesPerPixel = 4;
+        vi.vi_colorModel = COLOR_MODEL_RGB;
+        vi.vi_file = PV_INVALID_FILE;
+        VIRowStoreSetup(&vi, 1);
+        std::memset(vi.vi_rowStore.rs_rowFlags, VIROW_BLANK, h);
+    }
+    ~Image() {
+        VIFreeImageBlocks(&vi);
+        VIRowStoreSetup(&vi, 0);
+    }
+};
+
+static volatile u8 Sink;
+
+static void ResidentRows()
+{
+    const u32 W = 4096, H = 1024, reps = 20;
+    const size_t rowBytes = (size_t)W * 4;
+    HeapAvailBytes = (i64)200 * (VIBlockSize + VI_HEADER_SIZE);
+    Image img(W, H);
+    std::vector<u8> row(rowBytes, 7), plane(rowBytes * H, 3);
+    for (u32 y = 0; y < H; y++)
+        PutVIRow(&img.vi, row.data(), 0, W - 1, y, VIPUT_NODISPLAY);
+
+    double t0 = Now();
+    for (u32 r = 0; r < reps; r++)
+        for (u32 y = 0; y < H; y++)
+            VIRecordGetRow(&img.vi, row.data(), 0, W - 1, y, 0);
+    double get = Now() - t0;
+    t0 = Now();
+    for (u32 r = 0; r < reps; r++)
+        for (u32 y = 0; y < H; y++)
+            VIRecordPutRow(&img.vi, nullptr, row.data(), 0, W - 1, y, VIPUT_NODISPLAY);
+    double put = Now() - t0;
+    t0 = Now();
+    for (u32 r = 0; r < reps; r++)
+        for (u32 y = 0; y < H; y++) {
+            std::memcpy(row.data(), plane.data() + (size_t)y * rowBytes, rowBytes);
+            Sink = row[y % rowBytes];
+        }
+    double mc = Now() - t0;
+    double mb = (double)rowBytes * H * reps / 1e6;
+    std::printf("full rows (%u x %u RGBA, %u passes, %.0f MB):\n", W, H, reps, mb);
+    std::printf("  GetVIRow %8.0f MB/s  (%.2f of memcpy)\n", mb / get, mc / get);
+    std::printf("  PutVIRow %8.0f MB/s  (%.2f of memcpy)\n", mb / put, mc / put);
+    std::printf("  memcpy   %8.0f MB/s\n", mb / mc);
+
+    const u32 calls = 5000000;
+    u8 px[4] = { 1, 2, 3, 4 };
+    t0 = Now();
+    for (u32 i = 0; i < calls; i++)
+        VIRecordGetRow(&img.vi, px, i % W, i % W, (i / W) % H, 0);
+    double g1 = Now() - t0;
+    t0 = Now();
+    for (u32 i = 0; i < calls; i++)
+        VIRecordPutRow(&img.vi, nullptr, px, i % W, i % W, (i / W) % H, VIPUT_NODISPLAY);
+    double p1 = Now() - t0;
+    std::printf("one-pixel spans: GetVIRow %.1f ns/call, PutVIRow %.1f ns/call\n",
+                g1 / calls * 1e9, p1 / calls * 1e9);
+}
+
+static void SpillRoundTrip(const std::string &folder)
+{
+    const u32 W = 256, strips = 64, H = 256 * strips, passes = 3;
+    HeapAvailBytes = (i64)4 * (VIBlockSize + VI_HEADER_SIZE);
+    Image img(W, H);
+    std::vector<u8> row((size_t)W * 4, 9);
+    for (u32 y = 0; y < H; y++)
+        PutVIRow(&img.vi, row.data(), 0, W - 1, y, VIPUT_NODISPLAY);
+    // Every strip touched in order: each one is read back and another
+    // written out, one block write and one block read per strip.
+    double t0 = Now();
+    for (u32 p = 0; p < passes; p++)
+        for (u32 y = 0; y < H; y += 256)
+            VIRecordGetRow(&img.vi, row.data(), 0, W - 1, y, 0);
+    double spill = Now() - t0;
+
+    std::string plain = folder + "VIBENCH.TMP";
+    PvFile f = FileOpen(plain.c_str(), FOPEN_READWRITE | FOPEN_CREATE, 0);
+    std::vector<u8> block(VIBlockSize, 5);
+    for (u32 i = 0; i < strips; i++)
+        FileWrite(f, block.data(), block.size());
+    t0 = Now();
+    for (u32 p = 0; p < passes; p++)
+        for (u32 i = 0; i < strips; i++) {
+            FileSeek(f, 18 + (i64)((i + 7) % strips) * VIBlockSize, FSEEK_SET);
+            FileWrite(f, block.data(), block.size());
+            FileSeek(f, 18 + (i64)i * VIBlockSize, FSEEK_SET);
+            FileRead(f, block.data(), block.size());
+        }
+    double file = Now() - t0;
+    FileClose(f);
+    FileDelete(plain.c_str());
+    u32 trips = strips * passes;
+    std::printf("spill round trip (budget 4 blocks, %u strips x %u passes):\n", strips, passes);
+    std::printf("  spill      %7.1f us per strip (write + read of 256 KB)\n", spill / trips * 1e6);
+    std::printf("  plain file %7.1f us per block pair  (spill/plain = %.2f)\n", file / trips * 1e6, spill / file);
+}
+
+int main()
+{
+    char folder[PV_MAX_PATH];
+    if (!VIOsTempFolder(folder, sizeof folder) || SpillFileOpen(&ImageSpillFile, folder, "ZMBSPILL.TMP")) {
+        std::fprintf(stderr, "no spill file\n");
+        return 1;
+    }
+    ResidentRows();
+    SpillRoundTrip(folder);
+    SpillFileClose(&ImageSpillFile, 1);
+    return 0;
+}
