@@ -240,6 +240,11 @@ LRESULT CALLBACK BitmapButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         bb->bb_latched = wp == BST_CHECKED;
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
+    case BM_CLICK:
+        // A click by program: the same notices as a click by the mouse.
+        if (IsWindowEnabled(hwnd) && !bb->bb_tracking && ZidezNotify(hwnd, ZN_PRESSED))
+            FinishClick(hwnd, bb);
+        return 0;
     case BM_GETSTATE:
         return (bb->bb_latched ? BST_CHECKED : 0) | (bb->bb_pushed ? BST_PUSHED : 0) |
                (GetFocus() == hwnd ? BST_FOCUS : 0);

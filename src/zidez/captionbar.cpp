@@ -7,6 +7,7 @@
 // commands to the menu owner (the parent unless one was set) as WM_COMMAND.
 #include "zidez/zidez_internal.h"
 
+#include <commctrl.h>
 #include <new>
 #include <stdlib.h>
 #include <string.h>
@@ -19,6 +20,8 @@ struct CaptionBar {
     HWND cb_owner;              // window for menu commands, null: the parent
     bool cb_rolledUp;
     int cb_fullHeight;          // parent's height before rolling up
+    int cb_rolledHeight;        // parent's height while rolled up
+    bool cb_parentHooked;       // parent subclassed while rolled up
     HFONT cb_font;
     int cb_fontHeight;
     bool cb_pressed;            // left button down on the title
@@ -176,6 +179,35 @@ static void ShowMenu(HWND hwnd, CaptionBar *cb)
         SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
 
+// While rolled up, the parent's smallest tracking height is the rolled
+// height: a sizing frame would otherwise keep the window taller than the bar.
+static LRESULT CALLBACK RolledParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+                                         UINT_PTR, DWORD_PTR data)
+{
+    LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+    if (msg == WM_GETMINMAXINFO) {
+        const CaptionBar *cb = (const CaptionBar *)data;
+        MINMAXINFO *mmi = (MINMAXINFO *)lp;
+        if (cb->cb_rolledUp && mmi->ptMinTrackSize.y > cb->cb_rolledHeight)
+            mmi->ptMinTrackSize.y = cb->cb_rolledHeight;
+    }
+    return r;
+}
+
+static void HookParent(HWND hwnd, CaptionBar *cb, bool on)
+{
+    HWND parent = GetParent(hwnd);
+    if (!parent || on == cb->cb_parentHooked)
+        return;
+    if (on)
+        cb->cb_parentHooked = SetWindowSubclass(parent, RolledParentProc, (UINT_PTR)hwnd,
+                                                (DWORD_PTR)cb) != FALSE;
+    else {
+        RemoveWindowSubclass(parent, RolledParentProc, (UINT_PTR)hwnd);
+        cb->cb_parentHooked = false;
+    }
+}
+
 static bool Roll(HWND hwnd, CaptionBar *cb, bool up)
 {
     if (cb->cb_rolledUp == up)
@@ -198,11 +230,15 @@ static bool Roll(HWND hwnd, CaptionBar *cb, bool up)
         GetWindowRect(hwnd, &br);
         MapWindowPoints(nullptr, parent, (POINT *)&br, 2);
         height = (wr.bottom - wr.top) - cr.bottom + br.bottom;
+        cb->cb_rolledHeight = height;
+        HookParent(hwnd, cb, true);
     } else {
         height = cb->cb_fullHeight;
     }
     SetWindowPos(parent, nullptr, 0, 0, width, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!up)
+        HookParent(hwnd, cb, false);
     InvalidateRect(hwnd, nullptr, FALSE);
     return true;
 }
@@ -298,6 +334,9 @@ LRESULT CALLBACK CaptionBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             copy.lpszName = TakeText(hwnd, cb, cs->lpszName);
         return DefWindowProcA(hwnd, msg, wp, (LPARAM)&copy);
     }
+    case WM_DESTROY:
+        HookParent(hwnd, cb, false);
+        return 0;
     case WM_NCDESTROY:
         if (cb->cb_loaded)
             DestroyMenu(cb->cb_loaded);

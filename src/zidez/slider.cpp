@@ -60,8 +60,10 @@ static void Paint(HWND hwnd, Slider *sl, HDC dc)
     SliderAxis a = Axis(hwnd);
     bool vert = Vertical(hwnd);
     bool enabled = IsWindowEnabled(hwnd) != FALSE;
-    int groove = a.across / 3;
-    if (groove < 4) groove = 4;
+    // The groove keeps at least two pixels inside its sunken edge.
+    int groove = a.across * 2 / 5;
+    if (groove < 6) groove = 6;
+    if (groove > a.across) groove = a.across;
     int g0 = (a.across - groove) / 2;
     int pos = ThumbOffset(hwnd, sl);
     int centre = pos + a.thumb / 2;

@@ -135,6 +135,18 @@ TEST_F(BitmapButtonTest, ClickNotifiesPressThenGroupStateThenClicked)
     }
 }
 
+TEST_F(BitmapButtonTest, ClickByProgramNotifiesAsTheMouseDoes)
+{
+    HWND b = Button("BMP_ZTEST_REDBLUE", ZBS_RADIO);
+    SendMessageA(b, BM_CLICK, 0, 0);
+    EXPECT_EQ(Codes(log), std::vector<int>({ ZN_PRESSED, ZN_GROUPSTATE, ZN_CLICKED }));
+    EXPECT_EQ(SendMessageA(b, BM_GETCHECK, 0, 0), BST_CHECKED);
+    log.Clear();
+    SendMessageA(b, ZBM_GREY, 0, 0);
+    SendMessageA(b, BM_CLICK, 0, 0);
+    EXPECT_TRUE(log.pl_notes.empty()) << "a greyed button does not click";
+}
+
 TEST_F(BitmapButtonTest, ReleaseOutsideIsNoClickAndDoubleClickNotifies)
 {
     HWND b = Button("BMP_ZTEST_REDBLUE", ZBS_TOGGLE);
