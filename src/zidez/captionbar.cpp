@@ -16,6 +16,7 @@ struct CaptionBar {
     HINSTANCE cb_module;
     HMENU cb_loaded;            // the loaded menu resource (owned)
     HMENU cb_menu;              // the menu shown, null: none
+    HMENU cb_ownPopup;          // the popup of cb_loaded that the text names
     bool cb_menuIsBar;          // handed in: shown as a popup of its items
     HWND cb_owner;              // window for menu commands, null: the parent
     bool cb_rolledUp;
@@ -111,6 +112,7 @@ static const char *TakeText(HWND hwnd, CaptionBar *cb, const char *text)
                 break;
     }
     cb->cb_menu = cb->cb_loaded ? GetSubMenu(cb->cb_loaded, (int)n) : nullptr;
+    cb->cb_ownPopup = cb->cb_menu;
     cb->cb_menuIsBar = false;
     return p;
 }
@@ -371,7 +373,9 @@ LRESULT CALLBACK CaptionBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case ZCB_SETMENUBAR: {
         HMENU menu = (HMENU)(lp ? lp : (LPARAM)wp);
         cb->cb_menu = menu && IsMenu(menu) ? menu : nullptr;
-        cb->cb_menuIsBar = cb->cb_menu != nullptr;
+        // Its own popup given back is shown as it is; any other menu is
+        // taken as a menu bar.
+        cb->cb_menuIsBar = cb->cb_menu && cb->cb_menu != cb->cb_ownPopup;
         InvalidateRect(hwnd, nullptr, FALSE);
         return 1;
     }

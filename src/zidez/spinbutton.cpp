@@ -274,9 +274,12 @@ LRESULT CALLBACK SpinButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CREATE: {
         if (!sp->sp_buddy) {
             const CREATESTRUCTA *cs = (const CREATESTRUCTA *)lp;
+            // The dialog's Tab key reaches the own edit through the box.
+            DWORD tab = (cs->style & WS_TABSTOP) ? WS_TABSTOP : 0;
+            SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
             sp->sp_edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL |
-                                          ES_RIGHT, 0, 0, 0, 0, hwnd, (HMENU)(INT_PTR)SpinEditId,
-                                          cs->hInstance, nullptr);
+                                          ES_RIGHT | tab, 0, 0, 0, 0, hwnd,
+                                          (HMENU)(INT_PTR)SpinEditId, cs->hInstance, nullptr);
             if (!sp->sp_edit)
                 return -1;
             HFONT font = (HFONT)SendMessageA(GetParent(hwnd), WM_GETFONT, 0, 0);

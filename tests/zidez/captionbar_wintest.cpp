@@ -144,3 +144,58 @@ TEST(CaptionBar, PaintsTitleOnCaptionColour)
     EXPECT_NE(r.At(6, 6), caption) << "menu box";
     DestroyWindow(top);
 }
+
+TEST(CaptionBar, MenuBoxOpensTheMenuAndTheChoiceGoesToTheOwner)
+{
+    ASSERT_NE(Zidez().zl_dll, nullptr);
+    ParentLog log;
+    HWND top = CreateTestParent(&log);
+    HWND bar = CreateControl(ZCLASS_CAPTIONBAR, "CaptionBarMenus 1 Tools", top, 2199, 0, 0, 120, 13,
+                             0, Zidez().zl_res);
+    HMENU own = (HMENU)SendMessageA(bar, ZCB_RELEASEMENU, 0, 0);
+    SendMessageA(bar, ZCB_SETMENUBAR, 0, (LPARAM)own);
+
+    // The owner sees the popup open (and may relabel it), then the user
+    // takes the second item with the keyboard.
+    log.pl_onPopup = [](HWND owner, HMENU popup) {
+        ModifyMenuA(popup, 2950, MF_BYCOMMAND | MF_STRING, 2950, "Roll Down");
+        EXPECT_EQ(GetMenuItemCount(popup), 3);
+        PostMessageA(owner, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(owner, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(owner, WM_KEYDOWN, VK_RETURN, 0);
+    };
+    Mouse(bar, WM_LBUTTONDOWN, 4, 6);
+    ASSERT_EQ(log.pl_popups.size(), 1u);
+    EXPECT_EQ(log.pl_popups[0], own) << "its own popup is shown as it is";
+    char label[32] = "";
+    GetMenuStringA(own, 2950, label, sizeof label, MF_BYCOMMAND);
+    EXPECT_STREQ(label, "Roll Down");
+    ASSERT_EQ(log.pl_notes.size(), 1u);
+    EXPECT_EQ(log.pl_notes[0].n_id, 2950);
+
+    // A menu bar is offered as a popup of its menus.
+    HMENU bar2 = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, 6000, "&New");
+    AppendMenuA(bar2, MF_POPUP, (UINT_PTR)file, "&File");
+    AppendMenuA(bar2, MF_STRING, 6001, "&Open");
+    SendMessageA(bar, ZCB_SETMENUBAR, 0, (LPARAM)bar2);
+    log.Clear();
+    int shownCount = 0;
+    HMENU shownFirst = nullptr;
+    log.pl_onPopup = [&](HWND owner, HMENU popup) {
+        if (shownCount)
+            return;
+        shownCount = GetMenuItemCount(popup);
+        shownFirst = GetSubMenu(popup, 0);
+        PostMessageA(owner, WM_KEYDOWN, VK_ESCAPE, 0);
+    };
+    Mouse(bar, WM_RBUTTONUP, 50, 6);
+    ASSERT_GE(log.pl_popups.size(), 1u);
+    EXPECT_EQ(shownCount, 2);
+    EXPECT_EQ(shownFirst, file);
+    EXPECT_TRUE(log.pl_notes.empty());
+    EXPECT_TRUE(IsMenu(file)) << "the menu bar keeps its popups";
+    DestroyMenu(bar2);
+    DestroyWindow(top);
+}

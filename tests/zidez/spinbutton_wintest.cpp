@@ -183,3 +183,14 @@ TEST_F(SpinTest, GreyAndEnable)
     EXPECT_TRUE(IsWindowEnabled(s));
     EXPECT_TRUE(IsWindowEnabled(Edit(s)));
 }
+
+TEST_F(SpinTest, DialogTabKeyMovesThroughTheOwnEdit)
+{
+    HWND before = CreateControl("EDIT", "", parent, 7010, 10, 40, 50, 20, WS_TABSTOP);
+    HWND s = CreateControl(ZCLASS_SPINBUTTON, "1 9 1", parent, 7011, 10, 70, 80, 20, WS_TABSTOP);
+    HWND after = CreateControl("EDIT", "", parent, 7012, 10, 100, 50, 20, WS_TABSTOP);
+    EXPECT_EQ(GetNextDlgTabItem(parent, before, FALSE), Edit(s));
+    EXPECT_EQ(GetNextDlgTabItem(parent, Edit(s), FALSE), after);
+    SetFocus(s);
+    EXPECT_EQ(GetFocus(), Edit(s)) << "focus given to the box goes to its edit";
+}

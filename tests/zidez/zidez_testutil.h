@@ -49,6 +49,7 @@ struct ParentLog {
     std::vector<WPARAM> pl_sysCommands;    // WM_SYSCOMMAND (not passed on)
     std::vector<HMENU> pl_popups;          // WM_INITMENUPOPUP
     std::function<void(HWND parent, const Note &)> pl_onNote;
+    std::function<void(HWND parent, HMENU popup)> pl_onPopup;
 
     int Count(int code) const
     {
@@ -77,6 +78,8 @@ inline LRESULT CALLBACK TestParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
             return 0;
         case WM_INITMENUPOPUP:
             log->pl_popups.push_back((HMENU)wp);
+            if (log->pl_onPopup)
+                log->pl_onPopup(hwnd, (HMENU)wp);
             return 0;
         }
     }
