@@ -55,7 +55,9 @@ enum ZidezMessage {
     ZCB_SETTEXT      = 1226,  // caption bar: set its text (lParam), as WM_SETTEXT
     ZCB_ISROLLEDUP   = 1227,  // caption bar: answers 1 when rolled up
     ZCB_RELEASEMENU  = 1228,  // caption bar: answers its menu and keeps none
-    ZCB_SETMENUBAR   = 1229,  // caption bar: take this menu (lParam, or wParam): a menu bar or a popup
+    ZCB_SETMENUBAR   = 1229,  // caption bar: show this menu (lParam, or wParam; the caller keeps it):
+                              //   a menu bar is offered as a popup of its items; the bar's own
+                              //   popup (from ZCB_RELEASEMENU) given back is shown as it is
     ZCB_SETMENUOWNER = 1230,  // caption bar: window that gets its menu commands (lParam, or
                               //   wParam; none: the parent)
     ZSM_SETMAX       = 1323,  // slider, spin: set maximum (lParam: i32*; spin in decimal mode: double*)

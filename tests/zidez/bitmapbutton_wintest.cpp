@@ -199,9 +199,18 @@ TEST_F(BitmapButtonTest, ValueTextIsDrawnOverThePicture)
     EXPECT_GT(Render(b).CountColor(GetSysColor(COLOR_BTNTEXT), corner), before + 5);
 }
 
-TEST_F(BitmapButtonTest, SystemColourChangeKeepsThePicture)
+TEST_F(BitmapButtonTest, SystemColourChangeRepaintsEveryControlAndKeepsThePicture)
 {
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
     HWND b = Button("BMP_ZTEST_REDBLUE");
+    HWND box = CreateControl(ZCLASS_PICTUREBOX, "", parent, 7, 40, 0, 10, 10);
+    HWND plain = CreateControl("STATIC", "", parent, 8, 60, 0, 10, 10);
+    UpdateWindow(parent);
+    RECT r;
+    ASSERT_FALSE(GetUpdateRect(b, &r, FALSE));
     Zidez().zl_colors();
+    EXPECT_TRUE(GetUpdateRect(b, &r, FALSE));
+    EXPECT_TRUE(GetUpdateRect(box, &r, FALSE));
+    EXPECT_FALSE(GetUpdateRect(plain, &r, FALSE)) << "other windows are left alone";
     EXPECT_EQ(Render(b).At(8, 12), Red);
 }
