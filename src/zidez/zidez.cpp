@@ -75,7 +75,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         ZidezInstance = instance;
-        DisableThreadLibraryCalls(instance);
         return ZidezRegisterClasses(instance);
     case DLL_PROCESS_DETACH:
         ZidezUnregisterClasses(instance);
