@@ -9,6 +9,7 @@
 // owners define them, queuetargets_placeholder.cpp does.
 #pragma once
 #include "platform/pvbase.h"
+#include "shell/config.h"
 #include "shell/settings.h"
 
 #define QT_SB StagingSettings
@@ -89,12 +90,14 @@ struct QueueGuideSettings {
 extern QueueGridSettings GlobalGrid;
 extern QueueGuideSettings GlobalGuides;
 
-extern i32 ToolbarVisible, ToolboxVisible, StatusBarVisible, ColorBarVisible;
-extern i32 BrushesVisible, LassoEditVisible, TaskManVisible, DensitometerVisible;
+// (ToolbarVisible, StatusWindowVisible, PaletteWindowVisible,
+// BrushesToolboxVisible, LassoBoxVisible, TaskManagerVisible,
+// DensitometerVisible, RowBatch, DisplayAspect and ObjectEditMode are the
+// shell's, in shell/config.h.)
+extern i32 ToolboxVisible;
 extern i32 LayersShown, LayersDeleteOption;
 extern i32 TipsEnabled, TipDelay;
-extern i16 ScreenAspect[2];
-extern i32 Correct1To1, DisplayCachePolicy, RowBatch, DisplayCacheLimit, DisplayInitRows;
+extern i32 Correct1To1, DisplayCachePolicy, DisplayCacheLimit, DisplayInitRows;
 extern i32 PaintInactiveViews, TgaAspect, Tif1To1;
 extern i32 MaxEfx, MaxShadow, SmartZoom, ScrollStep, CopyOver, SystemClipboardDepth;
 extern i32 DefaultImageSize[2], DefaultResolution[2], PreAllocate, DiskCache;
@@ -110,7 +113,7 @@ extern i32 WarningType, WarningFreq, WarningTime;
 extern char WarningWaveFile[PV_MAX_PATH];
 extern i32 BitmapObjectQuality[2], ObjFindDistance, ObjSpace, ObjMarkerSize;
 extern i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor, ObjDragMode;
-extern i32 ObjectEditMode, ProxyQuality, ObjReturnMode, BicubicSharpness;
+extern i32 ProxyQuality, ObjReturnMode, BicubicSharpness;
 extern char CalibFileName[PV_MAX_PATH], CmykCalibFileName[PV_MAX_PATH];
 extern i32 CalibState;
 extern char HelpTopic[PV_MAX_PATH];

@@ -8,12 +8,10 @@
 QueueGridSettings GlobalGrid;
 QueueGuideSettings GlobalGuides;
 
-i32 ToolbarVisible = 1, ToolboxVisible = 1, StatusBarVisible = 1, ColorBarVisible = 1;
-i32 BrushesVisible, LassoEditVisible, TaskManVisible, DensitometerVisible;
+i32 ToolboxVisible = 1;
 i32 LayersShown, LayersDeleteOption = 7351;
 i32 TipsEnabled = 1, TipDelay = 2;
-i16 ScreenAspect[2] = { 100, 100 };
-i32 Correct1To1, DisplayCachePolicy = 4, RowBatch, DisplayCacheLimit, DisplayInitRows;
+i32 Correct1To1, DisplayCachePolicy = 4, DisplayCacheLimit, DisplayInitRows;
 i32 PaintInactiveViews, TgaAspect = 100, Tif1To1 = 1;
 i32 MaxEfx = 50, MaxShadow = 50, SmartZoom, ScrollStep, CopyOver, SystemClipboardDepth = 24;
 i32 DefaultImageSize[2] = { 640, 480 }, DefaultResolution[2] = { 300, 300 }, PreAllocate, DiskCache;
@@ -29,7 +27,7 @@ i32 WarningType, WarningFreq = 100, WarningTime = 100;
 char WarningWaveFile[PV_MAX_PATH];
 i32 BitmapObjectQuality[2] = { 2, 2 }, ObjFindDistance = 3, ObjSpace, ObjMarkerSize = 4;
 i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor, ObjDragMode;
-i32 ObjectEditMode, ProxyQuality = 50, ObjReturnMode, BicubicSharpness = 75;
+i32 ProxyQuality = 50, ObjReturnMode, BicubicSharpness = 75;
 char CalibFileName[PV_MAX_PATH], CmykCalibFileName[PV_MAX_PATH];
 i32 CalibState;
 char HelpTopic[PV_MAX_PATH];
