@@ -194,7 +194,9 @@ int QueueDumpParse(PvHandle window, QueueState *qs, const char *line, char *out,
         std::snprintf(head, sizeof head, "? code=%d\n", code);
     }
     add(head);
-    if (code != QP_RUN) {
+    bool failed = code == QP_PROCESS_ERR || code == QP_UNKNOWN_CMD || code == QP_SYNTAX_ERR ||
+                  code == QP_RANGE_ERR || code == QP_LIST_END || code == QP_BLANK_ARG;
+    if (failed) {
         add("error=");
         add(QueueErrorText(qs));
         add("\n");

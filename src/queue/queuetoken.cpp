@@ -21,13 +21,15 @@ char *QueueNextToken(char *start, const char *delimiters)
     char *open = std::strchr(p, '"');
     char *close = open ? std::strchr(open + 1, '"') : nullptr;
 
-    p += std::strspn(p, delimiters);
-    if (!*p) {
-        cursor = p;
-        return nullptr;
+    // Delimiters and runs of quotes before the token are skipped; an empty
+    // pair of quotes between blanks makes no (empty) token of its own.
+    for (;;) {
+        p += std::strspn(p, delimiters);
+        if (*p != '"')
+            break;
+        while (*p == '"')
+            ++p;
     }
-    while (*p == '"')
-        ++p;
     if (!*p) {
         cursor = p;
         return nullptr;

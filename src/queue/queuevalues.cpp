@@ -230,13 +230,23 @@ static int ReadOneValue(QueueState *qs, const QueueValue *v, char *text)
     }
     case QV_TEXT:
     case QV_TEXT_PTR: {
+        char *dst = (char *)v->qv_target;
+        if (kind == QV_TEXT_PTR && dst)
+            std::memcpy(&dst, v->qv_target, sizeof dst);
+        u32 pflags = qs->qs_param ? qs->qs_param->qp_flags : 0;
+        if (!(pflags & (QPF_MUST_EXIST | QPF_OUTPUT | QPF_PATH))) {
+            // Plain text (a caption, a message): copied as written, up to
+            // the record's own length rather than a file name's.
+            while (*text == '"')
+                ++text;
+            if (dst && v->qv_max >= 0)
+                QueueTextCopy(dst, text, (size_t)v->qv_max);
+            return QP_RUN;
+        }
         char name[PV_MAX_PATH];
         int code = QueueReadFileName(qs, name);
         if (code != QP_RUN)
             return code;
-        char *dst = (char *)v->qv_target;
-        if (kind == QV_TEXT_PTR && dst)
-            std::memcpy(&dst, v->qv_target, sizeof dst);
         if (dst && v->qv_max >= 0)
             QueueTextCopy(dst, name, (size_t)v->qv_max);
         return QP_RUN;
