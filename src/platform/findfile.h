@@ -19,3 +19,7 @@ PvHandle FindFileFirst(const char *pattern, FindFileData *out);
 // Moves to the next match: 1, or 0 when there is none.
 int  FindFileNext(PvHandle search, FindFileData *out);
 void FindFileClose(PvHandle search);
+
+// 1 when a file or folder of that exact name exists (whether or not it
+// can be read), else 0.
+int  FindFileExists(const char *path);

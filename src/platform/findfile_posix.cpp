@@ -77,3 +77,9 @@ void FindFileClose(PvHandle search)
     closedir(s->dir);
     delete s;
 }
+
+int FindFileExists(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0;
+}

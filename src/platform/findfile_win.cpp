@@ -50,3 +50,8 @@ void FindFileClose(PvHandle search)
     if (search)
         FindClose((HANDLE)search);
 }
+
+int FindFileExists(const char *path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}

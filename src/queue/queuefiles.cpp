@@ -231,6 +231,10 @@ bool QueueCheckFile(const char *name, int mode)
         ReportError(SaveLastError(PV_ERR_SYSTEM), name);
         return false;
     }
+    // An existing file that cannot be read passes too; it must never be
+    // created over (that would empty it) or removed.
+    if (FindFileExists(name))
+        return true;
     // Prove that the file can be written: create it and remove it again.
     f = FileOpen(name, FOPEN_WRITE | FOPEN_CREATE, 0);
     if (f == PV_INVALID_FILE) {

@@ -198,6 +198,7 @@ TEST_F(QueueFiles, ExistenceChecks)
         }
     }
     EXPECT_FALSE(fs::exists(dir / "new.tga"));     // the probe leaves nothing behind
+    EXPECT_EQ(1u, fs::file_size(dir / "a.tga"));   // an existing output file is kept
 }
 
 TEST_F(QueueFiles, QuotedNameWithBlanksThroughTheParser)
