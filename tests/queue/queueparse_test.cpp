@@ -299,3 +299,62 @@ TEST_F(QueueParse, FormatFixedNumber)
 }
 
 } // namespace
+
+namespace {
+
+// Every value kind through one record each, read and formatted back.
+TEST_F(QueueParse, ValueKinds)
+{
+    static i32 i32v, lookupv;
+    static float f32v;
+    static double dblv, enumdv;
+    static u32 hexv, wordv;
+    static i16 i16v;
+    static u8 u8v;
+    static char textBuf[8];
+    static char *textPtr = textBuf;
+    static const i32 lookup[] = { 100, 200, 300 };
+    static const QueueEnumEntry dwords[] = { { "HALF", 0, 0, 0.5 }, { "TWICE", 0, 0, 2.0 } };
+    struct Row { u32 kind; void *target; const void *list; i32 min, max; const char *text; int code; const char *formatted; };
+    Row rows[] = {
+        { QV_INT, &i32v, nullptr, -5, 5, "-5", QP_RUN, "X=-5" },
+        { QV_FLOAT, &f32v, nullptr, 0, 0, "1.25", QP_RUN, "X=1.25" },
+        { QV_DOUBLE, &dblv, nullptr, 0, 0, "-0.5", QP_RUN, "X=-0.50" },
+        { QV_HEX, &hexv, nullptr, INT32_MIN, INT32_MAX, "0xFFFFFFFF", QP_RUN, "X=0xffffffff" },
+        { QV_INT16, &i16v, nullptr, -32768, 32767, "-300", QP_RUN, "X=-300" },
+        { QV_INT8, &u8v, nullptr, 0, 255, "200", QP_RUN, "X=200" },
+        { QV_LOOKUP, &lookupv, lookup, 0, 2, "2", QP_RUN, "X=2" },
+        { QV_LOOKUP, &lookupv, lookup, 0, 2, "7", QP_RANGE_ERR, "X=1" },
+        { QV_ENUM_DOUBLE, &enumdv, dwords, 0, 1, "tw", QP_RUN, "X=TWICE" },
+        { QV_BITS24_31, &wordv, nullptr, 0, 255, "171", QP_RUN, "X=171" },
+        { QV_TEXT_PTR, &textPtr, nullptr, 0, 7, "abcdefghij", QP_RUN, "X=\"abcdefg\"" },
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        QueueValue v = {};
+        v.qv_kind = r.kind;
+        v.qv_target = r.target;
+        v.qv_list = r.list;
+        v.qv_min = r.min;
+        v.qv_max = r.max;
+        v.qv_default = 1;
+        v.qv_dmin = -10;
+        v.qv_dmax = 10;
+        QueueParam param = { "X=", 0, 1, &v, 0 };
+        qs->qs_param = &param;
+        std::string text = std::string("X=") + r.text;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s", text.c_str());
+        qs->qs_cursor = buf + 2;
+        EXPECT_EQ(r.code, QueueParseValues(qs));
+        char out[64];
+        QueueFormatValues(&param, out, sizeof out);
+        EXPECT_STREQ(r.formatted, out);
+    }
+    EXPECT_EQ(200, lookupv);                  // entry at the default index 1
+    EXPECT_EQ(0xAB000000u, wordv);
+    EXPECT_DOUBLE_EQ(2.0, enumdv);
+    EXPECT_FLOAT_EQ(1.25f, f32v);
+}
+
+} // namespace
