@@ -2,11 +2,13 @@
 // its flags and template, the hook protocol and the parse codes.
 #pragma once
 #include "platform/pvbase.h"
+#include "platform/findfile.h"
 
 struct QueueCommand;
 struct QueueParam;
 
-enum { QUEUE_LINE_MAX = 1024, QUEUE_LOOP_DEPTH = 10 };
+enum { QUEUE_LINE_MAX = 1024, QUEUE_LOOP_DEPTH = 10, QUEUE_ERROR_MAX = 1024,
+       QUEUE_LIST_LINE_MAX = PV_MAX_PATH };
 
 // Flag word of a QueueState.
 enum QueueFlags : u32 {
@@ -70,9 +72,11 @@ struct QueueRunRecord {
     char rr_options[41];
 };
 
+// One open loop. The end value and the counter are 64-bit: repetitions x
+// increment + start overflows 32 bits for large counts or increments.
 struct QueueLoop {
     i32 ql_start, ql_repetitions, ql_increment;
-    i64 ql_end;          // repetitions x increment + start, kept in 64 bits
+    i64 ql_end;          // repetitions x increment + start
     i64 ql_counter;
     i32 ql_firstLine, ql_endLine;
 };
@@ -90,17 +94,20 @@ struct QueueState {
     u32    qs_lineGuard;        // always 0: the line copy stays terminated
     char  *qs_lineEnd;          // into qs_lineBuffer
     u32    qs_commandFailed;
-    const char *qs_errorContext;
+    // The text an error message quotes (a command word, a parameter's
+    // text, a fixed message). Each state holds its own copy, so a message
+    // shown later never quotes a buffer another queue has reused.
+    char   qs_errorText[QUEUE_ERROR_MAX];
     void  *qs_commandMessage;
     i32    qs_loopStart, qs_loopRepetitions, qs_loopIncrement;
-    u8     qs_findData[320];    // WIN32_FIND_DATAA of the last match
-    PvHandle qs_findHandle;
+    FindFileData qs_findData;   // the last wildcard match
+    PvHandle qs_findHandle;     // open wildcard search, or none
     char   qs_numberChar[2];
     char   qs_fillChar[2];
     char   qs_numberedName[512];
     char   qs_listChar[2];
     char   qs_listFileName[262];
-    PvHandle qs_listFile;
+    void  *qs_listFile;         // the open list file (FILE *), or none
     char   qs_listLine[PV_MAX_PATH];
     char   qs_logFileName[PV_MAX_PATH];
     QueueRunRecord qs_errorProgram;
@@ -119,6 +126,13 @@ struct QueueState {
 // The template of every queue state (increment 1, '#', '0', '@',
 // "QUEUE.LOG", loop depth -1, dialog position 6, 6, 160, 54).
 void QueueStateInitTemplate(QueueState *qs);
+
+// Sets the error context to a copy of text (cut to fit); AppendError adds
+// to it.
+void QueueSetError(QueueState *qs, const char *text);
+void QueueAppendError(QueueState *qs, const char *text);
+// The error context (never null).
+inline const char *QueueErrorText(const QueueState *qs) { return qs->qs_errorText; }
 
 // True when the state plays a queue.
 inline bool QueueIsPlaying(const QueueState *qs) { return qs && (qs->qs_flags & QF_PLAYING); }

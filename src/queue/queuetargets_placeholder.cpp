@@ -1,0 +1,39 @@
+// queuetargets_placeholder.cpp - PLACEHOLDER definitions of the process-wide
+// settings that queue parameters write and that belong to the shell, the
+// image store, the object code and the raster tools (declared in
+// queue/queuetargets.h). The owning module takes a definition over, with
+// its start-up value, and removes it here.
+#include "queue/queuetargets.h"
+
+QueueGridSettings GlobalGrid;
+QueueGuideSettings GlobalGuides;
+
+i32 ToolboxVisible = 1;
+i32 LayersShown, LayersDeleteOption = 7351;
+i32 TipsEnabled = 1, TipDelay = 2;
+i32 Correct1To1, DisplayCachePolicy = 4, DisplayCacheLimit, DisplayInitRows;
+i32 PaintInactiveViews, TgaAspect = 100, Tif1To1 = 1;
+i32 MaxEfx = 50, MaxShadow = 50, SmartZoom, ScrollStep, CopyOver, SystemClipboardDepth = 24;
+i32 DefaultImageSize[2] = { 640, 480 }, DefaultResolution[2] = { 300, 300 }, PreAllocate, DiskCache;
+i32 WinTabQueue, NudgeStep = 1;
+i32 UndoEnabled = 1, UndoLevels = 1, UndoLevelLimit = 1, MaxMemPercent = 50, PhysicalMemory;
+i32 ProcessPriority = 32, ThreadPriority = -1;
+char PluginPath[PV_MAX_PATH];
+i32 SeparateWowVdm, PluginSerial;
+i32 ColorChooser, MaskOpacity = 128, FillOpacity = 255, PaletteScroll;
+ColorRec MaskColor, FillColor;
+u32 WarningFlags;
+i32 WarningType, WarningFreq = 100, WarningTime = 100;
+char WarningWaveFile[PV_MAX_PATH];
+i32 BitmapObjectQuality[2] = { 2, 2 }, ObjFindDistance = 3, ObjSpace, ObjMarkerSize = 4;
+i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor, ObjDragMode;
+i32 ProxyQuality = 50, ObjReturnMode, BicubicSharpness = 75;
+char CalibFileName[PV_MAX_PATH], CmykCalibFileName[PV_MAX_PATH];
+i32 CalibState;
+char HelpTopic[PV_MAX_PATH];
+i32 BrushSizeLimit = 100;
+i32 BrushMinPressure, BrushLineSpacing = 25, BrushFlags, BrushCursor[3];
+i32 BrushDodge, BrushCustomIndex, BrushConnect, BrushLine, BrushSize, BrushApplyOnce;
+char BrushFile[PV_MAX_PATH];
+i32 SmartFillLimit;
+i32 DensitometerTop, DensitometerBottom, DensitometerCoords, DensitometerMethod, DensitometerRadius;
