@@ -18,7 +18,7 @@ static const NewImagePreset NewImageFixedPresets[] = {
 };
 
 i32 NewImageDefaultSize[2] = { 1024, 768 };
-i32 DefaultResolution = 300;
+i32 DefaultResolution[2] = { 300, 300 };
 
 static void PresetAdd(NewImagePresetList *list, const char *name, i32 w, i32 h, i32 id)
 {
@@ -81,7 +81,7 @@ void NewImageApplyAspect(NewImageParams *p, int index)
 void NewImagePrepare(NewImageParams *p, const NewImagePresetList *list)
 {
     if (p->ni_resolution == 0)
-        p->ni_resolution = DefaultResolution;
+        p->ni_resolution = DefaultResolution[0];
     int index = NewImagePresetIndex(list, p->ni_preset);
     if (index > 0) {
         const NewImagePreset &preset = list->pl_items[index];

@@ -45,9 +45,10 @@ struct NewImageSources {
     i32 ns_sysClipWidth, ns_sysClipHeight;   // the Windows clipboard's image
 };
 
-// Program-wide default size (PREFERENCES:SYSTEM DEFSIZE=) and resolution.
+// Program-wide default size (PREFERENCES:SYSTEM DEFSIZE=) and default
+// resolution x, y (DEFRES=).
 extern i32 NewImageDefaultSize[2];
-extern i32 DefaultResolution;
+extern i32 DefaultResolution[2];
 
 void NewImageBuildPresets(NewImagePresetList *list, const NewImageSources *src);
 int  NewImagePresetIndex(const NewImagePresetList *list, i32 presetId);

@@ -315,7 +315,7 @@ INT_PTR NewImageDialog(HWND owner, NewImageParams *params)
 {
     DialogLockEnter();
     if (params->ni_resolution == 0)
-        params->ni_resolution = DefaultResolution;
+        params->ni_resolution = DefaultResolution[0];
     NewImageSources src;
     NewImageGatherSources(&src);
     NewImageBuildPresets(&NewImagePresets, &src);

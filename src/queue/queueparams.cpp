@@ -304,10 +304,10 @@ PAIR(QfMsgBox, "NO", "YES", QF_SUSPEND_BOX);
 
 // {============================================================ file commands
 const QueueParam QueueParamsFileNew[] = {
-    P("PIXELS=", { VIDM(&NI.ni_width, &DefaultImageSize[0], 0, (const i32 *)&MaxImageWidth),
-                   VIDM(&NI.ni_height, &DefaultImageSize[1], 0, (const i32 *)&MaxImageWidth) }),
+    P("PIXELS=", { VIDM(&NI.ni_width, &NewImageDefaultSize[0], 0, (const i32 *)&MaxImageWidth),
+                   VIDM(&NI.ni_height, &NewImageDefaultSize[1], 0, (const i32 *)&MaxImageWidth) }),
     P("PRESET=", { VE(&NI.ni_preset, Presets) }),
-    P("PROP=", { VE(&NI.ni_proportion, Proportions) }),
+    P("PROP=", { VE(&NI.ni_aspect, Proportions) }),
     P("ORIEN=", { VE(&NI.ni_orientation, Orientations) }),
     P("DPI=", { VI(&NI.ni_resolution, 300, 0, FullMax) }),
     P("MODEL=", { VE(&NI.ni_colorModel, RgbCmyk) }),
@@ -419,7 +419,7 @@ const QueueParam QueueParamsPrefsSystem[] = {
     P("SCROLL=", { VI(&ScrollStep, 0, 0, 9999) }),
     P("COPYOVER=", { VE(&CopyOver, NoYes) }),
     P("CLIPBDEPTH=", { VE(&SystemClipboardDepth, ClipDepth) }),
-    P("DEFSIZE=", { VI(&DefaultImageSize[0], 640, 1, FullMax), VI(&DefaultImageSize[1], 480, 1, FullMax) }),
+    P("DEFSIZE=", { VI(&NewImageDefaultSize[0], 1024, 1, FullMax), VI(&NewImageDefaultSize[1], 768, 1, FullMax) }),
     P("DEFRES=", { VI(&DefaultResolution[0], 300, 1, FullMax), VI(&DefaultResolution[1], 300, 1, FullMax) }),
     P("PREALLOC=", { VE(&PreAllocate, NoYes) }),
     P("SAVE=", { VE(&SB.sb_backupMode, SaveMode) }),

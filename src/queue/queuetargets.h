@@ -11,6 +11,7 @@
 #include "platform/pvbase.h"
 #include "shell/config.h"
 #include "shell/settings.h"
+#include "imagestore/newimage.h"
 
 #define QT_SB StagingSettings
 
@@ -100,7 +101,7 @@ extern i32 TipsEnabled, TipDelay;
 extern i32 Correct1To1, DisplayCachePolicy, DisplayCacheLimit, DisplayInitRows;
 extern i32 PaintInactiveViews, TgaAspect, Tif1To1;
 extern i32 MaxEfx, MaxShadow, SmartZoom, ScrollStep, CopyOver, SystemClipboardDepth;
-extern i32 DefaultImageSize[2], DefaultResolution[2], PreAllocate, DiskCache;
+extern i32 PreAllocate, DiskCache;
 extern i32 WinTabQueue, NudgeStep;
 extern i32 UndoEnabled, UndoLevels, UndoLevelLimit, MaxMemPercent, PhysicalMemory;
 extern i32 ProcessPriority, ThreadPriority;

@@ -14,7 +14,7 @@ i32 TipsEnabled = 1, TipDelay = 2;
 i32 Correct1To1, DisplayCachePolicy = 4, DisplayCacheLimit, DisplayInitRows;
 i32 PaintInactiveViews, TgaAspect = 100, Tif1To1 = 1;
 i32 MaxEfx = 50, MaxShadow = 50, SmartZoom, ScrollStep, CopyOver, SystemClipboardDepth = 24;
-i32 DefaultImageSize[2] = { 640, 480 }, DefaultResolution[2] = { 300, 300 }, PreAllocate, DiskCache;
+i32 PreAllocate, DiskCache;
 i32 WinTabQueue, NudgeStep = 1;
 i32 UndoEnabled = 1, UndoLevels = 1, UndoLevelLimit = 1, MaxMemPercent = 50, PhysicalMemory;
 i32 ProcessPriority = 32, ThreadPriority = -1;

@@ -80,7 +80,7 @@ TEST(NewImageOpening, UnknownPresetBecomesNoneAndZeroResolutionTheDefault)
     NewImagePrepare(&p, &list);
     EXPECT_EQ(NI_PRESET_NONE, p.ni_preset);
     EXPECT_EQ(77, p.ni_width);
-    EXPECT_EQ(DefaultResolution, p.ni_resolution);
+    EXPECT_EQ(DefaultResolution[0], p.ni_resolution);
 }
 
 TEST(NewImageAspect, Table)

@@ -161,8 +161,8 @@ TEST_F(QueueParse, FlagPairsAndColorBytes)
 TEST_F(QueueParse, ValuesStoredBeforeAFailureStay)
 {
     EXPECT_EQ(QP_SYNTAX_ERR, Parse("FILE:NEW DPI=72 MODEL=Q PROP=SQUARE"));
-    EXPECT_EQ(72u, block->sb_newImage.ni_resolution);
-    EXPECT_EQ(0u, block->sb_newImage.ni_proportion);   // behind the failure: not read
+    EXPECT_EQ(72, block->sb_newImage.ni_resolution);
+    EXPECT_EQ(0, block->sb_newImage.ni_aspect);   // behind the failure: not read
 }
 
 TEST_F(QueueParse, LoopCounterValues)
@@ -189,9 +189,9 @@ TEST_F(QueueParse, LoopCounterValues)
     qs->qs_loops[0].ql_counter = 11;
     qs->qs_loops[1].ql_counter = 22;
     EXPECT_EQ(QP_RUN, Parse("FILE:NEW DPI=#1 PIXELS=#,##5"));
-    EXPECT_EQ(11u, block->sb_newImage.ni_resolution);
-    EXPECT_EQ(22u, block->sb_newImage.ni_width);
-    EXPECT_EQ(11u, block->sb_newImage.ni_height);       // "#5": as far out as there are loops
+    EXPECT_EQ(11, block->sb_newImage.ni_resolution);
+    EXPECT_EQ(22, block->sb_newImage.ni_width);
+    EXPECT_EQ(11, block->sb_newImage.ni_height);       // "#5": as far out as there are loops
 }
 
 TEST_F(QueueParse, LoopArithmeticIn64Bits)
