@@ -14,6 +14,8 @@
 #include "shell/tasks.h"
 #include "shell/threaddata.h"
 #include "imagestore/imagerec.h"
+#include "queue/queuestate.h"
+#include <cstring>
 
 namespace {
 
@@ -107,6 +109,74 @@ TEST_F(TaskTest, CompletionRunsOnUserInterfaceThreadWithWorkerResult)
     EXPECT_TRUE(PumpUntil([&] { return FrameCounts.refreshes == 2; }));
     EXPECT_EQ(nullptr, ImageTaskThread(record));
     EXPECT_EQ(0, IsMutexBusy(ImageBusyMutex(record)));
+}
+
+HANDLE WorkerThread;     // a handle of the last QuickWorker's thread
+
+i32 QuickWorker(TaskDesc *t)
+{
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &WorkerThread,
+                    SYNCHRONIZE, FALSE, 0);
+    Current->Add("worker on " + std::string(GetCurrentThreadId() == (DWORD)t->tk_params[0] ? "caller" : "other"));
+    return 5;
+}
+
+TEST_F(TaskTest, RefreshMessagesFollowTheFlags)
+{
+    struct { u32 flags; const char *order; } rows[] = {
+        { 0, "RRD" },
+        { TASK_REFRESH_AFTER, "RDR" },
+        { TASK_NO_REFRESH, "D" },
+        { TASK_NO_REFRESH | TASK_REFRESH_AFTER, "D" },
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.flags);
+        PumpPending();
+        FrameCounts.order.clear();
+        seen.completions = 0;
+        TaskDesc *t = NewTask(QuickWorker, record);
+        t->tk_flags = r.flags;
+        HANDLE h = Launch(t);
+        ASSERT_NE(nullptr, h);
+        // Everything is posted once the thread has ended.
+        ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(WorkerThread, 0) == WAIT_OBJECT_0; }));
+        CloseHandle(WorkerThread);
+        PumpPending();
+        EXPECT_EQ(1, seen.completions.load());
+        EXPECT_EQ(r.order, FrameCounts.order);
+    }
+}
+
+TEST_F(TaskTest, InsidePlayingQueueRunsInline)
+{
+    QueueState *qs = ThreadQueue();
+    ASSERT_NE(nullptr, qs);
+    HWND player = CreatePhantomWindow(FrameWindow);
+    VirtualImage *playerRecord = ImageRecordOfWindow(player);
+    HANDLE self = GetCurrentThread();
+    ImageSetTaskThread(playerRecord, self, GetCurrentThreadId());
+    PvHandle savedTask = qs->qs_taskWindow;
+    qs->qs_taskWindow = player;
+    qs->qs_flags |= QF_PLAYING;
+    for (u32 flags : { (u32)TASK_QUEUE_DIRECT, 0u }) {
+        SCOPED_TRACE(flags);
+        seen.completions = 0;
+        seen.events.clear();
+        TaskDesc *t = NewTask(QuickWorker, record, (uintptr_t)GetCurrentThreadId());
+        t->tk_flags = flags | TASK_NO_REFRESH;
+        EXPECT_EQ(nullptr, Launch(t));
+        CloseHandle(WorkerThread);
+        ASSERT_EQ(1u, seen.events.size());
+        EXPECT_EQ("worker on caller", seen.events[0]);
+        // Directly with the flag, else through the frame.
+        EXPECT_EQ(flags ? 1 : 0, seen.completions.load());
+        ASSERT_TRUE(PumpUntil([&] { return seen.completions == 1; }));
+        EXPECT_EQ(5, seen.lastResult.load());
+        EXPECT_EQ(0u, ImageTaskThreadId(record));
+    }
+    qs->qs_flags &= ~(u32)QF_PLAYING;
+    qs->qs_taskWindow = savedTask;
+    DestroyWindow(player);
 }
 
 // ---- one task per image --------------------------------------------------------

@@ -4,11 +4,13 @@
 #pragma once
 #include <windows.h>
 #include <functional>
+#include <string>
 
 struct TestFrameCounts {
     int refreshes;
     int helpContents;
     WPARAM lastHelpCode;
+    std::string order;      // 'R' per UM_REFRESHUI, 'D' per UM_TASKDONE
 };
 extern TestFrameCounts FrameCounts;
 

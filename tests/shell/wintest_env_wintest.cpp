@@ -12,10 +12,12 @@ static LRESULT CALLBACK TestFrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
     switch (m) {
     case UM_TASKDONE:
+        FrameCounts.order += 'D';
         TaskDoneMessage(wp, lp);
         return 0;
     case UM_REFRESHUI:
         ++FrameCounts.refreshes;
+        FrameCounts.order += 'R';
         return 0;
     case UM_HELPCONTENTS:
         ++FrameCounts.helpContents;
