@@ -51,6 +51,8 @@ struct TaskDesc {
     volatile LONG tk_suspend;        // 0 running, 1 asked to stop, 2 stopped
     volatile LONG tk_cancel;         // a cancel that could not be posted yet
     HANDLE tk_resume;                // wakes a stopped task
+    HWND tk_listedWindow;            // the window listed in the Task Manager
+    VirtualImage *tk_listedRecord;   // its record, whose thread fields name the task
 };
 
 // A zeroed descriptor registered with the task code, or null when memory

@@ -143,7 +143,7 @@ static void ImageHandOver(TaskDesc *ending, VirtualImage *image)
     if (ImageTaskThreadId(image) != GetCurrentThreadId())
         return;
     for (TaskDesc *t : Registry()) {
-        if (t != ending && t->tk_image == image && t->tk_thread &&
+        if (t != ending && (t->tk_image == image || t->tk_listedRecord == image) && t->tk_thread &&
             (t->tk_state == TASK_NEW || t->tk_state == TASK_RUNNING)) {
             ImageSetTaskThread(image, t->tk_thread, t->tk_threadId);
             return;
@@ -172,7 +172,7 @@ HANDLE TaskCreateThread(HWND window, u32, u32 stackSize, LPTHREAD_START_ROUTINE 
 {
     if (threadIdOut)
         *threadIdOut = 0;
-    if (!routine)
+    if (!routine || !task)
         return nullptr;
     VirtualImage *record = ImageRecordOfWindow(window);
     QueueState *qs = ThreadQueue();
@@ -199,10 +199,8 @@ HANDLE TaskCreateThread(HWND window, u32, u32 stackSize, LPTHREAD_START_ROUTINE 
         TaskDescFree(task);
         return nullptr;
     }
-    if (task) {
-        task->tk_thread = thread;
-        task->tk_threadId = id;
-    }
+    task->tk_thread = thread;
+    task->tk_threadId = id;
     if (threadIdOut)
         *threadIdOut = id;
     if (record) {
@@ -210,9 +208,12 @@ HANDLE TaskCreateThread(HWND window, u32, u32 stackSize, LPTHREAD_START_ROUTINE 
             std::lock_guard<std::mutex> hold(RegistryLock);
             if (!ImageTaskThread(record))
                 ImageSetTaskThread(record, thread, id);
+            task->tk_listedRecord = record;
         }
-        if (TaskManagerWindow)
+        if (TaskManagerWindow) {
+            task->tk_listedWindow = window;
             TaskManagerAddTask(window);
+        }
         TaskStepPriority(thread, 0);
     }
     if (!(flags & CREATE_SUSPENDED))
@@ -220,16 +221,29 @@ HANDLE TaskCreateThread(HWND window, u32, u32 stackSize, LPTHREAD_START_ROUTINE 
     return thread;
 }
 
+// The task leaves the Task Manager (unless it runs inside a playing queue)
+// and the image records that name it.
+static void TaskLeaveImages(TaskDesc *task)
+{
+    if (IsWin32s())
+        return;
+    if (task->tk_listedWindow && !QueueIsPlaying(ThreadQueue()))
+        TaskManagerRemoveTask(task->tk_listedWindow);
+    task->tk_listedWindow = nullptr;
+    VirtualImage *image = task->tk_image;
+    if (image) {
+        ImageChangeWindowFlags(image, 0, IWF_TASK_SUSPENDED);
+        ImageHandOver(task, image);
+    }
+    if (task->tk_listedRecord && task->tk_listedRecord != image)
+        ImageHandOver(task, task->tk_listedRecord);
+}
+
 // A thread that could not be prepared: the task does not run; its image is
 // given back and the descriptor freed.
 static DWORD TaskAbandon(TaskDesc *task)
 {
-    VirtualImage *image = task->tk_image;
-    if (image && !IsWin32s()) {
-        if (TaskManagerWindow)
-            TaskManagerRemoveTask(GetParent(ImageViewWindow(image)));
-        ImageHandOver(task, image);
-    }
+    TaskLeaveImages(task);
     HANDLE own = task->tk_thread;
     TaskDescFree(task);
     if (own)
@@ -276,12 +290,7 @@ DWORD WINAPI TaskThreadMain(LPVOID argument)
     task->tk_result = result;
 
     VirtualImage *image = task->tk_image;
-    if (image && !IsWin32s()) {
-        if (!QueueIsPlaying(ThreadQueue()) && TaskManagerWindow)
-            TaskManagerRemoveTask(GetParent(ImageViewWindow(image)));
-        ImageChangeWindowFlags(image, 0, IWF_TASK_SUSPENDED);
-        ImageHandOver(task, image);
-    }
+    TaskLeaveImages(task);
     if (held)
         ReleaseMutex(mutex);
     if (!(flags & (TASK_NO_REFRESH | TASK_REFRESH_AFTER)))

@@ -147,4 +147,24 @@ TEST_F(TaskManagerTest, ClosingHidesIt)
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(TaskManagerWindow) != FALSE; }));
 }
 
+TEST_F(TaskManagerTest, ButtonsAreNamedForTheirPictures)
+{
+    const int ids[] = { TMB_KILL, TMB_SUSPEND, TMB_RESUME, TMB_INCRPRIO, TMB_DECRPRIO, TMB_HIDE, TMB_INFO };
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        HWND b = GetDlgItem(toolbar, id);
+        ASSERT_NE(nullptr, b);
+        char name[64] = "";
+        GetWindowTextA(b, name, sizeof name);
+        HBITMAP picture = LoadBitmapA(GetModuleHandleA(nullptr), name);
+        ASSERT_NE(nullptr, picture);
+        BITMAP bm;
+        GetObjectA(picture, sizeof bm, &bm);
+        EXPECT_EQ(23, bm.bmWidth);
+        EXPECT_EQ(23, bm.bmHeight);
+        DeleteObject(picture);
+        EXPECT_FALSE(IsWindowEnabled(b));   // created disabled
+    }
+}
+
 }  // namespace
