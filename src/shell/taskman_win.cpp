@@ -540,7 +540,7 @@ static HWND CreateManagerWindow(void)
         x = fr.right - frameX - TM_WIDTH;
         y = fr.bottom - frameY - barsHeight - height;
     }
-    HWND w = CreateWindowExA(0, TM_CLASS, "", WS_POPUP | WS_BORDER | WS_THICKFRAME,
+    HWND w = CreateWindowExA(0, TM_CLASS, "", WS_POPUP | WS_BORDER | WS_THICKFRAME | WS_CLIPCHILDREN,
                              x, y, TM_WIDTH, height, FrameWindow, nullptr, instance, nullptr);
     if (!w)
         return nullptr;
