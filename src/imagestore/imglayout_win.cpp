@@ -267,3 +267,12 @@ void FillAppSpace(HWND child, PAINTSTRUCT *ps)
     SetDIBitsToDevice(ps->hdc, 0, 0, cw, ch, 0, 0, 0, ch, pixels, &bmi, DIB_RGB_COLORS);
     MemFree(pixels);
 }
+
+void FitRestoreImageWindow(HWND child, int activate)
+{
+    if (!child || !MdiClientWindow)
+        return;
+    SendMessageA(MdiClientWindow, WM_MDIRESTORE, (WPARAM)child, 0);
+    if (activate)
+        SendMessageA(MdiClientWindow, WM_MDIACTIVATE, (WPARAM)child, 0);
+}

@@ -44,13 +44,16 @@ void ImageWindowListFree(void);
 void ActiveImageSize(int *width, int *height);
 
 // {==== layout =====
-extern int FitPercent;            // share of the MDI client a new window may fill
-extern int KeyStepPixels;         // keyboard cursor step
-extern int KeyRepeatTimes;        // its other value
-extern int PaintInactiveViews;    // 0: only the active window's view paints
+// View preferences (imagestore/viewprefs.cpp); KeyRepeatTimes, the other
+// value of the keyboard step, is a configuration key (shell/config.h).
+extern i32 FitPercent;            // share of the MDI client a new window may fill
+extern i32 KeyStepPixels;         // keyboard cursor step
+extern i32 PaintInactiveViews;    // 0: only the active window's view paints
 
 void FitImageWindow(VirtualImage *vi, int initialise);
 HWND CreateImageChild(VirtualImage *vi);
 void CreateImageView(HWND child);
 void LayoutImageWindow(HWND child, UINT message, WPARAM wParam, LPARAM size, int redraw);
 void FillAppSpace(HWND child, PAINTSTRUCT *ps);
+// Restores an edit window (and activates it when asked).
+void FitRestoreImageWindow(HWND child, int activate);

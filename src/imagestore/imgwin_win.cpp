@@ -15,7 +15,8 @@
 #include "objects/objrouter.h"
 #include "queue/queuerun.h"
 #include "queue/queuestate.h"
-#include "shell/bars.h"
+#include "shell/toolbar.h"
+#include "shell/toolbox.h"
 #include "shell/command.h"
 #include "shell/config.h"
 #include "shell/errors.h"
@@ -33,10 +34,6 @@
 #include <cstdio>
 #include <cstring>
 
-int FitPercent = 90;
-int KeyStepPixels = 1;
-int KeyRepeatTimes = 10;
-int PaintInactiveViews = 1;
 
 #define PHANTOM_CLASS      "PHANTOMCLASS"
 #define PHANTOMIMAGE_CLASS "PHANTOMIMAGECLASS"
@@ -77,6 +74,11 @@ VirtualImage *VIRecordFromWindow(PvHandle handle)
 int ImageIsBusy(const VirtualImage *vi)
 {
     return vi && vi->vi_busyMutex && IsMutexBusy((HANDLE)vi->vi_busyMutex);
+}
+
+static HINSTANCE ModuleInstance(void)
+{
+    return AppInstance ? AppInstance : GetModuleHandleA(nullptr);
 }
 
 static SettingsBlock *Settings(void)
@@ -316,7 +318,7 @@ static LRESULT CALLBACK PhantomProc(HWND window, UINT msg, WPARAM wp, LPARAM lp)
         RECT r;
         GetClientRect(window, &r);
         HWND image = CreateWindowExA(0, PHANTOMIMAGE_CLASS, nullptr, WS_CHILD | WS_DISABLED,
-                                     0, 0, r.right, r.bottom, window, nullptr, AppInstance, nullptr);
+                                     0, 0, r.right, r.bottom, window, nullptr, ModuleInstance(), nullptr);
         SetWindowLongPtrA(window, IMGWIN_LONG_VIEW, (LONG_PTR)image);
         return image ? 0 : -1;
     }
@@ -330,7 +332,7 @@ HWND CreatePhantomWindow(HWND owner)
         WNDCLASSA wc = {};
         wc.lpfnWndProc = PhantomProc;
         wc.cbWndExtra = 16;
-        wc.hInstance = AppInstance;
+        wc.hInstance = ModuleInstance();
         wc.lpszClassName = PHANTOM_CLASS;
         if (!RegisterClassA(&wc)) {
             MessageBoxF(nullptr, nullptr, MB_OK, Msg(MSG_REGISTERCLASS_FAILED), PHANTOM_CLASS);
@@ -345,7 +347,7 @@ HWND CreatePhantomWindow(HWND owner)
         registered = true;
     }
     HWND phantom = CreateWindowExA(0, PHANTOM_CLASS, nullptr, WS_CHILD | WS_DISABLED, 0, 0, 0, 0,
-                                   owner, nullptr, AppInstance, nullptr);
+                                   owner, nullptr, ModuleInstance(), nullptr);
     if (!phantom)
         return nullptr;
     HWND image = ImageViewOfChild(phantom);

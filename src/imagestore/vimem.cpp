@@ -19,7 +19,7 @@ const i64 VIBudgetLimit = sizeof(void *) == 4 ? (i64)0x7FFFFFFF : ((i64)1 << 47)
 i64 HeapAvailBytes;
 i64 StartMemoryBudget;
 i32 MaxMemPercent = 50;
-i32 ImageMemoryFromTotal = 1;
+// ImageMemoryFromTotal is a configuration key (shell/config.cpp).
 
 // The largest single request: keeps size + header arithmetic far from
 // overflow.

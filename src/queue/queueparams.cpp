@@ -209,10 +209,10 @@ const QueueEnumEntry MaskModes[] = { E("NONE", 31202), E("CLEAR", 31203), E("ALP
 const QueueEnumEntry CalcModes[] = { E("NORMAL", 6430), E("ADD", 6431), E("DARKER", 6432),
     E("DIFF", 6433), E("DOUBLE", 6434), E("LIGHTER", 6435), E("MULTIPLY", 6436),
     E("SUB-S", 6437), E("SUB-T", 6438), E("BLEND", 6430) };
-const QueueEnumEntry GridState[] = { E("ON", 31401), E("OFF", 31402) };
-const QueueEnumEntry GridUnits[] = { E("PIXEL", 31405), E("IN", 31406), E("MM", 31407), E("PT", 31408) };
-const QueueEnumEntry RulerState[] = { E("ON", 31501), E("OFF", 31502) };
-const QueueEnumEntry RulerUnits[] = { E("PIXEL", 31505), E("IN", 31506), E("MM", 31507), E("PT", 31508) };
+const QueueEnumEntry GridStateWords[] = { E("ON", 31401), E("OFF", 31402) };
+const QueueEnumEntry GridUnitWords[] = { E("PIXEL", 31405), E("IN", 31406), E("MM", 31407), E("PT", 31408) };
+const QueueEnumEntry RulerStateWords[] = { E("ON", 31501), E("OFF", 31502) };
+const QueueEnumEntry RulerUnitWords[] = { E("PIXEL", 31505), E("IN", 31506), E("MM", 31507), E("PT", 31508) };
 const QueueEnumEntry BotTop[] = { E("BOT", 0), E("TOP", 1) };
 const QueueEnumEntry GlowFilter[] = { E("BOX", 0), E("ROUND", 1) };
 const QueueEnumEntry HlsPlane[] = { E("HUE", 0), E("LIT", 1), E("SAT", 2) };
@@ -456,10 +456,10 @@ const QueueParam QueueParamsPrefsColor[] = {
 
 const QueueParam QueueParamsPrefsWarn[] = {
     P("COMPLETE=", { VF(&WarningFlags, WarnComplete) }),
-    P("TYPE=", { VE(&WarningType, BeepWav) }),
-    P("FREQ=", { VI(&WarningFreq, 500, 1, 9999) }),
-    P("TIME=", { VI(&WarningTime, 250, 1, 9999) }),
-    P("WAVFILE=", { VT(WarningWaveFile, FN_MAX, QVF_OPTIONAL) }, QPF_MUST_EXIST),
+    P("TYPE=", { VE(&SignalKind, BeepWav) }),
+    P("FREQ=", { VI(&SignalFrequency, 500, 1, 9999) }),
+    P("TIME=", { VI(&SignalDuration, 250, 1, 9999) }),
+    P("WAVFILE=", { VT(SignalWaveFile, FN_MAX, QVF_OPTIONAL) }, QPF_MUST_EXIST),
     P("APPLY-FULL=", { VF(&WarningFlags, WarnApplyFull) }),
     P("SAVE=", { VF(&WarningFlags, WarnSave) }),
     P("CLOSE=", { VF(&WarningFlags, WarnClose) }),
@@ -513,8 +513,8 @@ const QueueParam QueueParamsEditPaste[] = {
     END };
 
 const QueueParam QueueParamsViewGrid[] = {
-    P("STATE=", { VE(&GlobalGrid.gs_state, GridState) }),
-    P("UNITS=", { VE(&GlobalGrid.gs_units, GridUnits) }),
+    P("STATE=", { VE(&GlobalGrid.gs_state, GridStateWords) }),
+    P("UNITS=", { VE(&GlobalGrid.gs_units, GridUnitWords) }),
     P("FREQ=", { VI(&GlobalGrid.gs_freq[0], 0, 0, 99999), VI(&GlobalGrid.gs_freq[1], 0, 0, 99999) }),
     P("ORIG=", { VI(&GlobalGrid.gs_origin[0], 0, 0, 99999), VI(&GlobalGrid.gs_origin[1], 0, 0, 99999) }),
     P("YORG=", { VE(&GlobalGrid.gs_topOrigin, BotTop) }),
@@ -524,8 +524,8 @@ const QueueParam QueueParamsViewGrid[] = {
     END };
 
 const QueueParam QueueParamsViewRulers[] = {
-    P("STATE=", { VE(&GlobalGuides.gd_rulerState, RulerState) }),
-    P("UNITS=", { VE(&GlobalGuides.gd_rulerUnits, RulerUnits) }),
+    P("STATE=", { VE(&GlobalGuides.gd_rulerState, RulerStateWords) }),
+    P("UNITS=", { VE(&GlobalGuides.gd_rulerUnits, RulerUnitWords) }),
     P("ORIG=", { VI(&GlobalGuides.gd_rulerOrigin[0], 0, 0, 99999),
                  VI(&GlobalGuides.gd_rulerOrigin[1], 0, 0, 99999) }),
     P("YORG=", { VE(&GlobalGuides.gd_rulerTopOrigin, BotTop) }),

@@ -95,12 +95,11 @@ extern QueueGuideSettings GlobalGuides;
 // BrushesToolboxVisible, LassoBoxVisible, TaskManagerVisible,
 // DensitometerVisible, RowBatch, DisplayAspect and ObjectEditMode are the
 // shell's, in shell/config.h.)
-extern i32 ToolboxVisible;
-extern i32 LayersShown, LayersDeleteOption;
+extern i32 LayersShown;
 extern i32 TipsEnabled, TipDelay;
 extern i32 Correct1To1, DisplayCachePolicy, DisplayCacheLimit, DisplayInitRows;
-extern i32 PaintInactiveViews, TgaAspect, Tif1To1;
-extern i32 MaxEfx, MaxShadow, SmartZoom, ScrollStep, CopyOver, SystemClipboardDepth;
+extern i32 PaintInactiveViews, TgaAspect, Tif1To1;   // PaintInactiveViews: imagestore/viewprefs.cpp
+extern i32 MaxEfx, MaxShadow, SmartZoom, CopyOver;
 extern i32 PreAllocate, DiskCache;
 extern i32 WinTabQueue, NudgeStep;
 extern i32 UndoEnabled, UndoLevels, UndoLevelLimit, MaxMemPercent, PhysicalMemory;
@@ -109,9 +108,6 @@ extern char PluginPath[PV_MAX_PATH];
 extern i32 SeparateWowVdm, PluginSerial;
 extern i32 ColorChooser, MaskOpacity, FillOpacity, PaletteScroll;
 extern ColorRec MaskColor, FillColor;
-extern u32 WarningFlags;
-extern i32 WarningType, WarningFreq, WarningTime;
-extern char WarningWaveFile[PV_MAX_PATH];
 extern i32 BitmapObjectQuality[2], ObjFindDistance, ObjSpace, ObjMarkerSize;
 extern i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor, ObjDragMode;
 extern i32 ProxyQuality, ObjReturnMode, BicubicSharpness;

@@ -1,7 +1,6 @@
 // colorpick_win.cpp - colour picking and swatches.
 #include "rastertools/colorpick.h"
 
-int ColorChooser;
 
 int PickColor(HWND, ColorRec *, int)
 {

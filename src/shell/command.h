@@ -7,4 +7,4 @@ struct QueueState;
 
 // Runs command `id` for the image window `window` (or none). Returns 0
 // when the command was handled (or refused silently), 1 when not.
-LRESULT FrameCommand(HWND window, UINT message, WPARAM id, LPARAM lParam);
+int FrameCommand(HWND window, UINT message, WPARAM id, LPARAM lParam);

@@ -3,7 +3,7 @@
 #include "shell/frame.h"
 #include "shell/startup.h"
 
-LRESULT FrameCommand(HWND, UINT, WPARAM wParam, LPARAM)
+int FrameCommand(HWND, UINT, WPARAM wParam, LPARAM)
 {
     switch (LOWORD(wParam)) {
     case 6013:   // File > Exit

@@ -33,4 +33,10 @@
     X(MSG_PRESS_ESC,           "Press <Esc> Key to Cancel...") \
     X(MSG_SAMPLE_TOO_LARGE,    "Sample Area Too Large") \
     X(MSG_FULL_MENUS,          "&Full Menus") \
-    X(MSG_SOURCE_ERROR,        "File: '%s', Line: %d")
+    X(MSG_SOURCE_ERROR,        "File: '%s', Line: %d") \
+    X(MSG_TASK_START_FAILED,   "Unable to Start the Task") \
+    X(MSG_TM_CAPTION,          "CaptionBarMenus 4 Task Manager") \
+    X(MSG_TM_ROLL_UP,          "Roll Up") \
+    X(MSG_TM_ROLL_DOWN,        "Roll Down") \
+    X(MSG_TM_ENTRY,            " (%s) %ld%% %s") \
+    X(MSG_TM_QUEUE_ENTRY,      " Q-(%s) %ld%% %s")

@@ -5,7 +5,9 @@
 // created before the bars and toolboxes it owns, and the locks must
 // outlive every thread that takes them.
 #include "shell/startup.h"
-#include "shell/bars.h"
+#include "shell/colorbar.h"
+#include "shell/toolbar.h"
+#include "shell/toolbox.h"
 #include "shell/command.h"
 #include "shell/config.h"
 #include "shell/errors.h"
@@ -30,7 +32,6 @@
 #include "imagestore/vispill.h"
 #include "objects/objstartup.h"
 #include "platform/ctl3d.h"
-#include "platform/helpsvc.h"
 #include "queue/queuerun.h"
 #include "queue/queuestate.h"
 #include "rastertools/rtstartup.h"
@@ -141,8 +142,8 @@ int AppStartupInit(void)
                client.bottom - toolbarHeight - statusHeight, FALSE);
     RedrawWindow(FrameWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 
-    HWND toolbox = ToolboxShow();
-    FillPanelCreate(toolbox, 2112);
+    ShowToolbox();
+    FillPanelCreate(ToolboxWindow, 2112);
 
     // Created hidden whatever their settings say.
     LassoBoxVisible = 0;
@@ -355,14 +356,14 @@ static LRESULT FrameOnCreate(HWND frame)
     wc.hbrBackground = CreateSolidBrush(RGB(MDIWindowColorRed & 0xFF, MDIWindowColorGrn & 0xFF,
                                             MDIWindowColorBlu & 0xFF));
     wc.lpszClassName = CHILD_CLASS;
-    if (!RegisterClassA(&wc)) {
+    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         MessageBoxF(nullptr, nullptr, MB_OK | MB_ICONSTOP, Msg(MSG_REGISTERCLASS_FAILED), CHILD_CLASS);
         return -1;
     }
     wc.lpfnWndProc = ChildImageWndProc;
     wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
     wc.lpszClassName = CHILDIMAGE_CLASS;
-    if (!RegisterClassA(&wc)) {
+    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         MessageBoxF(nullptr, nullptr, MB_OK | MB_ICONSTOP, Msg(MSG_REGISTERCLASS_FAILED), CHILDIMAGE_CLASS);
         return -1;
     }
@@ -401,7 +402,7 @@ LRESULT CALLBACK FrameWndProc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CREATE:
         return FrameOnCreate(frame);
     case WM_DESTROY:
-        HelpRequestSend(frame, "PV.HLP", HELP_QUIT, 0);
+        HelpClose();
         HelpHookInstall(0);
         SaveFrameRect(frame, nullptr);
         MainWindowState = IsZoomed(frame) ? 1 : 0;
@@ -462,7 +463,7 @@ LRESULT CALLBACK FrameWndProc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
         TaskDoneMessage(wp, lp);
         return 0;
     case UM_HELPCONTENTS:
-        HelpRequestSend(frame, "PV.HLP", HELP_CONTENTS, 0);
+        ShowHelpContents();
         return 0;
     case UM_QUEUECOMMAND: {
         // Only a live queue state of this program may drive a command.

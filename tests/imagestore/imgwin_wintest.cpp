@@ -20,6 +20,14 @@ int CountBox(PvHandle, const char *, const char *, u32) { ++BoxCount; return PV_
 class ImageWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // A temporary folder of our own: other test programs running at
+        // the same time use the default one for their spill files.
+        char dir[MAX_PATH];
+        GetTempPathA(sizeof dir, dir);
+        lstrcatA(dir, "pvimgwin");
+        CreateDirectoryA(dir, nullptr);
+        SetEnvironmentVariableA("TMP", dir);
+        SetEnvironmentVariableA("TEMP", dir);
         VILockCreate();
         InitVIMemoryBudget();
         SpillFileCreate();

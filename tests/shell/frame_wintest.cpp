@@ -24,20 +24,27 @@ protected:
         frame = CreateWindowA("TESTFRAMECLASS", "t", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
                               nullptr, DrawModeMenu, AppInstance, nullptr);
         ASSERT_NE(nullptr, frame);
+        savedFrame = FrameWindow;
         FrameWindow = frame;
-        ASSERT_EQ(1, SettingsBlocksInit(1));
+        ownSettings = MasterSettings == nullptr;
+        if (ownSettings)
+            ASSERT_EQ(1, SettingsBlocksInit(1));
     }
     void TearDown() override {
-        SettingsBlocksInit(0);
+        if (ownSettings)
+            SettingsBlocksInit(0);
         DestroyWindow(frame);
-        FrameWindow = nullptr;
+        FrameWindow = savedFrame;
         MdiClientWindow = nullptr;
         UnregisterClassA(CHILD_CLASS, AppInstance);
         UnregisterClassA(CHILDIMAGE_CLASS, AppInstance);
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
     }
     HWND frame = nullptr;
+    HWND savedFrame = nullptr;
+    bool ownSettings = false;
 };
 
 TEST_F(FrameTest, CreatesTheMdiClient)

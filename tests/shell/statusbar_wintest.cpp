@@ -17,6 +17,7 @@ protected:
         wc.cbWndExtra = 16;
         wc.lpszClassName = "TESTSTATUSFRAME";
         RegisterClassA(&wc);
+        savedFrame = FrameWindow;
         FrameWindow = CreateWindowA("TESTSTATUSFRAME", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                     0, 0, 600, 400, nullptr, nullptr, AppInstance, nullptr);
         ASSERT_NE(nullptr, FrameWindow);
@@ -27,10 +28,11 @@ protected:
     void TearDown() override {
         DestroyWindow(FrameWindow);
         EXPECT_EQ(nullptr, StatusBarWindow());
-        FrameWindow = nullptr;
+        FrameWindow = savedFrame;
     }
     StatusBarRecord *Record() { return (StatusBarRecord *)GetWindowLongPtrA(bar, 0); }
     HWND bar = nullptr;
+    HWND savedFrame = nullptr;
 };
 
 TEST_F(StatusBarTest, MessagePaneWidensWithTheFrame)
