@@ -32,7 +32,8 @@ u32 TiffTypeSize(u32 type)
 u32 TiffTagType(u32 tag)
 {
     static const u16 Shorts[] = { 255, 258, 259, 262, 263, 264, 265, 266, 273, 274, 277, 280, 281,
-                                  284, 290, 291, 296, 297, 301, 317, 320 };
+                                  284, 290, 291, 296, 297, 301, 317, 320,
+                                  338 };   // ExtraSamples: what a fourth RGB sample is
     static const u16 Longs[] = { 254, 256, 257, 278, 279, 288, 289, 292, 293 };
     static const u16 Rationals[] = { 282, 283, 286, 287 };
     static const u16 Asciis[] = { 269, 270, 271, 272, 285, 305, 306, 315, 316 };
