@@ -81,7 +81,7 @@ struct TgaRleReader {
     u64 rr_filePos;          // next file offset to read into the buffer
     u64 rr_fileEnd;
     u32 rr_pixelBytes;
-    u8 *rr_buffer;           // rr_chunk bytes + one largest packet
+    u8 *rr_buffer;           // rr_chunk bytes + one largest packet (pixel bytes x 128 + 1)
     size_t rr_chunk;
     size_t rr_have;          // bytes in the buffer
     size_t rr_next;          // next unread byte

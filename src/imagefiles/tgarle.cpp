@@ -21,8 +21,9 @@ static int RleEnsure(TgaRleReader *rr, size_t need)
     rr->rr_have = unread;
     rr->rr_next = 0;
     if (rr->rr_filePos < rr->rr_fileEnd) {
+        // The buffer holds one chunk plus one largest packet: fill it.
         u64 left = rr->rr_fileEnd - rr->rr_filePos;
-        size_t want = rr->rr_chunk;
+        size_t want = rr->rr_chunk + (size_t)rr->rr_pixelBytes * TGA_RLE_MAX_COUNT + 1 - unread;
         if (want > left)
             want = (size_t)left;
         i64 n = ImgIoReadAt(rr->rr_io, rr->rr_filePos, rr->rr_buffer + unread, want);

@@ -55,3 +55,5 @@ struct TiffState {
 
 // The calling thread's state (zeroed at thread start).
 TiffState *TiffThreadState(void);
+// Frees the calling thread's reader and writer buffers (thread end).
+void TiffReleaseThreadState(void);

@@ -9,6 +9,9 @@
 
 size_t TiffMaxStripBytes = (size_t)1 << 28;
 
+// More strips than 32-bit offsets could ever place in one file.
+enum { TIFF_MAX_WRITE_STRIPS = 1 << 28 };
+
 static thread_local TiffState ThreadTiff = { 0, 0, 0, 0, nullptr, 0, {}, nullptr, 0, nullptr, 0, -1,
                                              nullptr, nullptr, 0, {}, 0, 0, nullptr, 0, nullptr };
 
@@ -157,6 +160,11 @@ int TiffReadLayout(ImgIo *io, u32 kind)
         ok = Fail(CODEC_ERR_MISSING);
     if (ok && offsets->te_count < l.tl_stripCount)
         ok = Fail(CODEC_ERR_DAMAGED);
+    // Each strip's offset takes at least two bytes of the file (all but
+    // the shortest arrays lie outside the entry): more strips than that
+    // is damage, found before the arrays are allocated.
+    if (ok && (u64)l.tl_stripCount * 2 > (u64)fileSize + 4)
+        ok = Fail(CODEC_ERR_DAMAGED);
     if (ok) {
         l.tl_offsets = (u32 *)MemAlloc(sizeof(u32) * l.tl_stripCount);
         l.tl_byteCounts = (u32 *)MemAlloc(sizeof(u32) * l.tl_stripCount);
@@ -234,6 +242,12 @@ int TiffCloseReader(ImgIo *io)
         return 0;
     ReleaseReader(&ThreadTiff);
     return 1;
+}
+
+void TiffReleaseThreadState(void)
+{
+    ReleaseReader(&ThreadTiff);
+    ReleaseWriter(&ThreadTiff);
 }
 
 // }==== layout
@@ -326,6 +340,8 @@ static int WriteBegin(ImgIo *io, u32 kind)
     int ok = LoadLayout(io, dir, &l, true);
     TiffDirFree(&dir);
     if (ok && l.tl_compression == TIFF_COMPRESSION_LZW && l.tl_predictor != 1)
+        ok = Fail(CODEC_ERR_UNSUPPORTED);
+    if (ok && l.tl_stripCount > TIFF_MAX_WRITE_STRIPS)
         ok = Fail(CODEC_ERR_UNSUPPORTED);
     if (ok) {
         l.tl_offsets = (u32 *)MemCalloc(l.tl_stripCount, sizeof(u32));
