@@ -195,22 +195,9 @@ int TgaReaderOpen(TgaReader *r, ImgIo *io, int mapByName)
         if (pos + mapBytes > r->tr_fileSize)
             return CODEC_ERR_TRUNCATED;
         if (r->tr_mapped) {
-            if (!MapEntrySupported(h.th_mapEntryBits))
-                return CODEC_ERR_UNSUPPORTED;
-            // Entries at 256 and beyond can never be indexed by 8-bit pixels:
-            // they are skipped, not read over the end of the map.
-            r->tr_mapEntryBytes = entryBytes;
-            r->tr_mapFirst = h.th_mapOrigin < TGA_MAP_ENTRIES ? (u32)h.th_mapOrigin : (u32)TGA_MAP_ENTRIES;
-            u32 end = (u32)h.th_mapOrigin + h.th_mapLength;
-            r->tr_mapEnd = end < TGA_MAP_ENTRIES ? end : (u32)TGA_MAP_ENTRIES;
-            size_t take = (size_t)(r->tr_mapEnd - r->tr_mapFirst) * entryBytes;
-            if (take) {
-                i64 n = ImgIoReadAt(io, pos, r->tr_map + (size_t)r->tr_mapFirst * entryBytes, take);
-                if (n < 0)
-                    return CODEC_ERR_IO;
-                if ((size_t)n != take)
-                    return CODEC_ERR_TRUNCATED;
-            }
+            st = TgaReadColorMap(io, &h, r->tr_map, &r->tr_mapEntryBytes, &r->tr_mapFirst, &r->tr_mapEnd);
+            if (st != CODEC_OK)
+                return st;
         }
         pos += mapBytes;
     } else if (r->tr_mapped) {
@@ -289,6 +276,64 @@ int TgaReaderReadAt(TgaReader *r, u32 storedRow, u32 x0, u32 count, u8 *out)
     if (n < 0)
         return CODEC_ERR_IO;
     return (size_t)n == want ? CODEC_OK : CODEC_ERR_TRUNCATED;
+}
+
+int TgaReadColorMap(ImgIo *io, const TgaHeader *h, u8 map[TGA_MAP_ENTRIES * 4],
+                    u32 *entryBytes, u32 *first, u32 *end)
+{
+    std::memset(map, 0, TGA_MAP_ENTRIES * 4);
+    *entryBytes = *first = *end = 0;
+    if (!MapEntrySupported(h->th_mapEntryBits))
+        return h->th_mapEntryBits == 0 || h->th_mapEntryBits > 32 ? CODEC_ERR_DAMAGED : CODEC_ERR_UNSUPPORTED;
+    i64 size = ImgIoSize(io);
+    if (size < 0)
+        return CODEC_ERR_IO;
+    u32 eb = (h->th_mapEntryBits + 7) / 8;
+    u64 pos = TGA_HEADER_SIZE + (u64)h->th_idLength;
+    if (pos + (u64)h->th_mapLength * eb > (u64)size)
+        return CODEC_ERR_TRUNCATED;
+    // Entries at 256 and beyond can never be indexed by 8-bit pixels: they
+    // are skipped, not read over the end of the map.
+    u32 lo = h->th_mapOrigin < TGA_MAP_ENTRIES ? (u32)h->th_mapOrigin : (u32)TGA_MAP_ENTRIES;
+    u32 hi = (u32)h->th_mapOrigin + h->th_mapLength;
+    if (hi > TGA_MAP_ENTRIES)
+        hi = TGA_MAP_ENTRIES;
+    size_t take = (size_t)(hi - lo) * eb;
+    if (take) {
+        i64 n = ImgIoReadAt(io, pos, map + (size_t)lo * eb, take);
+        if (n < 0)
+            return CODEC_ERR_IO;
+        if ((size_t)n != take)
+            return CODEC_ERR_TRUNCATED;
+    }
+    *entryBytes = eb;
+    *first = lo;
+    *end = hi;
+    return CODEC_OK;
+}
+
+int TgaReadImageId(ImgIo *io, const TgaHeader *h, char *id)
+{
+    id[0] = 0;
+    if (!h->th_idLength)
+        return CODEC_OK;
+    i64 n = ImgIoReadAt(io, TGA_HEADER_SIZE, id, h->th_idLength);
+    if (n < 0)
+        return CODEC_ERR_IO;
+    if (n != h->th_idLength)
+        return CODEC_ERR_TRUNCATED;
+    id[h->th_idLength] = 0;
+    return CODEC_OK;
+}
+
+int TgaReaderWriteAt(TgaReader *r, u32 storedRow, u32 x0, u32 count, const u8 *pixels)
+{
+    if (r->tr_rle || r->tr_pixelBits < 8 || storedRow >= r->tr_height
+        || x0 >= r->tr_width || count > r->tr_width - x0)
+        return CODEC_ERR_ARGUMENT;
+    u64 at = r->tr_dataOffset + (u64)storedRow * r->tr_rowBytes + (u64)x0 * r->tr_pixelBytes;
+    size_t bytes = (size_t)count * r->tr_pixelBytes;
+    return ImgIoWriteAt(r->tr_io, at, pixels, bytes) == (i64)bytes ? CODEC_OK : CODEC_ERR_IO;
 }
 
 void TgaReaderClose(TgaReader *r)

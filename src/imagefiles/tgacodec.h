@@ -117,7 +117,19 @@ int  TgaReaderNextRow(TgaReader *r, u8 *row);
 // count pixels from x0 of one stored row of an uncompressed file of 8 or
 // more bits per pixel (CODEC_ERR_ARGUMENT otherwise).
 int  TgaReaderReadAt(TgaReader *r, u32 storedRow, u32 x0, u32 count, u8 *out);
+// Writes count pixels from x0 of one stored row of an uncompressed file
+// opened on a writable ImgIo (in-place saving); same limits as ReadAt.
+int  TgaReaderWriteAt(TgaReader *r, u32 storedRow, u32 x0, u32 count, const u8 *pixels);
 void TgaReaderClose(TgaReader *r);
+
+// The colour map of a header: entries as stored (2, 3 or 4 bytes) put at
+// their index in map (256 entries x 4 bytes); entries at 256 and beyond
+// are skipped. *first/*end give the indices read. Checked against the
+// file. For the palette files, which are colour maps without pixels.
+int  TgaReadColorMap(ImgIo *io, const TgaHeader *h, u8 map[TGA_MAP_ENTRIES * 4],
+                     u32 *entryBytes, u32 *first, u32 *end);
+// The image ID (idLength bytes) into id (at least 256 bytes), zero-ended.
+int  TgaReadImageId(ImgIo *io, const TgaHeader *h, char *id);
 
 // Run-length encodes count pixels of pixelBytes bytes, taken stride bytes
 // apart, into dst; returns the bytes written, never more than

@@ -326,6 +326,23 @@ u32 TiffReadRows(ImgIo *io, u32 kind, u32 plane, u32 firstRow, u32 rowCount,
     return rowCount;
 }
 
+int TiffWriteInPlace(ImgIo *io, u32 kind, u32 plane, u32 row, u32 x0, u32 count, const u8 *pixels)
+{
+    TiffState *st = &ThreadTiff;
+    if ((st->ts_readIo != io || st->ts_readKind != kind) && !TiffReadLayout(io, kind))
+        return 0;
+    const TiffLayout &l = st->ts_read;
+    u32 rowSamples = l.tl_planar == 2 ? 1 : l.tl_samplesPerPixel;
+    if (l.tl_compression != TIFF_COMPRESSION_NONE || l.tl_bitsPerSample != 8
+        || row >= l.tl_length || x0 >= l.tl_width || count > l.tl_width - x0
+        || plane >= (l.tl_planar == 2 ? l.tl_samplesPerPixel : 1))
+        return Fail(CODEC_ERR_ARGUMENT);
+    u32 s = row / l.tl_rowsPerStrip + plane * l.tl_stripsPerPlane;
+    u64 at = (u64)l.tl_offsets[s] + (u64)(row % l.tl_rowsPerStrip) * l.tl_rowBytes + (u64)x0 * rowSamples;
+    size_t bytes = (size_t)count * rowSamples;
+    return ImgIoWriteAt(io, at, pixels, bytes) == (i64)bytes ? 1 : Fail(CODEC_ERR_IO);
+}
+
 // }==== reading
 // {==== writing
 

@@ -42,6 +42,10 @@ const TiffLayout *TiffReaderLayout(ImgIo *io);
 u32  TiffReadRows(ImgIo *io, u32 kind, u32 plane, u32 firstRow, u32 rowCount,
                   u8 *buffer, size_t bufferSize);
 int  TiffCloseReader(ImgIo *io);
+// Writes count pixels from x0 of one stored row of one plane in place, in
+// an uncompressed file of whole-byte pixels read by this thread's reader
+// (in-place saving); 1 or 0.
+int  TiffWriteInPlace(ImgIo *io, u32 kind, u32 plane, u32 row, u32 x0, u32 count, const u8 *pixels);
 
 // One strip: firstRow a multiple of RowsPerStrip and rowCount exactly the
 // strip's rows; plane 0 only. Returns rowCount, 0 on failure.

@@ -195,6 +195,46 @@ TEST(TgaRead, ProbeFlagsAndMapsCountedByName)
     EXPECT_EQ(99, px);
 }
 
+TEST(TgaRead, RowsWrittenInPlace)
+{
+    std::vector<u8> bytes = LoadFile(DataPath("pil-rgb24-bottomup.tga"));
+    ImgIo io;
+    ImgIoMemoryWriter(&io);
+    ASSERT_EQ((i64)bytes.size(), ImgIoWriteAt(&io, 0, bytes.data(), bytes.size()));
+    TgaReader r;
+    ASSERT_EQ(CODEC_OK, TgaReaderOpen(&r, &io, 0));
+    const u8 px[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    ASSERT_EQ(CODEC_OK, TgaReaderWriteAt(&r, 2, 10, 3, px));
+    EXPECT_EQ(CODEC_ERR_ARGUMENT, TgaReaderWriteAt(&r, 2, 11, 3, px));
+    std::vector<u8> row(r.tr_rowBytes);
+    ASSERT_EQ(CODEC_OK, TgaReaderReadAt(&r, 2, 0, W, row.data()));
+    std::vector<u8> want = TgaRow(RGB24, H - 1 - 2);
+    std::copy(px, px + 9, want.begin() + 30);
+    EXPECT_EQ(want, row);
+    EXPECT_EQ((size_t)bytes.size(), io.io_size);
+
+    // The palette reader's pieces: the image ID and the colour map alone.
+    TgaHeader h;
+    ASSERT_EQ(CODEC_OK, TgaReadHeader(&io, &h));
+    char id[256];
+    EXPECT_EQ(CODEC_OK, TgaReadImageId(&io, &h, id));
+    EXPECT_STREQ("", id);
+    std::vector<u8> mapped = LoadFile(DataPath("pil-mapped8-bottomup.tga"));
+    ImgIo mio;
+    ImgIoFromMemory(&mio, mapped.data(), mapped.size());
+    ASSERT_EQ(CODEC_OK, TgaReadHeader(&mio, &h));
+    u8 map[TGA_MAP_ENTRIES * 4];
+    u32 eb, first, end;
+    ASSERT_EQ(CODEC_OK, TgaReadColorMap(&mio, &h, map, &eb, &first, &end));
+    EXPECT_EQ(3u, eb);
+    EXPECT_EQ(0u, first);
+    EXPECT_EQ(256u, end);
+    u8 c[3];
+    Palette(5, c);
+    EXPECT_EQ(c[0], map[5 * 3 + 2]);
+    ImgIoFree(&io);
+}
+
 // {==== RLE
 
 std::vector<u8> Encode(const std::vector<u8> &px, u32 pb)

@@ -167,6 +167,35 @@ TEST(TiffRead, ThroughTheFileWrappersOnTwoThreads)
     EXPECT_EQ(0, failB);
 }
 
+TEST(TiffRead, RowsWrittenInPlace)
+{
+    for (const char *name : { "pil-rgb24-none.tif", "tiffcp-rgb24-planar-r3.tif" }) {
+        SCOPED_TRACE(name);
+        std::vector<u8> bytes = LoadFile(DataPath(name));
+        ImgIo io;
+        ImgIoMemoryWriter(&io);
+        ASSERT_EQ((i64)bytes.size(), ImgIoWriteAt(&io, 0, bytes.data(), bytes.size()));
+        ASSERT_EQ(1, TiffReadLayout(&io, 0));
+        bool planar = TiffReaderLayout(&io)->tl_planar == 2;
+        const u8 px[6] = { 1, 2, 3, 4, 5, 6 };
+        ASSERT_EQ(1, TiffWriteInPlace(&io, 0, planar ? 2 : 0, 4, 11, 2, px));
+        EXPECT_EQ(0, TiffWriteInPlace(&io, 0, 0, 4, 12, 2, px));
+        std::vector<u8> row(W * 3);
+        ASSERT_EQ(1u, TiffReadRows(&io, 0, planar ? 2 : 0, 4, 1, row.data(), row.size()));
+        std::vector<u8> want = TiffRow(RGB24, 4, W, planar ? 2 : -1);
+        std::copy(px, px + (planar ? 2 : 6), want.begin() + (planar ? 11 : 33));
+        EXPECT_EQ(want, std::vector<u8>(row.begin(), row.begin() + want.size()));
+        TiffCloseReader(&io);
+        ImgIoFree(&io);
+    }
+    std::vector<u8> lzw = LoadFile(DataPath("tiffcp-rgb24-lzw-r3.tif"));
+    ImgIo io;
+    ImgIoFromMemory(&io, lzw.data(), lzw.size());
+    const u8 px[3] = { 1, 2, 3 };
+    EXPECT_EQ(0, TiffWriteInPlace(&io, 0, 0, 0, 0, 1, px));   // compressed strips are not rewritten
+    TiffCloseReader(&io);
+}
+
 TEST(TiffDir, HeaderTagsAndByteOrder)
 {
     std::vector<u8> be = LoadFile(DataPath("tiffcp-rgb24-be-none-r1.tif"));
