@@ -335,6 +335,7 @@ TEST(TgaRle, PacketsCrossRowsOnReading)
 struct WriteCase { const char *name; Kind kind; u32 bits; bool rle; bool topDown;
                    const char *pilMode; const char *magickMap; };
 
+#ifdef PV_OUTSIDE_JUDGES
 // Top row first, in the judge's channel order.
 std::vector<u8> JudgePixels(Kind kind)
 {
@@ -356,6 +357,7 @@ std::vector<u8> JudgePixels(Kind kind)
         }
     return out;
 }
+#endif
 
 TEST(TgaWrite, OurFilesReadBackAndByOutsideReaders)
 {

@@ -511,6 +511,26 @@ TEST(TiffWrite, StripsMustBeWholeAndReadInPieces)
     EXPECT_EQ(0u, TiffReadRows(&io, 0, 0, 10, 10, rows.data(), rows.size() - 1));  // buffer too small
     EXPECT_EQ(0u, TiffReadRows(&io, 0, 0, 24, 1, rows.data(), rows.size()));
     TiffCloseReader(&io);
+    // A tag set after the strips goes after everything: the strips stay.
+    u32 res[2] = { 150, 1 };
+    ASSERT_EQ(1, TiffSetTag(&io, 0, TIFFTAG_XRESOLUTION, res, 8));
+    u16 unit = 3;
+    ASSERT_EQ(1, TiffSetTag(&io, 0, TIFFTAG_RESOLUTIONUNIT, &unit, 2));
+    std::vector<u8> whole(image.size());
+    ASSERT_EQ(24u, TiffReadRows(&io, 0, 0, 0, 24, whole.data(), whole.size())) << TiffLastStatus();
+    EXPECT_TRUE(image == whole);
+    u32 x, y;
+    EXPECT_EQ(CODEC_OK, TiffReadResolution(&io, 0, &x, &y));
+    EXPECT_EQ(381u, x);                  // 150 per centimetre
+    EXPECT_EQ(762u, y);                  // 300 per centimetre, as set first
+    TiffCloseReader(&io);
+#ifdef PV_OUTSIDE_JUDGES
+    std::vector<u8> file(io.io_data, io.io_data + io.io_size);
+    std::string path = ScratchFile("retagged.tif", file);
+    EXPECT_EQ(0, Judge("tiffinfo " + path));
+    EXPECT_EQ(0, Judge("tiffsorted " + path));
+    std::remove(path.c_str());
+#endif
     // An unfinished file has no strips to complete.
     ImgIo part;
     ImgIoMemoryWriter(&part);
