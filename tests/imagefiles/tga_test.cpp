@@ -417,6 +417,35 @@ TEST(TgaWrite, OurFilesReadBackAndByOutsideReaders)
     }
 }
 
+TEST(TgaWrite, ThroughTheFileWrappers)
+{
+    const char *name = "pvcodec-tga-write.tmp";
+    PvFile file = FileOpen(name, FOPEN_READWRITE | FOPEN_CREATE, 0);
+    ASSERT_NE(PV_INVALID_FILE, file);
+    ImgIo io;
+    ImgIoFromFile(&io, file);
+    TgaHeader h = TgaMakeHeader(W, H, 32, 1, 0, 0, 0, 0);
+    TgaWriter w;
+    ASSERT_EQ(CODEC_OK, TgaWriterOpen(&w, &io, &h));
+    std::vector<u8> stored;
+    for (u32 s = 0; s < (u32)H; s++) {
+        std::vector<u8> row = TgaRow(RGBA32, H - 1 - s);
+        stored.insert(stored.end(), row.begin(), row.end());
+    }
+    ASSERT_EQ(CODEC_OK, TgaWriteRows(&w, stored.data(), H));
+    ASSERT_EQ(CODEC_OK, TgaWriterClose(&w));
+    TgaReader r;
+    ASSERT_EQ(CODEC_OK, TgaReaderOpen(&r, &io, 0));
+    ASSERT_EQ(CODEC_OK, TgaReaderStart(&r));
+    std::vector<u8> back(stored.size());
+    for (u32 s = 0; s < (u32)H; s++)
+        ASSERT_EQ(CODEC_OK, TgaReaderNextRow(&r, back.data() + (size_t)s * r.tr_rowBytes));
+    EXPECT_EQ(stored, back);
+    TgaReaderClose(&r);
+    FileClose(file);
+    EXPECT_EQ(1, FileDelete(name));
+}
+
 TEST(TgaWrite, RunPacketsEndAtRowEnds)
 {
     // Two rows of one colour: one run packet per row, not one for both.
