@@ -19,13 +19,17 @@ i64 LzwDecode(const u8 *src, size_t srcLen, u8 *dst, size_t dstCap, LzwDecoder *
     DecoderReset(t);
     u32 next = LZW_FIRST, width = 9;
     int prev = -1;
-    size_t out = 0;
-    u64 bitPos = 0;
-    const u64 bitEnd = (u64)srcLen * 8;
-    while (out < dstCap && bitPos + width <= bitEnd) {
-        u32 code = 0;
-        for (u32 k = 0; k < width; k++, bitPos++)
-            code = (code << 1) | ((src[bitPos >> 3] >> (7 - (bitPos & 7))) & 1);
+    size_t out = 0, in = 0;
+    u32 acc = 0, accBits = 0;          // unread bits, the oldest highest
+    while (out < dstCap) {
+        while (accBits < width && in < srcLen) {
+            acc = (acc << 8) | src[in++];
+            accBits += 8;
+        }
+        if (accBits < width)
+            break;                     // the data ends without End of Information
+        accBits -= width;
+        u32 code = (acc >> accBits) & ((1u << width) - 1);
         if (code == LZW_EOI)
             break;
         if (code == LZW_CLEAR) {
