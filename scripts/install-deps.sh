@@ -9,6 +9,7 @@ packages=(
   wine wine64 fonts-wine fonts-liberation
   xvfb x11-utils
   imagemagick libtiff-tools python3-pil
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

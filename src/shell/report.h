@@ -31,7 +31,9 @@ extern PvHandle MessageBoxOwner;
 
 int ReportError(int code, const char *caption);
 int MessageBoxF(PvHandle parent, const char *caption, u32 style, const char *format, ...)
-#if defined(__GNUC__)
+#if defined(__clang__)
+    __attribute__((format(printf, 4, 5)))
+#elif defined(__GNUC__)
     __attribute__((format(gnu_printf, 4, 5)))
 #endif
     ;
