@@ -481,14 +481,8 @@ int PolyEdgeSplit(PolyScanState *s, PolyEdgeRec *e)
     std::memcpy(c, e, sizeof *c);
     c->pe_trail = ring;
     c->pe_trailCap = cap;
-    // Keep the ring's order: entries oldest first from 0.
-    i32 n = std::min(e->pe_trailCount, cap);
-    for (i32 k = 1; k <= n; k++) {
-        i32 from = ((e->pe_trailWrite - k) % e->pe_trailCap + e->pe_trailCap) % e->pe_trailCap;
-        ring[(n - k) % cap] = e->pe_trail[from];
-    }
-    c->pe_trailCount = n;
-    c->pe_trailWrite = n % cap;
+    // Both rings run modulo the pen's rows, which neither capacity is below.
+    std::memcpy(ring, e->pe_trail, (size_t)std::max(s->pss_penRows, 1) * sizeof(PolyTrail));
     c->pe_steps = POLY_STEPS_COPY;
     c->pe_stepsAfterEnd = 0;
     if (!EdgeAppend(s, c)) return 0;

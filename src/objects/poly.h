@@ -287,6 +287,7 @@ void PolyEdgeAdvance(PolyEdgeRec *e, i64 rows);
 int  PolyEdgeStart(PolyScanState *s, PolyEdgeRec *e);
 int  PolyEdgeNextSegment(PolyScanState *s, PolyEdgeRec *e);
 int  PolyEdgeSplit(PolyScanState *s, PolyEdgeRec *e);
+void PolyEdgeSweep(PolyScanState *s, PolyEdgeRec *e);
 int  PolyActivateMinima(PolyScanState *s);
 int  PolyActivateAbove(PolyScanState *s, i64 top);
 int  PolyUpdateEdges(PolyScanState *s);
