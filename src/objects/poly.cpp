@@ -30,6 +30,21 @@ struct ScanStateHolder {
     }
 };
 thread_local ScanStateHolder tlsScan;
+thread_local int tlsFailAt;   // test seam: the nth allocation from now fails
+}
+
+void PolySetAllocFailure(int nth)
+{
+    tlsFailAt = nth;
+    // Retired edge records would hide the edge allocations.
+    PolyScanState *s = &tlsScan.st;
+    for (i32 i = 0; i < s->pss_spareCount; i++) MemFree(s->pss_spare[i]);
+    s->pss_spareCount = 0;
+}
+
+static bool AllocShouldFail(void)
+{
+    return tlsFailAt > 0 && --tlsFailAt == 0;
 }
 
 PolyScanState *PolyScanStateGet(void) { return &tlsScan.st; }
@@ -55,7 +70,7 @@ static void FreeBuffers(PolyScanState *s)
 
 static void *AllocOrReport(size_t count, size_t size, int line)
 {
-    void *p = MemCalloc(count, size);
+    void *p = AllocShouldFail() ? nullptr : MemCalloc(count, size);
     if (!p) ObjReportSourceError(kModule, line);
     return p;
 }
@@ -320,7 +335,8 @@ PolyEdgeRec *PolyEdgeNew(PolyScanState *s)
     }
     i32 cap = e ? e->pe_trailCap : ring;
     if (!e) {
-        e = (PolyEdgeRec *)MemAlloc(sizeof(PolyEdgeRec) + (size_t)ring * sizeof(PolyTrail));
+        e = AllocShouldFail() ? nullptr
+                              : (PolyEdgeRec *)MemAlloc(sizeof(PolyEdgeRec) + (size_t)ring * sizeof(PolyTrail));
         if (!e) { ObjReportSourceError(kModule, LINE_EDGE); return nullptr; }
     }
     std::memset(e, 0, sizeof *e);

@@ -248,6 +248,10 @@ struct PolyScanState {
 // The calling thread's scan state.
 PolyScanState *PolyScanStateGet(void);
 
+// Test seam: makes the calling thread's nth allocation of the scan
+// converter from now fail (0: none fails).
+void PolySetAllocFailure(int nth);
+
 // ---- entries -------------------------------------------------------------
 i32 PolyRender(ContourList contours, const PolyStyle *style, int supersample,
                PolyRect *clip, int pass, int unionFlag, PolyTarget *target);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <vector>
 #include "objects/poly.h"
 #include "shell/report.h"
@@ -701,6 +702,63 @@ TEST(PolyStroke, MissingPenFailsAndEdgeThenFillRestoresTheVertices)
     for (size_t k = 0; k < all.cv.px.size(); k++) ASSERT_EQ(all.cv.px[k], edge.cv.px[k] + fill.cv.px[k]);
     // The display is shown once, over what was drawn.
     EXPECT_EQ(all.cv.shows, 1);
+}
+
+TEST(PolyRender, EveryAllocationFailureIsReportedOnceAndLeavesNothingBehind)
+{
+    Pen pen({ { 1, 1 }, { 2, 2 }, { 1, 1 } });
+    Shape shape = { { { 2, 2 }, { 30, 8 }, { 25, 20 }, { 12, 12 }, { 4, 28 }, { 2, 2 } },
+                    { { 10, 3 }, { 20, 3 }, { 15, 25 }, { 10, 3 } } };
+    PolyStyle st = EdgeStyle(&pen.pen);
+    st.ps_noFill = 0;
+    st.ps_fillKind = POLY_FILL_SOLID;
+    st.ps_opacity = 255;
+    for (int ss = 0; ss < 2; ss++)
+        for (int un = 0; un < 2; un++) {
+            const i32 n = ss ? 8 : 32;
+            Render good(shape, { 0, 0, n - 1, n - 1 }, ss, un, st, n, n);
+            ASSERT_EQ(good.result, POLY_DONE);
+            bool sawSuccess = false;
+            for (int nth = 1; nth < 200 && !sawSuccess; nth++) {
+                SCOPED_TRACE(testing::Message() << "ss " << ss << " union " << un << " allocation " << nth);
+                BoxGuard boxes;
+                PolySetAllocFailure(nth);
+                Render r(shape, { 0, 0, n - 1, n - 1 }, ss, un, st, n, n);
+                PolySetAllocFailure(0);
+                if (r.result == POLY_FAILED) {
+                    EXPECT_EQ(BoxGuard::Count, 1);
+                } else {
+                    sawSuccess = true;
+                    EXPECT_EQ(BoxGuard::Count, 0);
+                    EXPECT_EQ(r.cv.px, good.cv.px);
+                }
+                EXPECT_EQ(PolyScanStateGet()->pss_activeCount, 0);
+                Render again(shape, { 0, 0, n - 1, n - 1 }, ss, un, st, n, n);
+                ASSERT_EQ(again.cv.px, good.cv.px);
+            }
+            EXPECT_TRUE(sawSuccess);
+        }
+}
+
+TEST(PolyRender, ThreadsRenderAtOnceWithTheirOwnState)
+{
+    auto scene = []() {
+        u64 h = 1469598103934665603ull;
+        Pen pen({ { 2, 2 }, { 2, 2 }, { 2, 2 } });
+        for (const Shape &shape : RandomShapes(77, 40, -20, 150)) {
+            PolyStyle st = EdgeStyle(&pen.pen);
+            st.ps_noFill = 0; st.ps_fillKind = POLY_FILL_SOLID; st.ps_opacity = 255;
+            Render r(shape, { 0, 0, 39, 39 }, 1, 0, st, 40, 40);
+            for (int v : r.cv.px) { h ^= (u64)(u32)v; h *= 1099511628211ull; }
+        }
+        return h;
+    };
+    u64 alone = scene(), a = 0, b = 0;
+    std::thread t1([&] { a = scene(); }), t2([&] { b = scene(); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a, alone);
+    EXPECT_EQ(b, alone);
 }
 
 // ==== shadow pass, bitmap rows ================================================
