@@ -156,10 +156,10 @@ i32 PolyRender(ContourList contours, const PolyStyle *style, int supersample,
         if (r == POLY_FAILED) return POLY_FAILED;
         if (r == POLY_NOTHING) return pass == POLY_PASS_SETUP ? POLY_NOTHING : POLY_DONE;
         if (supersample) {
-            clip->left <<= POLY_SUB_SHIFT;
-            clip->top <<= POLY_SUB_SHIFT;
-            clip->right = (clip->right << POLY_SUB_SHIFT) + POLY_SUB_MASK;
-            clip->bottom = (clip->bottom << POLY_SUB_SHIFT) + POLY_SUB_MASK;
+            clip->left *= POLY_SUB_SIZE;
+            clip->top *= POLY_SUB_SIZE;
+            clip->right = clip->right * POLY_SUB_SIZE + POLY_SUB_MASK;
+            clip->bottom = clip->bottom * POLY_SUB_SIZE + POLY_SUB_MASK;
         }
     } else if (!s->pss_vertices) {
         return pass == POLY_PASS_FREE ? POLY_DONE : POLY_NOTHING;
