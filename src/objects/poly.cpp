@@ -653,3 +653,27 @@ i32 PolyUnionSpans(PolyScanState *s, i64 left, i64 right)
     }
     return s->pss_spanCount = n;
 }
+
+// ==== source rows =============================================================
+
+static void RowKept(PolyTarget *, const PolyStyle *, i32, const PolyRect *, const PolyRect *, int) {}
+
+static void RowBitmap(PolyTarget *t, const PolyStyle *st, i32 y, const PolyRect *clip, const PolyRect *, int)
+{
+    PolyBitmapFillRow(y, clip, st, t);
+}
+
+static void RowGradient(PolyTarget *t, const PolyStyle *, i32 y, const PolyRect *, const PolyRect *box, int edge)
+{
+    PolyScanState *s = PolyScanStateGet();
+    const PolySpanSink &k = t->pt_sink;
+    if (!k.sk_gradientRow || !k.sk_gradientRow(k.sk_ctx, y, s->pss_src, s->pss_srcOrigin, s->pss_srcCount, box, edge))
+        PolyGreyRow(s);
+}
+
+PolyRowSourceFn PolyPickRowSource(u32 kind, int edge)
+{
+    if (kind == POLY_FILL_BITMAP) return RowBitmap;
+    if (edge ? kind != POLY_FILL_NONE && kind != POLY_FILL_SOLID : PolyIsGradient(kind)) return RowGradient;
+    return RowKept;   // solid rows are made once per render
+}

@@ -302,6 +302,11 @@ void PolySortActive(PolyScanState *s);
 void PolySortSwept(PolyScanState *s);
 void PolyDirtyGrow(PolyScanState *s, const PolyRect *r);
 void PolyGreyRow(PolyScanState *s);
+// Makes the source row of pixel row y (bitmap row, gradient row or the
+// solid row kept from set-up); picked once per fill or stroke.
+typedef void (*PolyRowSourceFn)(PolyTarget *target, const PolyStyle *style, i32 y, const PolyRect *clip,
+                                const PolyRect *box, int edge);
+PolyRowSourceFn PolyPickRowSource(u32 kind, int edge);
 void PolyMoveVertices(PolyScanState *s, i32 dx, i32 dy);
 i32 PolyVertexCount(const PolyScanState *s);   // vertices without separators
 bool PolyBoxOutside(const PolyRect *box, const PolyRect *clip);

@@ -97,17 +97,12 @@ PolyRect PolyClipBox(const PolyRect *b, const PolyRect *clip)
 // ==== one-call coverage fill ==================================================
 
 // Lays the pending cells of pixel row y down with the fill's source row.
-static int WriteFillRow(PolyScanState *s, const PolyStyle *style, PolyTarget *target,
-                        const PolyRect *pixClip, const PolyRect *pixBox, i32 y, PolyCoverSpanFn fn)
+static int WriteFillRow(PolyScanState *s, const PolyStyle *style, PolyTarget *target, const PolyRect *pixClip,
+                        const PolyRect *pixBox, i32 y, PolyCoverSpanFn fn, PolyRowSourceFn source)
 {
     if (s->pss_lo > s->pss_hi) return 0;
     const PolySpanSink &k = target->pt_sink;
-    if (style->ps_fillKind == POLY_FILL_BITMAP) {
-        PolyBitmapFillRow(y, pixClip, style, target);
-    } else if (PolyIsGradient(style->ps_fillKind)) {
-        if (!k.sk_gradientRow || !k.sk_gradientRow(k.sk_ctx, y, s->pss_src, s->pss_srcOrigin, s->pss_srcCount, pixBox, 0))
-            PolyGreyRow(s);
-    }
+    source(target, style, y, pixClip, pixBox, 0);
     i32 sx0 = (i32)s->pss_lo, sx1 = (i32)s->pss_hi, p0 = sx0 >> POLY_SUB_SHIFT;
     int r = 0;
     if (fn)
@@ -143,20 +138,21 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
     // The writer, once: bitmap rows scale their own alpha, the others a copy.
     PolyCoverSpanFn fn = style->ps_fillKind == POLY_FILL_BITMAP ? target->pt_sink.sk_antialiasSpan
                                                                  : target->pt_sink.sk_coverageSpan;
+    PolyRowSourceFn source = PolyPickRowSource(style->ps_fillKind, 0);
     bool failed = false;
     for (i64 y = cb.top; y <= cb.bottom; y++) {
         s->pss_scanLine = y;
         if (!PolyUpdateEdges(s) || !PolyActivateMinima(s)) { failed = true; break; }
         PolySortActive(s);
         if ((y & POLY_SUB_MASK) == 0 && s->pss_lo <= s->pss_hi &&
-            WriteFillRow(s, style, target, &pixClip, &pixBox, (i32)((y >> POLY_SUB_SHIFT) - 1), fn)) {
+            WriteFillRow(s, style, target, &pixClip, &pixBox, (i32)((y >> POLY_SUB_SHIFT) - 1), fn, source)) {
             failed = true;
             break;
         }
         AccumulateSubLine(s, clip);
     }
     if (!failed && s->pss_lo <= s->pss_hi &&
-        WriteFillRow(s, style, target, &pixClip, &pixBox, cb.bottom >> POLY_SUB_SHIFT, fn))
+        WriteFillRow(s, style, target, &pixClip, &pixBox, cb.bottom >> POLY_SUB_SHIFT, fn, source))
         failed = true;
     PolyCellsClear(s);
     PolyEdgeFreeAll(s);

@@ -76,6 +76,7 @@ struct Stroke {
     int shift;              // device units to pixels
     PolyRect box;           // the stroke's box (device units), clipped
     PolySpanFn span;        // the aliased writer, picked once
+    PolyRowSourceFn source; // source rows of the edge fill kind, picked once
 };
 }
 
@@ -218,16 +219,7 @@ static int ThickRow(Stroke &k)
     s->pss_scanLine++;
     if (y < k.clip->top) return 0;
     const PolySpanSink &sk = k.target->pt_sink;
-    if (!k.soft) {
-        u8 kind = k.style->ps_edgeFillKind;
-        if (kind == POLY_FILL_BITMAP) {
-            PolyBitmapFillRow(y, k.clip, k.style, k.target);
-        } else if (kind != POLY_FILL_NONE && kind != POLY_FILL_SOLID) {
-            if (!sk.sk_gradientRow || !sk.sk_gradientRow(sk.sk_ctx, y, s->pss_src, s->pss_srcOrigin, s->pss_srcCount,
-                                                         &k.box, 1))
-                PolyGreyRow(s);
-        }
-    }
+    if (!k.soft) k.source(k.target, k.style, y, k.clip, &k.box, 1);
     i32 n = StrokeSpans(s, k.clip);
     for (i32 i = 0; i < n; i++) {
         i32 x0 = s->pss_spans[i].x0, x1 = s->pss_spans[i].x1;
@@ -240,7 +232,8 @@ static int ThickRow(Stroke &k)
 i32 PolyEdgeThick(const PolyRect *clip, const PolyStyle *style, int pass, PolyTarget *target)
 {
     PolyScanState *s = PolyScanStateGet();
-    Stroke k = { s, style, target, clip, nullptr, 0, s->pss_box, nullptr };
+    Stroke k = { s, style, target, clip, nullptr, 0, s->pss_box, nullptr,
+                 PolyPickRowSource(style->ps_edgeFillKind, 1) };
     if (target->pt_soft && target->pt_soft->sm_active) k.soft = target->pt_soft;
     const PolySpanSink &sk = target->pt_sink;
     k.span = style->ps_edgeFillKind == POLY_FILL_BITMAP ? sk.sk_compositeSpan
@@ -290,7 +283,7 @@ static int StrokeWriteRow(Stroke &k, i32 row)
 i32 PolyEdgeAA(const PolyRect *clip, const PolyStyle *style, PolyTarget *target)
 {
     PolyScanState *s = PolyScanStateGet();
-    Stroke k = { s, style, target, clip, nullptr, POLY_SUB_SHIFT, s->pss_box, nullptr };
+    Stroke k = { s, style, target, clip, nullptr, POLY_SUB_SHIFT, s->pss_box, nullptr, nullptr };
     std::memset(s->pss_cells, 0, (size_t)s->pss_cellsCount);
     PolyPendingReset(s);
     i32 r = StrokeSetup(k);
@@ -318,7 +311,7 @@ i32 PolyEdgeAA(const PolyRect *clip, const PolyStyle *style, PolyTarget *target)
 i32 PolyEdgeMaskAA(const PolyRect *clip, const PolyStyle *style, int pass, PolyTarget *target)
 {
     PolyScanState *s = PolyScanStateGet();
-    Stroke k = { s, style, target, clip, target->pt_soft, POLY_SUB_SHIFT, s->pss_box, nullptr };
+    Stroke k = { s, style, target, clip, target->pt_soft, POLY_SUB_SHIFT, s->pss_box, nullptr, nullptr };
     switch (pass) {
     case POLY_PASS_SETUP: {
         std::memset(s->pss_cells, 0, (size_t)s->pss_cellsCount);

@@ -50,6 +50,7 @@ struct AliasedFill {
     PolySoftMask *soft;     // non-null while filling a soft-edge mask
     PolySpanFn span;        // even-odd writer, picked once
     PolyFlagSpanFn flagSpan;// union writer, picked once
+    PolyRowSourceFn source; // source rows, picked once
 };
 }
 
@@ -66,19 +67,6 @@ static u8 *SrcAt(PolyScanState *s, i32 x)
     return s->pss_src + (size_t)(x - s->pss_srcOrigin) * s->pss_srcPixelSize;
 }
 
-// The source row of pixel row y for the fill kind (solid rows are made once).
-static void PrepareRow(AliasedFill &f, i32 y, const PolyRect *box)
-{
-    const PolySpanSink &k = f.target->pt_sink;
-    if (f.style->ps_fillKind == POLY_FILL_BITMAP) {
-        PolyBitmapFillRow(y, f.clip, f.style, f.target);
-    } else if (PolyIsGradient(f.style->ps_fillKind)) {
-        if (!k.sk_gradientRow || !k.sk_gradientRow(k.sk_ctx, y, f.s->pss_src, f.s->pss_srcOrigin,
-                                                   f.s->pss_srcCount, box, 0))
-            PolyGreyRow(f.s);
-    }
-}
-
 // One scan line of the fill. Returns 0, or non-zero after a failure.
 static int AliasedRow(AliasedFill &f)
 {
@@ -86,7 +74,7 @@ static int AliasedRow(AliasedFill &f)
     const i32 y = (i32)s->pss_scanLine;
     if (!PolyUpdateEdges(s) || !PolyActivateMinima(s)) return -1;
     PolySortActive(s);
-    if (!f.soft) PrepareRow(f, y, &s->pss_box);
+    if (!f.soft) f.source(f.target, f.style, y, f.clip, &s->pss_box, 0);
     void *ctx = f.target->pt_sink.sk_ctx;
     int r = 0;
     if (!s->pss_union) {
@@ -125,7 +113,8 @@ static int AliasedRow(AliasedFill &f)
 i32 PolyFillAliased(const PolyRect *clip, const PolyStyle *style, int pass, PolyTarget *target)
 {
     PolyScanState *s = PolyScanStateGet();
-    AliasedFill f = { s, style, target, clip, nullptr, nullptr, nullptr };
+    AliasedFill f = { s, style, target, clip, nullptr, nullptr, nullptr,
+                      PolyPickRowSource(style->ps_fillKind, 0) };
     if (target->pt_soft && target->pt_soft->sm_active) f.soft = target->pt_soft;
     const PolySpanSink &k = target->pt_sink;
     if (style->ps_fillKind == POLY_FILL_BITMAP) { f.span = k.sk_compositeSpan; f.flagSpan = k.sk_flagCompositeSpan; }
@@ -143,7 +132,7 @@ i32 PolyFillAliased(const PolyRect *clip, const PolyStyle *style, int pass, Poly
             s->pss_scanEnd = cb.top - 1;
             if (pass == POLY_PASS_ALL && !f.soft && cb.left <= cb.right) {
                 s->pss_box = cb;
-                PrepareRow(f, cb.top, &cb);
+                f.source(target, style, cb.top, clip, &cb, 0);
                 if (k.sk_copySpan && k.sk_copySpan(k.sk_ctx, SrcAt(s, cb.left), cb.left, cb.right, cb.top))
                     return POLY_FAILED;
                 if (!target->pt_intoImage) PolyDirtyGrow(s, &cb);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 #include "objects/poly.h"
@@ -152,11 +153,13 @@ Contour RandomContour(Rng &r, i32 lo, i32 hi, bool closeIt)
 struct BoxGuard {
     MessageBoxSeamFn saved;
     static int Count;
-    static int Box(PvHandle, const char *, const char *, u32) { Count++; return PV_IDOK; }
+    static std::string Text;
+    static int Box(PvHandle, const char *text, const char *, u32) { Count++; Text = text; return PV_IDOK; }
     BoxGuard() : saved(MessageBoxSeam) { MessageBoxSeam = Box; Count = 0; }
     ~BoxGuard() { MessageBoxSeam = saved; }
 };
 int BoxGuard::Count = 0;
+std::string BoxGuard::Text;
 
 // ==== fills: exact shapes =====================================================
 
@@ -727,6 +730,7 @@ TEST(PolyRender, EveryAllocationFailureIsReportedOnceAndLeavesNothingBehind)
                 PolySetAllocFailure(0);
                 if (r.result == POLY_FAILED) {
                     EXPECT_EQ(BoxGuard::Count, 1);
+                    EXPECT_EQ(BoxGuard::Text.rfind("File: 'poly.c', Line: ", 0), 0u) << BoxGuard::Text;
                 } else {
                     sawSuccess = true;
                     EXPECT_EQ(BoxGuard::Count, 0);
@@ -828,6 +832,45 @@ TEST(PolyFill, BitmapRowsShowOnlyTheBitmap)
                 EXPECT_EQ(p[0], 10 + (y - 1) * 3 + (x - 2));
             }
         }
+}
+
+TEST(PolyFill, SourceRowsFollowTheFillKind)
+{
+    // The source pixel the writers receive: the solid row, the gradient row,
+    // or opaque grey when the gradient cannot be built.
+    static std::vector<u8> seen;
+    static int gradientOk;
+    struct Case { u8 kind; int ok; int ss; u8 b0, alpha; } cases[] = {
+        { POLY_FILL_SOLID, 1, 0, 2, 255 },
+        { POLY_FILL_SOLID, 1, 1, 2, 255 },
+        { 2, 1, 0, 0x42, 0x99 },
+        { 7, 1, 1, 0x42, 0x99 },
+        { 3, 0, 0, 0x77, 0xFF },
+        { 5, 0, 1, 0x77, 0xFF },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << (int)c.kind << " ok " << c.ok << " ss " << c.ss);
+        seen.clear();
+        gradientOk = c.ok;
+        Canvas cv(16, 16);
+        MapCtx map = { 0, 0 };
+        PolyTarget t = MakeTarget(&cv, &map);
+        t.pt_sink.sk_copySpan = [](void *, u8 *src, i32, i32, i32) -> int { seen.assign(src, src + 4); return 0; };
+        t.pt_sink.sk_coverageSpan = [](void *, u8 *src, i32, i32, i32, const u8 *) -> int { seen.assign(src, src + 4); return 0; };
+        t.pt_sink.sk_gradientRow = [](void *, i32, u8 *row, i32, i32 count, const PolyRect *, int) -> int {
+            for (i32 i = 0; i < count; i++) { row[4 * i] = 0x42; row[4 * i + 3] = 0x99; }
+            return gradientOk;
+        };
+        i32 k = c.ss ? 4 : 1;
+        Shape sq = { { { 2 * k, 2 * k }, { 2 * k, 9 * k }, { 9 * k, 9 * k }, { 9 * k, 2 * k }, { 2 * k, 2 * k } } };
+        std::vector<ContourEntry> list = MakeList(sq);
+        PolyStyle st = FillStyle(c.kind);
+        PolyRect clip = { 0, 0, 15, 15 };
+        ASSERT_EQ(PolyRender(list.data(), &st, c.ss, &clip, POLY_PASS_ALL, 0, &t), POLY_DONE);
+        ASSERT_EQ(seen.size(), 4u);
+        EXPECT_EQ(seen[0], c.b0);
+        EXPECT_EQ(seen[3], c.alpha);
+    }
 }
 
 // ==== segment clipping ========================================================
