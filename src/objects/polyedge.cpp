@@ -117,11 +117,21 @@ static i32 StrokeSetup(Stroke &k)
     }
     s->pss_scanLine = start;
     s->pss_scanEnd = end;
-    k.box.left = (i32)std::max((i64)b.left - H, (i64)clip->left);
-    k.box.right = (i32)std::min((i64)b.right + H, (i64)clip->right);
+    // The stroke's box: the outline widened by the pen, down to the end
+    // of the last trail.
+    auto clamp32 = [](i64 v) { return (i32)std::max<i64>(INT32_MIN, std::min<i64>(INT32_MAX, v)); };
+    PolyRect full = { clamp32((i64)b.left - H), clamp32((i64)b.top - R), clamp32((i64)b.right + H),
+                      clamp32((i64)b.bottom + R) };
+    k.box = PolyClipBox(&full, clip);
     k.box.top = (i32)std::max(start, (i64)clip->top);
     k.box.bottom = (i32)end;
-    PolySoftRects(k.soft, &k.box, clip, k.shift);
+    // The mask's drawn rows are the scan's rows.
+    PolyRect scanned = { full.left, clamp32(start), full.right, clamp32(end) };
+    PolySoftRects(k.soft, &scanned, clip, k.shift);
+    if (k.soft && k.soft->sm_active) {
+        k.soft->sm_unclipped = { full.left >> k.shift, full.top >> k.shift, full.right >> k.shift,
+                                 full.bottom >> k.shift };
+    }
     return POLY_DONE;
 }
 

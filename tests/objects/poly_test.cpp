@@ -659,6 +659,9 @@ TEST(PolyStroke, SupersampledStrokeEqualsBlockCountOfAliasedStroke)
         std::vector<int> mask = MaskRender(shape, { 0, 0, 31, 31 }, 1, st, 32, 32, true);
         for (size_t k = 0; k < mask.size(); k++)
             ASSERT_EQ(mask[k], aa.cv.px[k] >= 16 ? 255 : aa.cv.px[k] * 16) << k;
+        // The aliased stroke into the mask: 255 wherever it draws.
+        std::vector<int> fineMask = MaskRender(shape, { 0, 0, 127, 127 }, 0, st, 128, 128, true);
+        for (size_t k = 0; k < fineMask.size(); k++) ASSERT_EQ(fineMask[k], fine.cv.px[k] ? 255 : 0) << k;
     }
 }
 
