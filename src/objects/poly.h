@@ -315,6 +315,9 @@ PolyRect PolyClipBox(const PolyRect *box, const PolyRect *clip);
 void PolyPendingReset(PolyScanState *s);
 void PolyCellsAdd(PolyScanState *s, i64 sx0, i64 sx1, int cap);
 void PolyCellsClear(PolyScanState *s);
+// Hands the pending cells of pixel row y to a coverage writer, one span per
+// run of covered cells; returns the writer's failure.
+int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y);
 // The soft-edge rectangles of a box in device units (>> shift = pixels).
 void PolySoftRects(PolySoftMask *soft, const PolyRect *box, const PolyRect *clip, int shift);
 // Even-odd spans of the sorted active edges on one scan line, disjoint and

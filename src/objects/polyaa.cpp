@@ -47,6 +47,32 @@ void PolyCellsClear(PolyScanState *s)
     PolyPendingReset(s);
 }
 
+int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
+{
+    // Runs of covered cells; gaps of empty cells wider than a few pixels
+    // split the pending range, so that small shapes far apart on one row
+    // do not make the writer walk the pixels between them.
+    enum { GAP = 8 };
+    const i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT), p1 = (i32)(s->pss_hi >> POLY_SUB_SHIFT);
+    const u8 *c = s->pss_cells - s->pss_cellsBase;
+    i32 p = p0;
+    while (p <= p1) {
+        while (p <= p1 && !c[p]) p++;
+        if (p > p1) break;
+        i32 a = p, b = p, zeros = 0;
+        for (p++; p <= p1; p++) {
+            if (c[p]) { b = p; zeros = 0; }
+            else if (++zeros > GAP) break;
+        }
+        i64 sx0 = std::max<i64>(s->pss_lo, (i64)a * POLY_SUB_SIZE);
+        i64 sx1 = std::min<i64>(s->pss_hi, (i64)b * POLY_SUB_SIZE + POLY_SUB_MASK);
+        int r = fn(ctx, s->pss_src + (size_t)(a - s->pss_srcOrigin) * s->pss_srcPixelSize, (i32)sx0, (i32)sx1, y,
+                   c + a);
+        if (r) return r;
+    }
+    return 0;
+}
+
 void PolyMaskCoverageSpan(PolySoftMask *soft, i32 sx0, i32 sx1, const u8 *cells)
 {
     if (!soft || !soft->sm_row) return;
@@ -103,11 +129,7 @@ static int WriteFillRow(PolyScanState *s, const PolyStyle *style, PolyTarget *ta
     if (s->pss_lo > s->pss_hi) return 0;
     const PolySpanSink &k = target->pt_sink;
     source(target, style, y, pixClip, pixBox, 0);
-    i32 sx0 = (i32)s->pss_lo, sx1 = (i32)s->pss_hi, p0 = sx0 >> POLY_SUB_SHIFT;
-    int r = 0;
-    if (fn)
-        r = fn(k.sk_ctx, s->pss_src + (size_t)(p0 - s->pss_srcOrigin) * s->pss_srcPixelSize, sx0, sx1, y,
-               s->pss_cells + (p0 - s->pss_cellsBase));
+    int r = fn ? PolyEmitCells(s, fn, k.sk_ctx, y) : 0;
     PolyCellsClear(s);
     return r;
 }

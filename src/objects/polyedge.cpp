@@ -282,9 +282,7 @@ static int StrokeWriteRow(Stroke &k, i32 row)
     int r = 0;
     if (s->pss_lo <= s->pss_hi && row >= (k.clip->top >> POLY_SUB_SHIFT) && row <= (k.clip->bottom >> POLY_SUB_SHIFT)
         && k.target->pt_sink.sk_coverageSpan) {
-        i32 sx0 = (i32)s->pss_lo, sx1 = (i32)s->pss_hi, p0 = sx0 >> POLY_SUB_SHIFT;
-        r = k.target->pt_sink.sk_coverageSpan(k.target->pt_sink.sk_ctx, SrcAt(s, p0), sx0, sx1, row,
-                                              s->pss_cells + (p0 - s->pss_cellsBase));
+        r = PolyEmitCells(s, k.target->pt_sink.sk_coverageSpan, k.target->pt_sink.sk_ctx, row);
     }
     PolyCellsClear(s);
     return r;
