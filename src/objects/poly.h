@@ -5,7 +5,8 @@
 // outlines with the edge nib. It keeps three things apart:
 //   cells  - per-pixel coverage counts of one pixel row (the coverage row),
 //            accumulated sub-scan-line by sub-scan-line;
-//   spans  - [x0, x1] ranges of one row, with the cells under them, handed
+//   spans  - [x0, x1] ranges of one row (runs of covered cells when
+//            antialiased), with the cells under them, handed
 //            out through a PolySpanSink;
 //   blend  - what the sink does with a span (lay it into display rows, the
 //            image, a coverage mask...). Nothing here blends.
