@@ -1,0 +1,228 @@
+// polyaa.cpp - 16-level coverage fill and the soft-edge coverage mask.
+//
+// The polygon is scanned at four times the resolution both ways. Each
+// sub-scan-line's spans add their covered sub-pixels to the cells of the
+// pixel row (the coverage row); after four sub-scan-lines the row's cells,
+// 0 to 16, go to the sink with the span they cover, and are cleared.
+#include "objects/poly.h"
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+// ==== cells ===================================================================
+
+void PolyPendingReset(PolyScanState *s)
+{
+    s->pss_lo = INT64_MAX;
+    s->pss_hi = INT64_MIN;
+}
+
+// Adds the sub-pixels [sx0, sx1] (inside the clip) to the cells; with cap,
+// no cell goes beyond full coverage.
+void PolyCellsAdd(PolyScanState *s, i64 sx0, i64 sx1, int cap)
+{
+    i32 p0 = (i32)(sx0 >> POLY_SUB_SHIFT), p1 = (i32)(sx1 >> POLY_SUB_SHIFT);
+    u8 *c = s->pss_cells - s->pss_cellsBase;   // indexed by pixel (stays inside the row)
+    if (p0 == p1) {
+        c[p0] = (u8)(c[p0] + (sx1 - sx0 + 1));
+    } else {
+        c[p0] = (u8)(c[p0] + (POLY_SUB_SIZE - (sx0 & POLY_SUB_MASK)));
+        for (i32 p = p0 + 1; p < p1; p++) c[p] = (u8)(c[p] + POLY_SUB_SIZE);
+        c[p1] = (u8)(c[p1] + ((sx1 & POLY_SUB_MASK) + 1));
+    }
+    if (cap)
+        for (i32 p = p0; p <= p1; p++)
+            if (c[p] > POLY_COVER_FULL) c[p] = POLY_COVER_FULL;
+    if (sx0 < s->pss_lo) s->pss_lo = sx0;
+    if (sx1 > s->pss_hi) s->pss_hi = sx1;
+}
+
+// Clears the cells of the pending range and resets it.
+void PolyCellsClear(PolyScanState *s)
+{
+    if (s->pss_lo <= s->pss_hi) {
+        i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT), p1 = (i32)(s->pss_hi >> POLY_SUB_SHIFT);
+        std::memset(s->pss_cells + (p0 - s->pss_cellsBase), 0, (size_t)(p1 - p0 + 1));
+    }
+    PolyPendingReset(s);
+}
+
+int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
+{
+    // Runs of covered cells; gaps of empty cells wider than a few pixels
+    // split the pending range, so that small shapes far apart on one row
+    // do not make the writer walk the pixels between them.
+    enum { GAP = 8 };
+    const i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT), p1 = (i32)(s->pss_hi >> POLY_SUB_SHIFT);
+    const u8 *c = s->pss_cells - s->pss_cellsBase;
+    i32 p = p0;
+    while (p <= p1) {
+        while (p <= p1 && !c[p]) p++;
+        if (p > p1) break;
+        i32 a = p, b = p, zeros = 0;
+        for (p++; p <= p1; p++) {
+            if (c[p]) { b = p; zeros = 0; }
+            else if (++zeros > GAP) break;
+        }
+        i64 sx0 = std::max<i64>(s->pss_lo, (i64)a * POLY_SUB_SIZE);
+        i64 sx1 = std::min<i64>(s->pss_hi, (i64)b * POLY_SUB_SIZE + POLY_SUB_MASK);
+        int r = fn(ctx, s->pss_src + (size_t)(a - s->pss_srcOrigin) * s->pss_srcPixelSize, (i32)sx0, (i32)sx1, y,
+                   c + a);
+        if (r) return r;
+    }
+    return 0;
+}
+
+void PolyMaskCoverageSpan(PolySoftMask *soft, i32 sx0, i32 sx1, const u8 *cells)
+{
+    if (!soft || !soft->sm_row) return;
+    i32 p0 = sx0 >> POLY_SUB_SHIFT, p1 = sx1 >> POLY_SUB_SHIFT;
+    for (i32 p = p0; p <= p1; p++) {
+        if (p < soft->sm_maskRect.left || p > soft->sm_maskRect.right) continue;
+        u32 c = cells[p - p0];
+        soft->sm_row[p - soft->sm_maskRect.left] = c >= POLY_COVER_FULL ? 255 : (u8)(c * 16);
+    }
+}
+
+// Sets the soft-edge rectangles from a box and clip (both in device units,
+// shifted right by shift to pixels).
+void PolySoftRects(PolySoftMask *soft, const PolyRect *box, const PolyRect *clip, int shift)
+{
+    if (!soft || !soft->sm_active) return;
+    PolyRect b = { box->left >> shift, box->top >> shift, box->right >> shift, box->bottom >> shift };
+    PolyRect c = { clip->left >> shift, clip->top >> shift, clip->right >> shift, clip->bottom >> shift };
+    i64 r2 = 2 * (i64)soft->sm_radius;
+    soft->sm_unclipped = b;
+    soft->sm_drawnRect.left = std::max(b.left, c.left);
+    soft->sm_drawnRect.top = std::max(b.top, c.top);
+    soft->sm_drawnRect.right = std::min(b.right, c.right);
+    soft->sm_drawnRect.bottom = std::min(b.bottom, c.bottom);
+    soft->sm_maskRect.left = (i32)std::max((i64)b.left - r2, (i64)c.left);
+    soft->sm_maskRect.top = (i32)std::max((i64)b.top - r2, (i64)c.top);
+    soft->sm_maskRect.right = (i32)std::min((i64)b.right + r2, (i64)c.right);
+    soft->sm_maskRect.bottom = (i32)std::min((i64)b.bottom + r2, (i64)c.bottom);
+}
+
+i32 PolyVertexCount(const PolyScanState *s)
+{
+    return s->pss_lastVertex + 1 - (s->pss_contourCount > 0 ? s->pss_contourCount - 1 : 0);
+}
+
+bool PolyBoxOutside(const PolyRect *b, const PolyRect *clip)
+{
+    return b->right < clip->left || b->left > clip->right || b->bottom < clip->top || b->top > clip->bottom;
+}
+
+PolyRect PolyClipBox(const PolyRect *b, const PolyRect *clip)
+{
+    PolyRect r = { std::max(b->left, clip->left), std::max(b->top, clip->top),
+                   std::min(b->right, clip->right), std::min(b->bottom, clip->bottom) };
+    return r;
+}
+
+// ==== one-call coverage fill ==================================================
+
+// Lays the pending cells of pixel row y down with the fill's source row.
+static int WriteFillRow(PolyScanState *s, const PolyStyle *style, PolyTarget *target, const PolyRect *pixClip,
+                        const PolyRect *pixBox, i32 y, PolyCoverSpanFn fn, PolyRowSourceFn source)
+{
+    if (s->pss_lo > s->pss_hi) return 0;
+    const PolySpanSink &k = target->pt_sink;
+    source(target, style, y, pixClip, pixBox, 0);
+    int r = fn ? PolyEmitCells(s, fn, k.sk_ctx, y) : 0;
+    PolyCellsClear(s);
+    return r;
+}
+
+// Adds the spans of the current sub-scan-line to the cells.
+static void AccumulateSubLine(PolyScanState *s, const PolyRect *clip)
+{
+    i32 n = s->pss_union ? PolyUnionSpans(s, clip->left, clip->right)
+                         : PolyEvenOddSpans(s, clip->left, clip->right);
+    for (i32 i = 0; i < n; i++) PolyCellsAdd(s, s->pss_spans[i].x0, s->pss_spans[i].x1, s->pss_union);
+}
+
+i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *target)
+{
+    PolyScanState *s = PolyScanStateGet();
+    if (PolyVertexCount(s) < 3) return POLY_DONE;
+    PolyClassify(s);
+    if (PolyBoxOutside(&s->pss_box, clip)) return POLY_DONE;
+    std::memset(s->pss_cells, 0, (size_t)s->pss_cellsCount);
+    PolyPendingReset(s);
+    if (s->pss_box.top == s->pss_box.bottom) return POLY_DONE;
+    if (!PolyActivateAbove(s, clip->top)) { PolyEdgeFreeAll(s); return POLY_FAILED; }
+    PolyRect cb = PolyClipBox(&s->pss_box, clip);
+    PolyRect pixBox = { cb.left >> POLY_SUB_SHIFT, cb.top >> POLY_SUB_SHIFT, cb.right >> POLY_SUB_SHIFT,
+                        cb.bottom >> POLY_SUB_SHIFT };
+    PolyRect pixClip = { clip->left >> POLY_SUB_SHIFT, clip->top >> POLY_SUB_SHIFT, clip->right >> POLY_SUB_SHIFT,
+                         clip->bottom >> POLY_SUB_SHIFT };
+    // The writer, once: bitmap rows scale their own alpha, the others a copy.
+    PolyCoverSpanFn fn = style->ps_fillKind == POLY_FILL_BITMAP ? target->pt_sink.sk_antialiasSpan
+                                                                 : target->pt_sink.sk_coverageSpan;
+    PolyRowSourceFn source = PolyPickRowSource(style->ps_fillKind, 0);
+    bool failed = false;
+    for (i64 y = cb.top; y <= cb.bottom; y++) {
+        s->pss_scanLine = y;
+        if (!PolyUpdateEdges(s) || !PolyActivateMinima(s)) { failed = true; break; }
+        PolySortActive(s);
+        if ((y & POLY_SUB_MASK) == 0 && s->pss_lo <= s->pss_hi &&
+            WriteFillRow(s, style, target, &pixClip, &pixBox, (i32)((y >> POLY_SUB_SHIFT) - 1), fn, source)) {
+            failed = true;
+            break;
+        }
+        AccumulateSubLine(s, clip);
+    }
+    if (!failed && s->pss_lo <= s->pss_hi &&
+        WriteFillRow(s, style, target, &pixClip, &pixBox, cb.bottom >> POLY_SUB_SHIFT, fn, source))
+        failed = true;
+    PolyCellsClear(s);
+    PolyEdgeFreeAll(s);
+    if (!target->pt_intoImage) PolyDirtyGrow(s, &pixBox);
+    return failed ? POLY_FAILED : POLY_DONE;
+}
+
+// ==== coverage into the soft-edge mask, one pixel row per pass ================
+
+i32 PolyFillAA(const PolyRect *clip, const PolyStyle *style, int pass, PolyTarget *target)
+{
+    PolyScanState *s = PolyScanStateGet();
+    PolySoftMask *soft = target->pt_soft;
+    switch (pass) {
+    case POLY_PASS_SETUP: {
+        PolyPendingReset(s);
+        if (PolyVertexCount(s) < 3) return POLY_NOTHING;
+        PolyClassify(s);
+        if (PolyBoxOutside(&s->pss_box, clip)) return POLY_NOTHING;
+        std::memset(s->pss_cells, 0, (size_t)s->pss_cellsCount);
+        PolySoftRects(soft, &s->pss_box, clip, POLY_SUB_SHIFT);
+        if (s->pss_box.top == s->pss_box.bottom) return POLY_NOTHING;
+        if (!PolyActivateAbove(s, clip->top)) { PolyEdgeFreeAll(s); return POLY_FAILED; }
+        s->pss_box = PolyClipBox(&s->pss_box, clip);
+        s->pss_scanLine = s->pss_box.top;
+        s->pss_scanEnd = s->pss_box.bottom;
+        return POLY_DONE;
+    }
+    case POLY_PASS_ROW: {
+        if (s->pss_scanLine > s->pss_scanEnd) return POLY_DONE;
+        // The sub-scan-lines of one pixel row: up to the next row boundary.
+        do {
+            if (!PolyUpdateEdges(s) || !PolyActivateMinima(s)) { PolyEdgeFreeAll(s); return POLY_FAILED; }
+            PolySortActive(s);
+            AccumulateSubLine(s, clip);
+            s->pss_scanLine++;
+        } while (s->pss_scanLine <= s->pss_scanEnd && (s->pss_scanLine & POLY_SUB_MASK) != 0);
+        if (s->pss_lo <= s->pss_hi) {
+            i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT);
+            PolyMaskCoverageSpan(soft, (i32)s->pss_lo, (i32)s->pss_hi, s->pss_cells + (p0 - s->pss_cellsBase));
+        }
+        PolyCellsClear(s);
+        return POLY_DONE;
+    }
+    case POLY_PASS_FREE:
+        PolyEdgeFreeAll(s);
+        return POLY_DONE;
+    default:
+        return POLY_DONE;
+    }
+}
