@@ -89,19 +89,20 @@ static int Draw32(HDC dc, int x, int y, int w, int n, const u32 *rows, int strid
     return ZStretchDIBits(dc, x, y, w, n, sourceX, sourceY, w, n, rows, &bmi, DIB_RGB_COLORS, SRCCOPY, 0);
 }
 
-// Draws rows of cube indexes (top row first, rows padded to 4 bytes).
-static int Draw8(HDC dc, int x, int y, int w, int n, const u8 *rows, int width, int sourceX,
-                 int sourceRows, int sourceY)
+// Draws n rows of cube indexes from `top` (the top row, rows padded to 4
+// bytes). The header describes just those rows: the system's reading of a
+// source origin inside a top-down bitmap differs between implementations.
+static int Draw8(HDC dc, int x, int y, int w, int n, const u8 *top, int width, int sourceX)
 {
     struct { BITMAPINFOHEADER h; RGBQUAD c[256]; } bmi = {};
     bmi.h.biSize = sizeof(BITMAPINFOHEADER);
     bmi.h.biWidth = width;
-    bmi.h.biHeight = -sourceRows;
+    bmi.h.biHeight = -n;
     bmi.h.biPlanes = 1;
     bmi.h.biBitCount = 8;
     bmi.h.biClrUsed = 256;
     std::memcpy(bmi.c, CubeColorTable, sizeof bmi.c);
-    return ZStretchDIBits(dc, x, y, w, n, sourceX, sourceY, w, n, rows, (BITMAPINFO *)&bmi,
+    return ZStretchDIBits(dc, x, y, w, n, sourceX, 0, w, n, top, (BITMAPINFO *)&bmi,
                           DIB_RGB_COLORS, SRCCOPY, 0);
 }
 
@@ -116,7 +117,7 @@ static void DrawLooseRow(VirtualImage *vi, HDC dc, const u32 *row, int x0, int n
             return;
         DitherRowToCube((const u8 *)row, idx, 4, x0, n, 1, y);
         bool pal = PaletteOn(vi, dc);
-        Draw8(dc, x0, y, n, 1, idx, n, 0, 1, 0);
+        Draw8(dc, x0, y, n, 1, idx, n, 0);
         PaletteOff(vi, dc, pal);
         MemFree(idx);
         return;
@@ -144,7 +145,7 @@ static void DrawFromCache(VirtualImage *vi, HDC dc, int left, int top, int w, in
             DitherRowToCube((const u8 *)c->dc_pixels, c->dc_index, 4, 0, c->dc_width, c->dc_height, 0);
             c->dc_state &= ~(u32)(DCS_CHANGED | DCS_INDEXSTALE);
         }
-        Draw8(dc, left, top, w, n, c->dc_index, c->dc_width, left, c->dc_height, cacheTop);
+        Draw8(dc, left, top, w, n, c->dc_index + (size_t)cacheTop * (c->dc_width + c->dc_indexPad), c->dc_width, left);
     } else {
         Draw32(dc, left, top, w, n, c->dc_pixels, c->dc_width, left, c->dc_height, cacheTop);
     }

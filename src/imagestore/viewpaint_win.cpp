@@ -86,6 +86,8 @@ static bool EscapeReleased(u32 *flags)
     return escape;
 }
 
+static void ImagePaintRect(HWND view, VirtualImage *vi, HDC hdc, PvRect update);
+
 void ImageViewPaint(HWND view, PAINTSTRUCT *ps)
 {
     VirtualImage *vi = RecordOf(view);
@@ -102,14 +104,27 @@ void ImageViewPaint(HWND view, PAINTSTRUCT *ps)
     if (update.top < client.top) update.top = client.top;
     if (update.right > client.right) update.right = client.right;
     if (update.bottom > client.bottom) update.bottom = client.bottom;
-    ps->rcPaint = ToRect(update);
     if (update.right <= update.left || update.bottom <= update.top)
         return;
+    // The paint context is clipped to the region the system asked for; a
+    // rectangle widened by what an earlier paint put off is drawn through
+    // a context of the whole view, or the put-off part would stay unseen.
+    RECT asked = ps->rcPaint;
+    ps->rcPaint = ToRect(update);
+    bool widened = update.left < asked.left || update.top < asked.top || update.right > asked.right ||
+                   update.bottom > asked.bottom;
+    HDC whole = widened ? GetDC(view) : nullptr;
+    ImagePaintRect(view, vi, whole ? whole : ps->hdc, update);
+    if (whole)
+        ReleaseDC(view, whole);
+}
 
+static void ImagePaintRect(HWND view, VirtualImage *vi, HDC hdc, PvRect update)
+{
     int mode = DisplayCacheMode(vi, 0);
     if (mode == CACHE_IS_VALID) {
         RECT r = ToRect(update);
-        DisplayFlushRect(view, vi, ps->hdc, &r);
+        DisplayFlushRect(view, vi, hdc, &r);
         return;
     }
     // The area to read, in view columns and view rows (counted upward).
@@ -142,7 +157,7 @@ void ImageViewPaint(HWND view, PAINTSTRUCT *ps)
         DWORD w = WaitForSingleObject((HANDLE)vi->vi_busyMutex, INFINITE);
         taken = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
     }
-    vi->vi_viewDC = ps->hdc;
+    vi->vi_viewDC = hdc;
 
     u32 flags = 0;
     int ix0 = vi->vi_columnMap[x0], ix1 = vi->vi_columnMap[x1];
@@ -153,7 +168,7 @@ void ImageViewPaint(HWND view, PAINTSTRUCT *ps)
         !oneToOne)
         flags |= VIGET_UNCACHED | VIGET_DIRECT;
 
-    DisplayBatch(vi, BATCH_OPEN | BATCH_THRESHOLD, ps->hdc, RowBatch);
+    DisplayBatch(vi, BATCH_OPEN | BATCH_THRESHOLD, hdc, RowBatch);
     u8 *imageRow = (u8 *)MemAlloc((size_t)(ix1 - ix0 + 1) * bpp);
     u32 *viewRow = (u32 *)MemAlloc((size_t)(x1 - x0 + 1) * 4);
     int error = 0;
@@ -173,7 +188,7 @@ void ImageViewPaint(HWND view, PAINTSTRUCT *ps)
                 vi->vi_pendingPaint = rest;
                 if (HBRUSH brush = CheckerBrush()) {
                     RECT r = ToRect(rest);
-                    FillRect(ps->hdc, &r, brush);
+                    FillRect(hdc, &r, brush);
                     DeleteObject(brush);
                 }
                 break;
@@ -194,7 +209,7 @@ void ImageViewPaint(HWND view, PAINTSTRUCT *ps)
         }
     }
     DisplayCacheMode(vi, broken || error ? CACHE_MODE_BROKEN : CACHE_MODE_VALID);
-    DisplayBatch(vi, BATCH_FLUSH, ps->hdc, 0);
+    DisplayBatch(vi, BATCH_FLUSH, hdc, 0);
     MemFree(imageRow);
     MemFree(viewRow);
     vi->vi_viewDC = nullptr;
