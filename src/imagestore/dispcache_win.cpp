@@ -584,8 +584,12 @@ int DisplayCacheMode(VirtualImage *vi, u32 mode)
     DisplayCache *c = vi ? vi->vi_displayCache : nullptr;
     if (!IsFull(c))
         return CACHE_NONE;
-    if (mode & (CACHE_MODE_PARTLY | CACHE_MODE_BROKEN))
+    if (mode & CACHE_MODE_PARTLY)
         c->dc_state |= DCS_PARTLY;
+    // A broken-off paint read every row up to the break and left the rest
+    // pending: the cache is partly valid from then on, not invalid.
+    if (mode & CACHE_MODE_BROKEN)
+        c->dc_state = (c->dc_state | DCS_PARTLY) & ~(u32)DCS_INVALID;
     if (mode & CACHE_MODE_INVALID)
         c->dc_state |= DCS_INVALID;
     if (mode & CACHE_MODE_VALID)

@@ -208,7 +208,7 @@ static void ImagePaintRect(HWND view, VirtualImage *vi, HDC hdc, PvRect update)
             DisplayRow(vi, viewRow, x0, x1, span - v);
         }
     }
-    DisplayCacheMode(vi, broken || error ? CACHE_MODE_BROKEN : CACHE_MODE_VALID);
+    DisplayCacheMode(vi, error ? CACHE_MODE_INVALID : broken ? CACHE_MODE_BROKEN : CACHE_MODE_VALID);
     DisplayBatch(vi, BATCH_FLUSH, hdc, 0);
     MemFree(imageRow);
     MemFree(viewRow);

@@ -50,15 +50,14 @@ int DrawBufferToWindow(PvHandle viewHandle, u8 *pixels, i32 width, i32 height, i
         std::memcpy(bmi.c, CubeColorTable, sizeof bmi.c);
     }
     i32 x = target[0], y = target[1], w = tw, h = th;
-    // A negative extent mirrors about the origin: the system's rows run
-    // from the origin up to it, exclusive; deep rows are drawn upside down
-    // from the target's bottom row (inclusive) by ZStretchDIBits itself.
+    // A negative extent starts at the target's last row or column, which
+    // is drawn: the rows or columns run back from it.
     if (flags & DRAWBUF_UPSIDEDOWN) {
-        y = DisplayIsPalette() ? target[3] : target[3] - 1;
+        y = target[3] - 1;
         h = -th;
     }
     if (flags & DRAWBUF_MIRRORED) {
-        x = target[2];
+        x = target[2] - 1;
         w = -tw;
     }
     // The source rectangle has the target's size at the given origin,
@@ -70,6 +69,9 @@ int DrawBufferToWindow(PvHandle viewHandle, u8 *pixels, i32 width, i32 height, i
     if (sy + sh > height) sh = height - sy;
     int result = 0;
     if (sw > 0 && sh > 0) {
+        // The remembered palette selection is program-wide: select, draw
+        // and restore without another thread's draw in between.
+        VILockGuard lock;
         bool pal = vi && vi->vi_palette && SelectWindowPalette(vi, dc, 0) >= 0;
         result = ZStretchDIBits(dc, x, y, w < 0 ? -sw : sw, h < 0 ? -sh : sh, sx, sy, sw, sh, bits,
                                 (BITMAPINFO *)&bmi, DIB_RGB_COLORS, SRCCOPY, 0);

@@ -407,6 +407,57 @@ TEST_F(DisplayTest, BusyImagePaintsWhenTheTaskEnds)
     EXPECT_TRUE(RectIsEmptyAll(&vi->vi_pendingPaint));
 }
 
+TEST_F(DisplayTest, EscapeBreaksOffAPaintThatALaterPaintCompletes)
+{
+    Open(240, 160);
+    Write(9);
+    Write(10, VIPUT_NODISPLAY);
+    DisplayCacheInvalidate(vi);
+    // A released Escape queued for the MDI client ends the paint at once.
+    PostMessageA(MdiClientWindow, WM_KEYUP, VK_ESCAPE, 0);
+    Repaint();
+    EXPECT_EQ(CACHE_IS_PARTLY, DisplayCacheMode(vi, 0));
+    ASSERT_FALSE(RectIsEmptyAll(&vi->vi_pendingPaint));
+    EXPECT_EQ(vi->vi_viewTop + 1, vi->vi_pendingPaint.bottom - vi->vi_pendingPaint.top);
+    int w, h;
+    std::vector<u32> shot = Capture(&w, &h);
+    // The checkerboard stands where nothing was painted.
+    EXPECT_NE(shot[0], shot[4]);
+    RECT one = { 0, 0, 1, 1 };
+    Repaint(&one);
+    ExpectShows(10);
+    EXPECT_EQ(CACHE_IS_VALID, DisplayCacheMode(vi, 0));
+}
+
+TEST_F(DisplayTest, PixelBufferDrawnUprightAndTurned)
+{
+    Open(240, 160);
+    Write(11);
+    // Buffer pixel (c, r), r counted in memory order (row 0 first).
+    const int bw = 4, bh = 3;
+    std::vector<u32> buffer(bw * bh);
+    for (int r = 0; r < bh; ++r)
+        for (int c = 0; c < bw; ++c)
+            buffer[r * bw + c] = 0xFF000000u | (u32)(0x30 * (c + 1)) << 8 | (u32)(0x40 * (r + 1));
+    const i32 target[4] = { 10, 20, 10 + bw, 20 + bh };
+    struct Case { u32 flags; bool flipRows, flipColumns; };
+    const Case cases[] = { { 0, true, false }, { DRAWBUF_UPSIDEDOWN | DRAWBUF_MIRRORED, false, true } };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.flags);
+        EXPECT_EQ(bh, DrawBufferToWindow(view, (u8 *)buffer.data(), bw, bh, 0, 0, target, k.flags));
+        int w, h;
+        std::vector<u32> shot = Capture(&w, &h);
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x) {
+                int r = k.flipRows ? bh - 1 - y : y, c = k.flipColumns ? bw - 1 - x : x;
+                EXPECT_EQ(buffer[r * bw + c] & 0xFFFFFF, shot[(size_t)(20 + y) * w + 10 + x]) << x << "," << y;
+            }
+        // Nothing outside the target changed.
+        EXPECT_EQ(Pattern(vi->vi_columnMap[9], vi->vi_rowMap[vi->vi_viewTop - 20], 11) & 0xFFFFFF,
+                  shot[(size_t)20 * w + 9]);
+    }
+}
+
 TEST_F(DisplayTest, BatchDrawsInThresholdRectangles)
 {
     Open(300, 200);
