@@ -334,12 +334,7 @@ static int DrawInBands(HDC dc, int xd, int yTop, int wd, int xs, int ws, int hs,
     if (db <= 0)
         return 0;
     size_t rowBytes = ((size_t)ws * db + 3) & ~(size_t)3;
-    int band = hs < RowBatch ? hs : RowBatch;
-    if (band < 1)
-        band = 1;
-    if (!Band.banding)
-        while (band > 1 && (u64)band * ((u64)ws * db + 4) > 65520)
-            --band;
+    int band = DisplayBandHeight(hs, RowBatch, ws, db, Band.banding);
     if (Band.bufferSize < rowBytes * band) {
         MemFree(Band.buffer);
         Band.buffer = nullptr;

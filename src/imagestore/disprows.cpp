@@ -65,6 +65,17 @@ i32 ConvertRowToDevice(const u8 *s, u8 *d, i32 width, i32 sb, i32 db)
     return width * db;
 }
 
+i32 DisplayBandHeight(i32 rows, i32 rowBatch, i32 width, i32 deviceBytes, bool deviceBands)
+{
+    i32 band = rows < rowBatch ? rows : rowBatch;
+    if (band < 1)
+        band = 1;
+    if (!deviceBands)
+        while (band > 1 && (u64)band * ((u64)width * (u64)deviceBytes + 4) > 65520)
+            --band;
+    return band;
+}
+
 // }====
 
 // {==== the colour cube ======================================================

@@ -14,6 +14,11 @@
 // as it is. Returns width x destination bytes.
 i32 ConvertRowToDevice(const u8 *src, u8 *dst, i32 width, i32 srcBytes, i32 dstBytes);
 
+// Rows per band when rows are converted to the device's depth: at most
+// `rowBatch` (at least 1) and, unless the device bands by itself, no more
+// than fit 65,520 bytes at (width x device bytes + 4) bytes a row.
+i32 DisplayBandHeight(i32 rows, i32 rowBatch, i32 width, i32 deviceBytes, bool deviceBands);
+
 // The 256 entries of the cube palette as red, green, blue, flags: entry i
 // is red (i mod 6) x 51, green ((i / 6) mod 6) x 51, blue ((i / 36) mod 6)
 // x 51; entries 216..255 repeat entries 0..39.

@@ -20,6 +20,7 @@
 #include "imagestore/winpalette.h"
 #include "imagestore/zoom.h"
 #include "imagestore/zoomlevels.h"
+#include "rastertools/rtstartup.h"
 #include "rastertools/viewbuf.h"
 #include "resources/resource.h"
 #include "shell/frame.h"
@@ -456,6 +457,105 @@ TEST_F(DisplayTest, PixelBufferDrawnUprightAndTurned)
         EXPECT_EQ(Pattern(vi->vi_columnMap[9], vi->vi_rowMap[vi->vi_viewTop - 20], 11) & 0xFFFFFF,
                   shot[(size_t)20 * w + 9]);
     }
+}
+
+TEST_F(DisplayTest, WithoutCachesPaintingUsesBandsAndReadsBackTheImage)
+{
+    i32 saved = DisplayCachePolicy;
+    DisplayCachePolicy = CACHE_POLICY_NONE;
+    Open(240, 160);
+    EXPECT_EQ(nullptr, vi->vi_displayCache);
+    Write(12);
+    SendMessageA(frame, WM_COMMAND, ZOOM_CMD_IN, 0);   // 2:1
+    Pump();
+    ASSERT_EQ(2, vi->vi_zoomX.num);
+    Repaint();
+    ExpectShows(12);
+    EXPECT_EQ(nullptr, vi->vi_displayCache);   // the band caches are gone again
+    // Read back from the image: exactly the shown pixels, starting in the
+    // middle of a magnified pixel.
+    int w, h;
+    std::vector<u32> shot = Capture(&w, &h);
+    for (int x0 : { 0, 3, 7 }) {
+        SCOPED_TRACE(x0);
+        u32 out[16];
+        ASSERT_EQ(1, DisplayReadBackRow(vi, out, x0, x0 + 15, 9));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(shot[(size_t)9 * w + x0 + i], out[i] & 0xFFFFFF) << i;
+    }
+    DisplayCachePolicy = saved;
+}
+
+TEST_F(DisplayTest, CmykImageShowsThroughItsRowFilter)
+{
+    NewImageParams p = {};
+    p.ni_width = 120;
+    p.ni_height = 90;
+    p.ni_resolution = 72;
+    p.ni_pixelAspect = 100;
+    p.ni_pixelAspectDen = 100;
+    p.ni_bitsPerPixel = 40;
+    p.ni_bytesPerPixel = 5;
+    p.ni_colorModel = COLOR_MODEL_CMYK;
+    child = NewImageWindow(frame, &p, SW_SHOW);
+    ASSERT_NE(nullptr, child);
+    view = ImageViewOfChild(child);
+    vi = VIRecordFromWindow(view);
+    ASSERT_EQ(5u, vi->vi_bytesPerPixel);
+    std::vector<u8> row(120 * 5);
+    auto ink = [](u32 x, u32 y, u8 *px) {
+        px[0] = (u8)(x * 2); px[1] = (u8)(y * 2); px[2] = (u8)(x + y); px[3] = (u8)(x & 31); px[4] = 255;
+    };
+    for (u32 y = 0; y < 90; ++y) {
+        for (u32 x = 0; x < 120; ++x)
+            ink(x, y, &row[x * 5]);
+        ASSERT_EQ(0, PutVIRow(child, row.data(), 0, 119, y, 0));
+    }
+    DisplayCacheInvalidate(vi);
+    Repaint();
+    int w, h;
+    std::vector<u32> shot = Capture(&w, &h);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            u8 px[5];
+            u32 rgb = 0;
+            ink(vi->vi_columnMap[x * 11], vi->vi_rowMap[vi->vi_viewTop - y * 11], px);
+            CmykRowToRgb(px, (u8 *)&rgb, 1);
+            EXPECT_EQ(rgb & 0xFFFFFF, shot[(size_t)y * 11 * w + x * 11]) << x << "," << y;
+        }
+}
+
+TEST_F(DisplayTest, CacheScrollsAndPaletteSelectionsPair)
+{
+    Open(300, 200);
+    DisplayCache *c = vi->vi_displayCache;
+    ASSERT_NE(nullptr, c);
+    for (int i = 0; i < c->dc_width * c->dc_height; ++i)
+        c->dc_pixels[i] = (u32)i;
+    ASSERT_EQ(CACHE_IS_VALID, DisplayCacheMode(vi, CACHE_MODE_VALID));
+    EXPECT_EQ(0, DisplayScrollCache(vi, 0, 0));
+    EXPECT_EQ(0, DisplayScrollCache(vi, c->dc_width + 1, 0));   // moves nothing
+    EXPECT_EQ(1u, c->dc_pixels[1]);
+    EXPECT_EQ(1, DisplayScrollCache(vi, 2, 3));   // content right 2, down 3
+    EXPECT_EQ((u32)(4 * c->dc_width + 6), c->dc_pixels[(7) * c->dc_width + 8]);
+    EXPECT_EQ(CACHE_IS_PARTLY, DisplayCacheMode(vi, 0));
+
+    // Restoring on another context than the one selected into forgets.
+    WindowPalette cube = { CubePalette, WPAL_SHARED, 0xA0, 256, CubeLogPalette };
+    ASSERT_EQ(1, WindowPaletteAlloc(vi, &cube));
+    HDC a = GetDC(view), b = CreateCompatibleDC(a);
+    HGDIOBJ before = GetCurrentObject(a, OBJ_PAL);
+    EXPECT_GE(SelectWindowPalette(vi, a, 0), 0);
+    EXPECT_EQ(CubePalette, GetCurrentObject(a, OBJ_PAL));
+    EXPECT_EQ(-1, SelectWindowPalette(vi, b, 1));
+    EXPECT_EQ(-1, SelectWindowPalette(vi, a, 1));
+    EXPECT_EQ(CubePalette, GetCurrentObject(a, OBJ_PAL));
+    EXPECT_GE(SelectWindowPalette(vi, a, 0), 0);
+    EXPECT_EQ(0, SelectWindowPalette(vi, a, 1));
+    SelectPalette(a, (HPALETTE)before, FALSE);
+    DeleteDC(b);
+    ReleaseDC(view, a);
+    WindowPaletteFree(vi);
 }
 
 TEST_F(DisplayTest, BatchDrawsInThresholdRectangles)

@@ -46,6 +46,22 @@ TEST(ConvertRowToDevice, OneBitRowsReadTheHighBitFirst)
         EXPECT_EQ(i == 0 || i == 2 || i == 15 ? 255 : 0, out[i]) << i;
 }
 
+TEST(DisplayBandHeight, BandsStayWithin65520Bytes)
+{
+    struct Case { i32 rows, batch, width, bytes; bool bands; i32 band; };
+    const Case cases[] = {
+        { 300, 50, 1000, 3, false, 21 },   // 65,520 / 3,004
+        { 300, 50, 1000, 3, true, 50 },
+        { 10, 50, 100, 3, false, 10 },
+        { 5, 0, 100, 3, false, 1 },
+        { 300, 50, 30000, 4, false, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " " << c.width);
+        EXPECT_EQ(c.band, DisplayBandHeight(c.rows, c.batch, c.width, c.bytes, c.bands));
+    }
+}
+
 // Dithers one pixel of a grey or colour value at a phase.
 static u8 DitherOne(u8 b, u8 g, u8 r, int x, int y)
 {
