@@ -112,7 +112,7 @@ static struct {
     HDC dc;
     bool ownDC;
     int oldRop;
-    bool dragging, moved;
+    bool dragging, anchorSet, moved;
     POINT anchor, last;
 } ZoomDrag;
 
@@ -142,7 +142,7 @@ int ZoomToolProc(HWND view, UINT msg, WPARAM keys, LPARAM lp)
             return 1;
         ZoomDrag.oldRop = SetROP2(ZoomDrag.dc, R2_NOTXORPEN);
         ZoomDrag.dragging = true;
-        ZoomDrag.anchor = ZoomDrag.last = pt;
+        ZoomDrag.last = pt;
         SetCapture(view);
         return 0;
     case WM_MOUSEMOVE: {
@@ -150,6 +150,12 @@ int ZoomToolProc(HWND view, UINT msg, WPARAM keys, LPARAM lp)
             return 1;
         if (pt.x == ZoomDrag.last.x && pt.y == ZoomDrag.last.y)
             return 0;
+        // The first move sets the anchor corner; later ones draw from it.
+        if (!ZoomDrag.anchorSet) {
+            ZoomDrag.anchor = ZoomDrag.last = pt;
+            ZoomDrag.anchorSet = true;
+            return 0;
+        }
         RECT client;
         GetClientRect(view, &client);
         pt.x = pt.x < 0 ? 0 : pt.x >= client.right ? client.right - 1 : pt.x;

@@ -334,6 +334,20 @@ TEST_F(DisplayTest, ZoomToolClickAndSelectSubmenu)
     ZoomToolProc(view, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(50, 40));
     ZoomToolProc(view, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(50, 40));
     EXPECT_EQ(level, ZoomGetLevel(nullptr));
+    // Dragging a rectangle zooms to the level at which it fills the view,
+    // centred on it.
+    RECT fit = { 100, 100, 100 + (vi->vi_viewRight + 1) / 4, 100 + (vi->vi_viewTop + 1) / 4 };
+    PvRect pf = { fit.left, fit.top, fit.right, fit.bottom };
+    i32 want = ZoomFitLevel(vi, &pf, false, vi->vi_viewRight + 1, vi->vi_viewTop + 1);
+    ASSERT_GE(want, 0);
+    // The first move away from the press sets the anchor corner.
+    ZoomToolProc(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fit.left - 1, fit.top - 1));
+    ZoomToolProc(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(fit.left, fit.top));
+    ZoomToolProc(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(fit.right - 20, fit.bottom - 20));
+    ZoomToolProc(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(fit.right, fit.bottom));
+    ZoomToolProc(view, WM_LBUTTONUP, 0, MAKELPARAM(fit.right, fit.bottom));
+    EXPECT_EQ(want, ZoomGetLevel(nullptr));
+    EXPECT_LT(want, level);
     Pump();
     ExpectShows(5);
 }
