@@ -86,6 +86,9 @@ int ZoomApply(HWND view, int command, int index, POINT *anchor)
     RECT cc;
     GetClientRect(child, &cc);
     LayoutImageWindow(child, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cc.right, cc.bottom), 0);
+    // The layout moves the view without redrawing: the edit window's own
+    // area around it (the view may have shrunk) is drawn again first.
+    RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     InvalidateRect(view, nullptr, FALSE);
     UpdateWindow(view);
     SettingsBlock *s = Settings();

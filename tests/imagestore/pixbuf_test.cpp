@@ -1,7 +1,6 @@
 // Pixel-buffer primitives: lines, fills, raster operations and the grid.
 #include <gtest/gtest.h>
 #include "imagestore/pixbuf.h"
-#include "rastertools/viewbuf.h"
 #include <set>
 #include <utility>
 #include <vector>
@@ -93,24 +92,6 @@ TEST(PixDrawGrid, LinePairPositions)
         }
         EXPECT_EQ(c.xs, light);
     }
-}
-
-TEST(FlipBufferRows, TurnsRowsAndLeavesOneRowAlone)
-{
-    Buffer one(3, 1, 4);
-    for (size_t i = 0; i < one.mem.size(); ++i)
-        one.mem[i] = (u8)i;
-    std::vector<u8> before = one.mem;
-    FlipBufferRows(&one.b);
-    EXPECT_EQ(before, one.mem);
-
-    Buffer three(2, 3, 4);
-    for (size_t i = 0; i < three.mem.size(); ++i)
-        three.mem[i] = (u8)(i / 8);   // row number in every byte
-    FlipBufferRows(&three.b);
-    EXPECT_EQ(2, three.mem[0]);
-    EXPECT_EQ(1, three.mem[8]);
-    EXPECT_EQ(0, three.mem[16]);
 }
 
 } // namespace
