@@ -422,6 +422,22 @@ TEST_F(DisplayTest, BusyImagePaintsWhenTheTaskEnds)
     EXPECT_TRUE(RectIsEmptyAll(&vi->vi_pendingPaint));
 }
 
+TEST_F(DisplayTest, RowsWrittenByATaskThreadReachTheScreen)
+{
+    Open(240, 160);
+    Write(13);
+    ExpectShows(13);
+    // The task holds the image and writes rows; they show as written,
+    // without any paint of the view.
+    std::thread task([this] {
+        WaitForSingleObject((HANDLE)vi->vi_busyMutex, INFINITE);
+        Write(14);
+        ReleaseMutex((HANDLE)vi->vi_busyMutex);
+    });
+    task.join();
+    ExpectShows(14);
+}
+
 TEST_F(DisplayTest, EscapeBreaksOffAPaintThatALaterPaintCompletes)
 {
     Open(240, 160);
