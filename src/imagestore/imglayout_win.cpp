@@ -250,8 +250,8 @@ void FillAppSpace(HWND child, PAINTSTRUCT *ps)
         u32 stepX = (u32)(((u64)shownW << 8) / mw), stepY = (u32)(((u64)shownH << 8) / mh);
         for (int y = 0; y < mh; ++y) {
             int srcRow = (int)(((u64)y * stepY) >> 8);
-            // The buffer runs top row first; the view counts rows upward.
-            DisplayReadBackRow((HWND)vi->vi_viewWindow, (BYTE *)row, 0, shownW - 1, shownH - 1 - srcRow, 0);
+            // The buffer runs top row first, as client rows do.
+            DisplayReadBackRow(vi, row, 0, shownW - 1, srcRow);
             u32 *out = pixels + (size_t)(topRow + y) * cw + left;
             for (int x = 0; x < mw; ++x)
                 out[x] = row[((u64)x * stepX) >> 8];

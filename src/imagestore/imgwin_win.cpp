@@ -7,6 +7,7 @@
 // task's thread (Escape cancels it).
 #include "imagestore/imgwin.h"
 #include "imagestore/display.h"
+#include "imagestore/winpalette.h"
 #include "imagestore/guides.h"
 #include "imagestore/vimage.h"
 #include "imagestore/vimem.h"
@@ -113,8 +114,7 @@ int VIAllocTables(VirtualImage *vi, int on)
         ViewMapsFree(vi);
         VIRowStoreSetup(vi, 0);
         DisplayCacheFree(vi);
-        MemFree(vi->vi_palette);
-        vi->vi_palette = nullptr;
+        WindowPaletteFree(vi);
         ProgressFree(vi);
         if (vi->vi_busyMutex) {
             CloseHandle((HANDLE)vi->vi_busyMutex);

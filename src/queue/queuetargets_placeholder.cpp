@@ -9,7 +9,7 @@ QueueGridSettings GlobalGrid;
 QueueGuideSettings GlobalGuides;
 
 i32 TipsEnabled = 1, TipDelay = 2;
-i32 Correct1To1, DisplayCachePolicy = 4, DisplayCacheLimit, DisplayInitRows;
+i32 DisplayInitRows;
 i32 TgaAspect = 100, Tif1To1 = 1;
 i32 MaxEfx = 50, MaxShadow = 50, SmartZoom, CopyOver;
 i32 PreAllocate, DiskCache;
@@ -18,8 +18,7 @@ i32 UndoEnabled = 1, UndoLevels = 1, UndoLevelLimit = 1, PhysicalMemory;
 i32 ProcessPriority = 32, ThreadPriority = -1;
 char PluginPath[PV_MAX_PATH];
 i32 SeparateWowVdm, PluginSerial;
-i32 ColorChooser, MaskOpacity = 128, FillOpacity = 255, PaletteScroll;
-ColorRec MaskColor, FillColor;
+i32 ColorChooser, PaletteScroll;
 i32 BitmapObjectQuality[2] = { 2, 2 }, ObjFindDistance = 3, ObjSpace, ObjMarkerSize = 4;
 i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor, ObjDragMode;
 i32 ProxyQuality = 50, ObjReturnMode, BicubicSharpness = 75;
