@@ -4,8 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 which=${1:-all}
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
+# Warnings are errors, as in CI; PV_WERROR=OFF relaxes that while working.
+werror=${PV_WERROR:-ON}
 jobs=$(nproc)
 
 if [ "$which" = native ] || [ "$which" = all ]; then

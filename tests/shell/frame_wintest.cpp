@@ -27,8 +27,9 @@ protected:
         savedFrame = FrameWindow;
         FrameWindow = frame;
         ownSettings = MasterSettings == nullptr;
-        if (ownSettings)
+        if (ownSettings) {
             ASSERT_EQ(1, SettingsBlocksInit(1));
+        }
     }
     void TearDown() override {
         if (ownSettings)
