@@ -8,6 +8,7 @@
 #include "shell/colorbar.h"
 #include "shell/toolbar.h"
 #include "shell/toolbox.h"
+#include "shell/absent.h"
 #include "shell/command.h"
 #include "shell/config.h"
 #include "shell/errors.h"
@@ -28,6 +29,7 @@
 #include "imagestore/display.h"
 #include "imagestore/guides.h"
 #include "imagestore/imgwin.h"
+#include "imagestore/vihooks.h"
 #include "imagestore/vimem.h"
 #include "imagestore/vispill.h"
 #include "objects/objstartup.h"
@@ -91,8 +93,23 @@ int SingleInstanceCheck(const char *semaphoreName, const char *className, const 
 
 // {==== second start-up stage ==============================================
 
+// The image store reports its long waits on the status bar.
+static void VIStatusText(PvHandle window, const char *text)
+{
+    StatusPrintf((HWND)window, "%s", text);
+}
+
+static void VIProgress(PvHandle window, int op, int steps)
+{
+    ProgressStep((HWND)window, op == VIPROGRESS_START ? steps : op == VIPROGRESS_STEP ? -1 : 0);
+}
+
 int AppStartupInit(void)
 {
+    static int FrameHookRecord;
+    FrameHookStartup(&FrameHookRecord);
+    VIStatusTextHook = VIStatusText;
+    VIProgressHook = VIProgress;
     StagingSettings.sb_mode = MODE_DRAW;
     ToolbarVisible = 0;
     SetCCRowCacheLimit(RowBatch);
@@ -309,6 +326,7 @@ static void FrameTeardown(void)
         return;
     TornDown = true;
     QueueCancelAll();
+    FrameHookShutdown(nullptr);
     FillPanelDestroy();
     ToolboxDestroy();
     LassoBoxDestroy();
@@ -464,6 +482,9 @@ LRESULT CALLBACK FrameWndProc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case UM_HELPCONTENTS:
         ShowHelpContents();
+        return 0;
+    case FRAME_HOOK_MESSAGE:
+        FrameHookMessage();
         return 0;
     case UM_QUEUECOMMAND: {
         // Only a live queue state of this program may drive a command.

@@ -11,6 +11,7 @@
 #include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
+#include "shell/statusbar.h"
 
 namespace {
 
@@ -181,6 +182,44 @@ TEST_F(ImageWindowTest, BusyImageRefusesCloseAndMouse)
     EXPECT_EQ(1, SendMessageA(view, WM_QUERYENDSESSION, 0, 0));
     CloseHandle(taken);
     CloseHandle(release);
+}
+
+TEST_F(ImageWindowTest, ProgressMeterAndTaskText)
+{
+    ASSERT_EQ(24, CreateStatusBar(FrameWindow, &StatusBarTemplate));
+    HWND child = NewWindow(120, 80);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    ASSERT_NE(nullptr, vi);
+    ASSERT_NE(nullptr, vi->vi_progress);
+    TaskProgress *tp = vi->vi_progress;
+
+    // 10 steps over the 60-pixel meter: 6 pixels a step.
+    ProgressStep(child, 10);
+    EXPECT_EQ(60, tp->tp_remaining);
+    EXPECT_EQ(0, tp->tp_stepMode);
+    EXPECT_EQ(6, tp->tp_countdown);
+    ProgressStep(child, -1);
+    ProgressStep(child, -1);
+    EXPECT_EQ(48, tp->tp_remaining);
+    EXPECT_EQ(2, tp->tp_done);
+    // Within the first 250 ms nothing is drawn yet.
+    EXPECT_NE(0u, tp->tp_startTick);
+    ProgressStep(child, 0);
+    EXPECT_EQ(0, tp->tp_remaining);
+    EXPECT_EQ(0, tp->tp_total);
+
+    // 600 steps: one pixel every 10 + 1 calls.
+    ProgressStep(child, 600);
+    EXPECT_EQ(1, tp->tp_stepMode);
+    for (int i = 0; i < 22; ++i)
+        ProgressStep(child, -1);
+    EXPECT_EQ(58, tp->tp_remaining);
+    ProgressStep(child, 0);
+
+    // A task's message is kept for its image (63 characters).
+    StatusPrintf(child, "%s", "Rendering strip 1 of 3");
+    EXPECT_STREQ("Rendering strip 1 of 3", tp->tp_text);
+    DestroyWindow(StatusBarWindow());
 }
 
 TEST_F(ImageWindowTest, PhantomWindowOwnsItsRecord)
