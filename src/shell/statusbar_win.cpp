@@ -523,21 +523,36 @@ void ProgressFree(VirtualImage *image)
     *slot = nullptr;
 }
 
+// The progress record of a window's image, made when missing; 0 when the
+// window has no image or the record cannot be made.
+static TaskProgress *WindowProgress(HWND window, VirtualImage **image)
+{
+    *image = VIRecordFromWindow(window);
+    if (!*image)
+        return nullptr;
+    if (!(*image)->vi_progress && !ProgressAlloc(*image))
+        return nullptr;
+    return (*image)->vi_progress;
+}
+
+// The bar's record while it can draw, else 0 (call under StatusMutex).
+static StatusBarRecord *DrawableBar(HWND bar)
+{
+    StatusBarRecord *rec = StatusRecord(bar);
+    return rec && rec->sb_buffer ? rec : nullptr;
+}
+
 void ProgressStep(HWND window, int n)
 {
-    VirtualImage *image = VIRecordFromWindow(window);
-    TaskProgress **slot = image ? &image->vi_progress : nullptr;
-    if (!slot)
-        return;
-    if (!*slot && !ProgressAlloc(image))
+    VirtualImage *image;
+    TaskProgress *tp = WindowProgress(window, &image);
+    if (!tp)
         return;
     HWND bar = StatusBarWindow();
     std::lock_guard<std::recursive_mutex> lock(StatusMutex);
-    StatusBarRecord *rec = StatusRecord(bar);
-    if (!rec || !rec->sb_buffer)
+    StatusBarRecord *rec = DrawableBar(bar);
+    if (!rec)
         return;
-    TaskProgress *tp = *slot;
-    RECT m = MeterRect(rec);
     int w = (rec->sb_panes[PANE_METER].sp_rect.right - rec->sb_panes[PANE_METER].sp_rect.left) - 2;
     if (w <= 0)
         return;
@@ -590,21 +605,19 @@ void ProgressStep(HWND window, int n)
         else
             tp->tp_startTick = 0;
     }
-    (void)m;
 }
 
 void ProgressPercent(HWND window, int done, int total)
 {
-    VirtualImage *image = VIRecordFromWindow(window);
-    TaskProgress **slot = image ? &image->vi_progress : nullptr;
-    if (!slot || (!*slot && !ProgressAlloc(image)))
+    VirtualImage *image;
+    TaskProgress *tp = WindowProgress(window, &image);
+    if (!tp)
         return;
     HWND bar = StatusBarWindow();
     std::lock_guard<std::recursive_mutex> lock(StatusMutex);
-    StatusBarRecord *rec = StatusRecord(bar);
-    if (!rec || !rec->sb_buffer)
+    StatusBarRecord *rec = DrawableBar(bar);
+    if (!rec)
         return;
-    TaskProgress *tp = *slot;
     if (done > total)
         done = total;
     int p = total > 0 ? (int)((long long)done * 100 / total) : 0;
