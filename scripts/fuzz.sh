@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build/fuzz) and runs each for a
-# bounded time, seeded with the codec test files.
+# bounded time; the codec targets are seeded with the codec test files.
 #   scripts/fuzz.sh [seconds per target, default 60]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPV_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$root/build/fuzz" -j "$(nproc)" --target tga_fuzz tiff_fuzz
+targets=()
+for f in "$root"/tests/fuzz/*_fuzz.cpp; do
+    targets+=("$(basename "$f" .cpp)")
+done
+cmake --build "$root/build/fuzz" -j "$(nproc)" --target "${targets[@]}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for target in tga tiff; do
-    mkdir -p "$work/$target"
+for target in "${targets[@]}"; do
+    corpus="$work/$target"
+    mkdir -p "$corpus"
     case $target in
-        tga)  cp "$root"/tests/data/codecs/*.tga "$work/$target/" ;;
-        tiff) cp "$root"/tests/data/codecs/*.tif "$work/$target/" ;;
+        tga_fuzz)  cp "$root"/tests/data/codecs/*.tga "$corpus/" ;;
+        tiff_fuzz) cp "$root"/tests/data/codecs/*.tif "$corpus/" ;;
+        config_fuzz) cp "$root"/tests/data/pv_defaults.ini "$corpus/" 2>/dev/null || true ;;
     esac
-    (cd "$work" && "$root/build/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len=8192 \
-        -rss_limit_mb=2048 "$work/$target") || status=1
+    echo "fuzzing $target for ${seconds}s"
+    (cd "$work" && "$root/build/fuzz/$target" -max_total_time="$seconds" -max_len=8192 \
+        -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$work/$target.log" 2>&1) || {
+        status=1
+        tail -40 "$work/$target.log"
+    }
 done
 exit $status

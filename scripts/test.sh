@@ -10,11 +10,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
 status=0
-ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs" "$@" || status=1
+summary="$root/build/test-summary.txt"
+: >"$summary"
+ctest --test-dir "$root/build/native" --output-on-failure -j "$jobs" "$@" | tee -a "$summary" || status=1
 
 PV_WINE_BUILD="$root/build/win"
 . "$root/scripts/wine-env.sh"
 trap pv_wine_stop EXIT
 pv_wine_start
-ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" "$@" || status=1
+ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" "$@" | tee -a "$summary" || status=1
 exit $status
