@@ -107,8 +107,8 @@ int DisplayInit(void)
         MessageBoxF(nullptr, nullptr, MB_OK | MB_ICONSTOP, "%s", Msg(MSG_DISPLAY_BITBLT));
         return 0;
     }
-    if (ScreenAspect.num == 0)
-        ScreenAspect.num = (u16)Display.di_aspect;
+    if (DisplayAspect[1] == 0)
+        DisplayAspect[1] = Display.di_aspect;
     if (!OneRowBitmap) {
         DibHeader *h = (DibHeader *)MemCalloc(1, sizeof(DibHeader));
         if (!h) {

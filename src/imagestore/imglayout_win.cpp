@@ -46,7 +46,7 @@ void FitImageWindow(VirtualImage *vi, int initialise)
         boxW = 1;
     if (boxH < 1)
         boxH = 1;
-    ZoomRatio screen = ScreenAspect.num ? ScreenAspect : ZoomRatio{ 100, 100 };
+    ZoomRatio screen = ScreenAspectRatio();
     if (!exact)
         FitSizeToBox((i32)vi->vi_width, (i32)vi->vi_height, &boxW, &boxH,
                      AspectValue(screen), AspectValue(vi->vi_pixelAspect), nullptr, nullptr);
@@ -234,7 +234,7 @@ void FillAppSpace(HWND child, PAINTSTRUCT *ps)
         pixels[i] = fill;
     int shownW = vi->vi_viewRight + 1, shownH = vi->vi_viewTop + 1;
     i64 pa = vi->vi_pixelAspect.num ? vi->vi_pixelAspect.num : 100;
-    i64 sa = ScreenAspect.num ? ScreenAspect.num : 100;
+    i64 sa = ScreenAspectRatio().num;
     int mw = cw, mh = shownW > 0 ? (int)((pa * cw * shownH + sa * shownW / 2) / (sa * shownW)) : ch;
     if (mh > ch) {
         mh = ch;

@@ -4,9 +4,14 @@
 // position of a large image at a high zoom times a 16-bit ratio term
 // overflows 32 bits.
 #include "imagestore/viewgeom.h"
+#include "shell/config.h"
 #include "shell/mem.h"
 
-ZoomRatio ScreenAspect = { 0, 100 };
+ZoomRatio ScreenAspectRatio(void)
+{
+    i32 v = DisplayAspect[1];
+    return { (u16)(v > 0 && v <= 0xFFFF ? v : 100), 100 };
+}
 
 int ViewMapsAlloc(VirtualImage *vi)
 {

@@ -13,8 +13,9 @@
 // Largest view the maps serve, per axis.
 enum { VIEW_MAP_MAX = 8192 };
 
-// Program-wide screen aspect (numerator 0 until start-up sets it).
-extern ZoomRatio ScreenAspect;
+// The screen aspect: the vertical display aspect setting (PREFERENCES:
+// DISPLAY ASPECT=, second value, 50..200) over 100; 100:100 while unset.
+ZoomRatio ScreenAspectRatio(void);
 
 // Allocates / frees the two maps of a record (VIEW_MAP_MAX entries each).
 int  ViewMapsAlloc(VirtualImage *vi);

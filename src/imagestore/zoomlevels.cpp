@@ -20,7 +20,7 @@ i32 Correct1To1;
 
 static bool SameRatio(ZoomRatio a, ZoomRatio b) { return a.num == b.num && a.den == b.den; }
 
-static u32 ScreenAspectNum(void) { return ScreenAspect.num ? ScreenAspect.num : 100; }
+static u32 ScreenAspectNum(void) { return ScreenAspectRatio().num; }
 
 // {==== the level list =======================================================
 

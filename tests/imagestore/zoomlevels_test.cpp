@@ -1,6 +1,7 @@
 // Zoom levels, zooming about an anchor, zoom to a rectangle and the
 // scroll limits, apart from any window.
 #include <gtest/gtest.h>
+#include "shell/config.h"
 #include "imagestore/viewgeom.h"
 #include "imagestore/zoomlevels.h"
 #include <string>
@@ -33,7 +34,7 @@ std::string Levels(const VirtualImage &vi)
 
 TEST(ZoomLevels, PageRatioPlacedAndSmallLevelsDropped)
 {
-    ScreenAspect = { 100, 100 };
+    DisplayAspect[1] = 100;
     struct Case { u32 w, h; ZoomRatio page; bool rulers; const char *levels; };
     const Case cases[] = {
         { 2000, 1600, { 1, 5 }, false, "8:1 4:1 2:1 1:1 1:2 1:3 1:4 PAGE 1:6 1:8" },
@@ -61,7 +62,7 @@ TEST(ZoomLevels, PageRatioPlacedAndSmallLevelsDropped)
 
 TEST(ZoomLevels, AspectDifferingPageDoesNotReplaceOneToOne)
 {
-    ScreenAspect = { 100, 100 };
+    DisplayAspect[1] = 100;
     VirtualImage vi = Image(400, 400, { 1, 1 }, { 1, 1 });
     vi.vi_pixelAspect = { 120, 100 };
     ZoomBuildLevels(&vi);
@@ -78,7 +79,7 @@ TEST(ZoomLevels, AspectDifferingPageDoesNotReplaceOneToOne)
 // Steps through commands and checks the level each one lands on.
 TEST(ZoomApply, LevelTransitions)
 {
-    ScreenAspect = { 100, 100 };
+    DisplayAspect[1] = 100;
     VirtualImage vi = Image(2000, 1600, { 1, 5 }, { 1, 5 });
     vi.vi_viewRight = 399;
     vi.vi_viewTop = 319;
@@ -115,7 +116,7 @@ TEST(ZoomApply, LevelTransitions)
 
 TEST(ZoomApply, AnchoredPointLandsAtTheCentre)
 {
-    ScreenAspect = { 100, 100 };
+    DisplayAspect[1] = 100;
     VirtualImage vi = Image(1000, 800, { 1, 4 }, { 1, 1 });
     vi.vi_viewRight = 399;
     vi.vi_viewTop = 299;
@@ -137,7 +138,7 @@ TEST(ZoomApply, AnchoredPointLandsAtTheCentre)
 
 TEST(ZoomApply, AspectCorrectionStaysWithin16Bits)
 {
-    ScreenAspect = { 200, 100 };
+    DisplayAspect[1] = 200;
     VirtualImage vi = Image(60000, 100, { 1, 512 }, { 1, 1 });
     vi.vi_pixelAspect = { 150, 100 };
     vi.vi_viewRight = vi.vi_viewTop = 99;
@@ -150,12 +151,12 @@ TEST(ZoomApply, AspectCorrectionStaysWithin16Bits)
     // 1 x 150 : 512 x 200 reduced, not wrapped around.
     EXPECT_EQ(3, vi.vi_zoomY.num);
     EXPECT_EQ(2048, vi.vi_zoomY.den);
-    ScreenAspect = { 100, 100 };
+    DisplayAspect[1] = 100;
 }
 
 TEST(ZoomFitLevel, ClicksStepAndDragsFindTheLevel)
 {
-    ScreenAspect = { 100, 100 };
+    DisplayAspect[1] = 100;
     VirtualImage vi = Image(2000, 1600, { 1, 5 }, { 1, 4 });
     ZoomBuildLevels(&vi);
     ASSERT_EQ(6, ZoomIndex);
