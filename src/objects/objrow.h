@@ -124,3 +124,5 @@ void ObjRowSetAllocFailure(int nth);
 int  ObjRowBufferBegin(PvHandle window, const PolyRect *clip);
 void ObjRowBufferShow(PvHandle window, const PolyRect *rect);
 void ObjRowBufferEnd(PvHandle window);
+// A PolyShowFn for ObjRowRender::rr_show: ctx is the view window.
+void ObjRowShowInWindow(void *window, const PolyRect *dirty);
