@@ -186,6 +186,29 @@ int ModeRef(int mode, int d, int s)
     }
 }
 
+// A 4-byte pixel merged by a mode (straight or premultiplied source with
+// alpha a), then blended towards the old pixel below opacity 255.
+std::vector<u8> CompositeRef(const u8 *bg, const u8 *src, u32 a, int mode, bool straight, u32 o)
+{
+    std::vector<u8> merged(bg, bg + 4);
+    if (a) {
+        for (int j = 0; j < 3; j++) {
+            int d = bg[j], s = src[j];
+            int rv = ModeRef(mode, d, s);
+            if (mode == MERGE_MODE_NORMAL)
+                merged[j] = straight ? Straight(d, s, a)
+                                     : (u8)(a == 255 ? s : std::min(255, (int)((d * (256 - a) + 128) >> 8) + s));
+            else
+                merged[j] = straight ? (u8)(((255 - a) * d + a * rv + 255) >> 8)
+                                     : (u8)std::min(255, (int)((((256 - a) * d + 128) >> 8) + rv));
+        }
+        merged[3] = ScreenAlpha(bg[3], a);
+    }
+    if (o < 255)
+        for (int j = 0; j < 4; j++) merged[j] = (u8)((merged[j] * o + bg[j] * (255 - o) + 255) >> 8);
+    return merged;
+}
+
 TEST(ObjRowDisplay, BitmapSpansMergeByModeAndOpacity)
 {
     // The composite writer merges by the merge word's BlendFlags (straight
@@ -220,31 +243,59 @@ TEST(ObjRowDisplay, BitmapSpansMergeByModeAndOpacity)
         for (i32 x = 0; x < n; x++) {
             u8 bg[4];
             Background(bg, x, 1);
-            u32 a = src[4 * x + 3];
-            std::vector<u8> merged(bg, bg + 4);
-            if (a) {
-                for (int j = 0; j < 3; j++) {
-                    int d = bg[j], s = src[4 * x + j];
-                    int rv = ModeRef(c.mode, d, s);
-                    if (c.mode == MERGE_MODE_NORMAL)
-                        merged[j] = straight ? Straight(d, s, a)
-                                             : (u8)(a == 255 ? s : std::min(255, (int)((d * (256 - a) + 128) >> 8) + s));
-                    else
-                        merged[j] = straight ? (u8)(((255 - a) * d + a * rv + 255) >> 8)
-                                             : (u8)std::min(255, (int)((((256 - a) * d + 128) >> 8) + rv));
-                }
-                merged[3] = ScreenAlpha(bg[3], a);
-            }
-            std::vector<u8> want = merged;
-            if (c.opacity < 255)
-                for (int j = 0; j < 4; j++) want[j] = (u8)((merged[j] * c.opacity + bg[j] * (255 - c.opacity) + 255) >> 8);
-            ASSERT_EQ(want, disp.Pixel(x, 1)) << "x " << x;
+            ASSERT_EQ(CompositeRef(bg, &src[4 * x], src[4 * x + 3], c.mode, straight, c.opacity), disp.Pixel(x, 1))
+                << "x " << x;
             u8 other[4];
             Background(other, x, 0);
             ASSERT_EQ(std::vector<u8>(other, other + 4), disp.Pixel(x, 0));
         }
     }
 }
+
+
+TEST(ObjRowDisplay, UnionFillCompositesOverlapsOnce)
+{
+    // Two overlapping squares with the union rule at opacity 128: the flag
+    // writer lays each pixel once, so the overlap equals the rest.
+    const u8 colour[3] = { 40, 120, 220 };
+    PolyRect clip = { 0, 0, 15, 15 };
+    Display disp(clip);
+    Render r(Solid(128, 1), clip);
+    Contour a = Rect(1, 1, 9, 9), b = Rect(5, 5, 13, 13);
+    ContourEntry list[3] = { { (i32)a.size(), a.data() }, { (i32)b.size(), b.data() }, { 0, nullptr } };
+    PolyRect c = clip;
+    ASSERT_EQ(POLY_DONE, PolyRender(list, &r.st, 0, &c, POLY_PASS_ALL, 1, &r.t));
+    for (i32 y = 0; y <= 15; y++)
+        for (i32 x = 0; x <= 15; x++) {
+            bool in = (x >= 1 && x <= 9 && y >= 1 && y <= 9) || (x >= 5 && x <= 13 && y >= 5 && y <= 13);
+            u8 bg[4];
+            Background(bg, x, y);
+            std::vector<u8> old(bg, bg + 4);
+            ASSERT_EQ(in ? OverStraight(old, colour, 128) : old, disp.Pixel(x, y)) << x << "," << y;
+        }
+}
+
+// Bitmap-fill pixels over the clip for a render: a pattern with every alpha.
+struct Bitmap {
+    std::vector<u8> px;
+    Bitmap(Render &r, u32 ps) {
+        const PolyRect &c = r.rr.rr_clip;
+        i32 w = c.right - c.left + 1, h = c.bottom - c.top + 1;
+        px.resize((size_t)w * h * ps);
+        for (i32 y = 0; y < h; y++)
+            for (i32 x = 0; x < w; x++) {
+                u8 *p = &px[((size_t)y * w + x) * ps];
+                for (u32 j = 0; j + 1 < ps; j++) p[j] = (u8)(x * 23 + y * 7 + j * 50);
+                p[ps - 1] = (u8)(255 - (x * 29 + y * 13) % 256);
+            }
+        r.t.pt_bitmap.bp_pixels = px.data();
+        r.t.pt_bitmap.bp_rect = c;
+        r.t.pt_bitmap.bp_stride = (i32)(w * ps);
+    }
+    const u8 *At(const PolyRect &c, i32 x, i32 y, u32 ps) const {
+        return &px[((size_t)(y - c.top) * (c.right - c.left + 1) + (x - c.left)) * ps];
+    }
+};
 
 // ==== coverage mask ===========================================================
 
@@ -467,6 +518,59 @@ TEST_F(ObjRowImage, CroppedRenderIntoTheImage)
             ASSERT_EQ(want, std::vector<u8>(&row[4 * x], &row[4 * x + 4])) << x << "," << y;
         }
     }
+}
+
+TEST_F(ObjRowImage, AntialiasedBitmapFillsOnTheDisplayAndIntoTheImage)
+{
+    // Supersampled bitmap fills: alpha x coverage in the row, then merged by
+    // the merge word at the opacity - composited on the display, through
+    // MergeRow into the image. Both targets give the same pixels.
+    struct Case { int mode; int maskControl; u8 opacity; } cases[] = {
+        { MERGE_MODE_NORMAL, MASK_CONTROL_NONE, 255 }, { MERGE_MODE_NORMAL, MASK_CONTROL_ALPHA, 140 },
+        { MERGE_MODE_DARKER, MASK_CONTROL_MATTE, 255 }, { MERGE_MODE_SUB_TARGET, MASK_CONTROL_NONE, 77 },
+    };
+    const i32 x0 = 3, y0 = 6, x1 = 30, y1 = 25;   // sub-pixels, ragged on every side
+    for (const Case &c : cases)
+        for (int intoImage = 0; intoImage < 2; intoImage++) {
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " mask " << c.maskControl << " opacity "
+                                            << (int)c.opacity << (intoImage ? " into the image" : " on the display"));
+            const u32 w = 9, h = 8;
+            vitest::TestImage img(w, h, 4);
+            for (u32 y = 0; y < h; y++) ASSERT_EQ(0, img.PutPattern(3, y));
+            PolyRect clip = { 0, 0, (i32)w - 1, (i32)h - 1 };
+            PolyStyle st = Solid(c.opacity, 1);
+            st.ps_fillKind = POLY_FILL_BITMAP;
+            st.ps_mergeWord = MergeWordFromControls(c.maskControl, c.mode);
+            Render r(st, clip, intoImage != 0, (PvHandle)&img.vi, 4);
+            Bitmap bm(r, 4);
+            std::vector<std::vector<u8>> before(h);
+            {
+                Display disp(clip);
+                for (u32 y = 0; y < h; y++) {
+                    before[y] = img.Row(3, y);
+                    if (!intoImage)
+                        for (u32 x = 0; x < w; x++) std::memcpy(ObjDisplayPixel(x, y), &before[y][4 * x], 4);
+                }
+                ASSERT_EQ(POLY_DONE, r.Draw(Rect(x0, y0, x1, y1), 1));
+                for (u32 y = 0; y < h; y++) {
+                    std::vector<u8> row((size_t)w * 4);
+                    ASSERT_EQ(0, VIRecordGetRow(&img.vi, row.data(), 0, w - 1, y, 0));
+                    for (u32 x = 0; x < w; x++) {
+                        const u8 *s = bm.At(clip, x, y, 4);
+                        int cov = Coverage((i32)x, (i32)y, x0, y0, x1, y1);
+                        u32 a = cov >= 16 ? s[3] : (u32)(s[3] * cov) >> 4;
+                        bool straight = c.maskControl == MASK_CONTROL_NONE || c.maskControl == MASK_CONTROL_MATTE;
+                        std::vector<u8> want = CompositeRef(&before[y][4 * x], s, a, c.mode, straight, c.opacity);
+                        if (!cov) want.assign(&before[y][4 * x], &before[y][4 * x] + 4);
+                        std::vector<u8> got = intoImage ? std::vector<u8>(&row[4 * x], &row[4 * x] + 4) : disp.Pixel(x, y);
+                        ASSERT_EQ(want, got) << x << "," << y << " coverage " << cov;
+                    }
+                    if (!intoImage) {
+                        ASSERT_EQ(before[y], row) << "a display render leaves the image alone";
+                    }
+                }
+            }
+        }
 }
 
 }  // namespace
