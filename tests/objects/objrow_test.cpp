@@ -341,6 +341,53 @@ TEST(ObjRowMask, CroppedShowsOnlyInsideAndDrilledOnlyOutside)
         }
 }
 
+TEST(ObjRowMask, BitmapSpansThroughTheMask)
+{
+    // The composite writer with the masked flag: the display span is merged
+    // into a copy, the copy's alphas are scaled by the mask (or its
+    // complement) and by the opacity, and the copy is alpha-merged back.
+    // With the masked flag and no mask nothing is drawn.
+    const i32 n = 8;
+    const u8 maskRow[n] = { 0, 1, 64, 128, 191, 254, 255, 100 };
+    struct Case { u8 opacity; u8 inverted; int mode; } cases[] = {
+        { 255, 0, MERGE_MODE_NORMAL }, { 255, 1, MERGE_MODE_NORMAL }, { 100, 0, MERGE_MODE_LIGHTER },
+        { 200, 1, MERGE_MODE_MULTIPLY },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "opacity " << (int)c.opacity << " inverted " << (int)c.inverted << " mode " << c.mode);
+        PolyRect clip = { 0, 0, n - 1, 0 };
+        Display disp(clip);
+        PolyStyle st = Solid(c.opacity, 1);
+        st.ps_fillKind = POLY_FILL_BITMAP;
+        st.ps_mergeWord = MergeWordFromControls(MASK_CONTROL_NONE, c.mode);
+        Render r(st, clip);
+        std::vector<u8> src((size_t)n * 4);
+        for (i32 x = 0; x < n; x++) { src[4 * x] = (u8)(30 * x); src[4 * x + 1] = 200; src[4 * x + 2] = (u8)(255 - 20 * x); src[4 * x + 3] = (u8)(x == 7 ? 90 : 255); }
+        ObjRowState *s = ObjRowStateGet();
+        s->ors_masked = 1;
+        s->ors_maskInverted = c.inverted;
+        ASSERT_EQ(0, ObjRowCompositeSpan(&r.rr, src.data(), 0, n - 1, 0));
+        for (i32 x = 0; x < n; x++) {
+            u8 bg[4];
+            Background(bg, x, 0);
+            ASSERT_EQ(std::vector<u8>(bg, bg + 4), disp.Pixel(x, 0)) << "no mask: nothing drawn";
+        }
+        ASSERT_EQ(1, ObjCoverageMaskAlloc(&clip));
+        std::memcpy(s->ors_mask.cm_bytes, maskRow, n);
+        ASSERT_EQ(0, ObjRowCompositeSpan(&r.rr, src.data(), 0, n - 1, 0));
+        for (i32 x = 0; x < n; x++) {
+            u8 bg[4];
+            Background(bg, x, 0);
+            std::vector<u8> copy = CompositeRef(bg, &src[4 * x], src[4 * x + 3], c.mode, true, 255);
+            u32 m = c.inverted ? 255 - maskRow[x] : maskRow[x];
+            u32 a = copy[3];
+            if (m < 255) a = (a * m) >> 8;
+            if (c.opacity < 255) a = (a * c.opacity) >> 8;
+            ASSERT_EQ(OverStraight(std::vector<u8>(bg, bg + 4), copy.data(), a), disp.Pixel(x, 0)) << "x " << x;
+        }
+    }
+}
+
 TEST(ObjRowMask, ScreeningAndPartialMaskValues)
 {
     // Two half-covering spans screened into an empty mask pixel give 192;
