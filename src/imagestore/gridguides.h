@@ -1,0 +1,16 @@
+// gridguides.h - the grid and guides of an image view as drawn around the
+// objects: into 32-bit pixel rows below the objects, or over the window
+// above them.
+#pragma once
+#include "platform/pvbase.h"
+#include "imagestore/pixbuf.h"
+
+// Non-zero when the window shows its grid or guides and they are set to
+// be drawn below the objects.
+int  GridGuidesBelowObjects(PvHandle window);
+// Draws the grid lines and guides set below the objects into the rows
+// (bottom row first; the buffer's rectangle in client pixels).
+void GridGuidesDrawRows(const PixBuf *rows, PvHandle window);
+// Draws the grid and guides not set below the objects over the window
+// inside the rectangle (left, top, right + 1, bottom + 1).
+void GridGuidesDrawScreen(PvHandle window, const i32 rect[4]);
