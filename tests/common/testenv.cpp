@@ -1,0 +1,45 @@
+// Linked into every test program.
+//  - A message box must never wait for a person: the box seam starts as
+//    one that prints the box and answers OK. Tests that look at boxes
+//    install their own seam.
+//  - Test programs run side by side and the program keeps files of fixed
+//    names in the temporary folder (the spill files): each test program
+//    gets a temporary folder of its own.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include "shell/report.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+static int PrintBox(PvHandle, const char *text, const char *caption, u32 style)
+{
+    std::fprintf(stderr, "[box %s, style %#x] %s\n", caption ? caption : "", (unsigned)style, text ? text : "");
+    return PV_IDOK;
+}
+
+static bool PrivateTempFolder(void)
+{
+#ifdef _WIN32
+    char base[MAX_PATH];
+    DWORD n = GetTempPathA(sizeof base, base);
+    if (!n || n >= sizeof base)
+        return false;
+    std::string dir = std::string(base) + "pvtest" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    SetEnvironmentVariableA("TMP", dir.c_str());
+    SetEnvironmentVariableA("TEMP", dir.c_str());
+#else
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/pvtest" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0700);
+    setenv("TMPDIR", dir.c_str(), 1);
+#endif
+    return true;
+}
+
+static const bool TestEnvironmentSet = (MessageBoxSeam = PrintBox, PrivateTempFolder());
