@@ -513,6 +513,7 @@ int TgaOpenWrite(const char *path, VirtualImage *vi, u32 supplied)
     s->tg_h.fs_magic = FMT_STATE_MAGIC;
     s->tg_h.fs_file = PV_INVALID_FILE;
     s->tg_h.fs_prevState = vi->vi_formatState;
+    vi->vi_formatType = FMT_TYPE_TGA;
     vi->vi_formatState = s;
     s->tg_supplied = supplied;
     s->tg_wFileBpp = fileBpp;

@@ -575,6 +575,7 @@ int TifOpenWrite(const char *path, VirtualImage *vi, u32 supplied)
     s->tf_h.fs_magic = FMT_STATE_MAGIC;
     s->tf_h.fs_file = PV_INVALID_FILE;
     s->tf_h.fs_prevState = vi->vi_formatState;
+    vi->vi_formatType = FMT_TYPE_TIFF;
     vi->vi_formatState = s;
     vi->vi_typeFlags = (vi->vi_typeFlags | IMGF_TOP_DOWN) & ~(u32)IMGF_RIGHT_TO_LEFT;
     int e = FmtCreateBeside(&s->tf_h, path, FSHARE_READ | FSHARE_WRITE);
@@ -705,8 +706,10 @@ static int TifCloseWrite(VirtualImage *vi)
     TifState *s = StateOf(vi);
     if (!s || !s->tf_h.fs_writing)
         return PV_ERR_NOFILEINFO;
-    int e = FlushStrip(s);
-    bool complete = e == PV_OK && s->tf_wNextRow == s->tf_wHeight;
+    // The last strip went out with the last row: rows still buffered
+    // belong to a save that ended early.
+    int e = PV_OK;
+    bool complete = s->tf_wRows == 0 && s->tf_wNextRow == s->tf_wHeight;
     if (complete && !TiffWriteEnd(&s->tf_h.fs_io)) {
         e = SaveLastError(PV_ERR_SYSTEM);
         complete = false;
