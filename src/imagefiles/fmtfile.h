@@ -58,6 +58,7 @@ struct FmtStateHeader {
     PvFile fs_file;                // the open file, PV_INVALID_FILE when closed
     ImgIo fs_io;                   // byte access over fs_file
     u32 fs_generation;             // new for every open of a file
+    u32 fs_fileFlags;              // reader: the type flags the file gave (row order)
     VirtualImage *fs_source;       // writer: record whose marks a complete file clears
     void *fs_prevState;            // writer: the record's state before the write (its reader)
     char fs_finalPath[PV_MAX_PATH];   // writer: where the file goes when complete

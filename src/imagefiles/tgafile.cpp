@@ -179,6 +179,7 @@ int TgaOpenRead(const char *path, VirtualImage *vi, u32 wanted, u32 openFlags)
     vi->vi_pixelAspect.den = 100;
     vi->vi_bitsPerPixel = r.tr_pixelBits;
     vi->vi_typeFlags |= r.tr_typeFlags;
+    s->tg_h.fs_fileFlags = r.tr_typeFlags;
     vi->vi_formatType = FMT_TYPE_TGA;
 
     s->tg_fileLayout = r.tr_pixelBits < 8 ? (u32)ROW_LAYOUT_BITS : r.tr_pixelBytes;
@@ -323,9 +324,11 @@ static bool SpanOk(const VirtualImage *vi, u32 x0, u32 x1, u32 y)
     return x0 <= x1 && x1 < vi->vi_width && y < vi->vi_height;
 }
 
-static u32 StoredRowOf(const VirtualImage *vi, u32 y)
+// The stored row of image row y, by the order the file gave at its open
+// (a save of the record may change the record's flags meanwhile).
+static u32 StoredRowOf(const TgaState *s, const VirtualImage *vi, u32 y)
 {
-    return (vi->vi_typeFlags & IMGF_TOP_DOWN) ? vi->vi_height - 1 - y : y;
+    return (s->tg_h.fs_fileFlags & IMGF_TOP_DOWN) ? vi->vi_height - 1 - y : y;
 }
 
 // Stored row `stored`, delivered, in the scratch row.
@@ -350,7 +353,7 @@ static int TgaReadSegment(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
     if (!SpanOk(vi, x0, x1, y))
         return PV_ERR_BADTYPE;
     u8 *row;
-    int e = DeliverRow(vi, s, StoredRowOf(vi, y), &row);
+    int e = DeliverRow(vi, s, StoredRowOf(s, vi, y), &row);
     if (e)
         return e;
     std::memcpy(buffer, row + (size_t)x0 * s->tg_delivered, (size_t)(x1 - x0 + 1) * s->tg_delivered);
@@ -400,7 +403,7 @@ static int WriteSegmentOf(VirtualImage *vi, TgaState *s, const u8 *row, u32 x0, 
     u32 count = x1 - x0 + 1;
     std::memcpy(tmp, row, (size_t)count * s->tg_delivered);
     ConvertRowDepth(tmp, (i32)count, (int)s->tg_delivered, (int)s->tg_fileLayout);
-    int st = TgaReaderWriteAt(&r, StoredRowOf(vi, y), x0, count, tmp);
+    int st = TgaReaderWriteAt(&r, StoredRowOf(s, vi, y), x0, count, tmp);
     return st == CODEC_OK ? PV_OK : st == CODEC_ERR_IO ? SaveLastError(PV_ERR_SYSTEM) : PV_ERR_BADTYPE;
 }
 
@@ -420,13 +423,13 @@ static int HookReadRow(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
     if (!SpanOk(vi, x0, x1, y))
         return PV_ERR_BADTYPE;
     u8 *row;
-    int e = DeliverRow(vi, s, StoredRowOf(vi, y), &row);
+    int e = DeliverRow(vi, s, StoredRowOf(s, vi, y), &row);
     if (e)
         return e;
     u32 bpp = StoreBpp(vi), w = vi->vi_width;
     if (bpp != s->tg_delivered)
         ConvertRowDepth(row, (i32)w, (int)s->tg_delivered, (int)bpp);
-    if (vi->vi_typeFlags & IMGF_RIGHT_TO_LEFT)
+    if (s->tg_h.fs_fileFlags & IMGF_RIGHT_TO_LEFT)
         MirrorRow(row, row, (i32)w, (int)bpp);
     std::memcpy(buffer, row + (size_t)x0 * bpp, (size_t)(x1 - x0 + 1) * bpp);
     return PV_OK;
@@ -446,7 +449,7 @@ static int HookWriteRow(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 
     std::memcpy(tmp, buffer, (size_t)count * bpp);
     if (bpp != s->tg_delivered)
         ConvertRowDepth(tmp, (i32)count, (int)bpp, (int)s->tg_delivered);
-    if (vi->vi_typeFlags & IMGF_RIGHT_TO_LEFT) {
+    if (s->tg_h.fs_fileFlags & IMGF_RIGHT_TO_LEFT) {
         MirrorRow(tmp, tmp, (i32)count, (int)s->tg_delivered);
         u32 w = vi->vi_width;
         u32 f0 = w - 1 - x1;

@@ -236,6 +236,7 @@ int TifOpenRead(const char *path, VirtualImage *vi, u32 wanted, u32 openFlags)
     u32 bits = l.tl_samplesPerPixel * l.tl_bitsPerSample;
     vi->vi_bitsPerPixel = bits;
     vi->vi_typeFlags |= info.fi_typeFlags;
+    s->tf_h.fs_fileFlags = info.fi_typeFlags;
     vi->vi_formatType = FMT_TYPE_TIFF;
 
     s->tf_fileBpp = (bits + 7) / 8;
@@ -356,9 +357,11 @@ static bool SpanOk(const VirtualImage *vi, u32 x0, u32 x1, u32 y)
     return x0 <= x1 && x1 < vi->vi_width && y < vi->vi_height;
 }
 
-static u32 StoredRowOf(const VirtualImage *vi, u32 y)
+// The stored row of image row y, by the order the file gave at its open
+// (a save of the record may change the record's flags meanwhile).
+static u32 StoredRowOf(const TifState *s, const VirtualImage *vi, u32 y)
 {
-    return (vi->vi_typeFlags & IMGF_TOP_DOWN) ? vi->vi_height - 1 - y : y;
+    return (s->tf_h.fs_fileFlags & IMGF_TOP_DOWN) ? vi->vi_height - 1 - y : y;
 }
 
 static u8 *ScratchRow(TifState *s, u8 **slot)
@@ -400,7 +403,7 @@ static int TifReadSegment(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
     if (!SpanOk(vi, x0, x1, y))
         return PV_ERR_BADTYPE;
     u8 *row;
-    int e = DeliverRow(vi, s, StoredRowOf(vi, y), &row);
+    int e = DeliverRow(vi, s, StoredRowOf(s, vi, y), &row);
     if (e)
         return e;
     std::memcpy(buffer, row + (size_t)x0 * s->tf_delivered, (size_t)(x1 - x0 + 1) * s->tf_delivered);
@@ -458,7 +461,7 @@ static int WriteSegmentOf(VirtualImage *vi, TifState *s, const u8 *row, u32 x0, 
     if (s->tf_invert)
         TiffInvertBytes(tmp, (size_t)count * s->tf_fileBpp);
     ImgIo *io = &s->tf_h.fs_io;
-    u32 stored = StoredRowOf(vi, y);
+    u32 stored = StoredRowOf(s, vi, y);
     if (l.tl_planar != 2)
         return TiffWriteInPlace(io, TIFF_KIND_FULL, 0, stored, x0, count, tmp) ? PV_OK : SaveLastError(PV_ERR_SYSTEM);
     u8 *plane = tmp + (size_t)count * s->tf_fileBpp;
@@ -487,13 +490,13 @@ static int HookReadRow(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
     if (!SpanOk(vi, x0, x1, y))
         return PV_ERR_BADTYPE;
     u8 *row;
-    int e = DeliverRow(vi, s, StoredRowOf(vi, y), &row);
+    int e = DeliverRow(vi, s, StoredRowOf(s, vi, y), &row);
     if (e)
         return e;
     u32 bpp = StoreBpp(vi), w = vi->vi_width;
     if (bpp != s->tf_delivered)
         ConvertRowDepth(row, (i32)w, (int)s->tf_delivered, (int)bpp);
-    if (vi->vi_typeFlags & IMGF_RIGHT_TO_LEFT)
+    if (s->tf_h.fs_fileFlags & IMGF_RIGHT_TO_LEFT)
         MirrorRow(row, row, (i32)w, (int)bpp);
     std::memcpy(buffer, row + (size_t)x0 * bpp, (size_t)(x1 - x0 + 1) * bpp);
     return PV_OK;
@@ -513,7 +516,7 @@ static int HookWriteRow(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 
     std::memcpy(tmp, buffer, (size_t)count * bpp);
     if (bpp != s->tf_delivered)
         ConvertRowDepth(tmp, (i32)count, (int)bpp, (int)s->tf_delivered);
-    if (vi->vi_typeFlags & IMGF_RIGHT_TO_LEFT) {
+    if (s->tf_h.fs_fileFlags & IMGF_RIGHT_TO_LEFT) {
         MirrorRow(tmp, tmp, (i32)count, (int)s->tf_delivered);
         u32 w = vi->vi_width, f0 = w - 1 - x1;
         x1 = w - 1 - x0;

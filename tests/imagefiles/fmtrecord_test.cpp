@@ -424,6 +424,27 @@ TEST_F(RecordTest, RightToLeftRowsAreMirroredOnSaving)
     EXPECT_EQ(row, back.Row(0));
 }
 
+TEST_F(RecordTest, FileBackedRecordSavedToAnotherFormatReadsItsOwnFile)
+{
+    // The record's rows still lie in its TGA file (top-down, RLE) while
+    // the record itself is written as TIFF: the reader behind the writer
+    // serves them, in the file's own row order.
+    {
+        Record src;
+        src.Canvas(64, 50);
+        ASSERT_EQ(0, Save(&src.vi, 0, Path("own.tga"), 24, IMGF_COMPRESSED | IMGF_TOP_DOWN));
+    }
+    Record r;
+    ASSERT_EQ(0, r.Open(0, Path("own.tga")));
+    ASSERT_EQ(Record::PatternRow(64, 3, false, 0), r.Row(3));   // one row loaded, the rest in the file
+    ASSERT_EQ(0, Save(&r.vi, 1, Path("own.tif"), 24, 0));
+    EXPECT_NE(nullptr, r.vi.vi_formatState);                    // the reader is back
+    Record back;
+    ASSERT_EQ(0, back.Open(1, Path("own.tif")));
+    for (u32 y = 0; y < 50; y++)
+        ASSERT_EQ(Record::PatternRow(64, y, false, 0), back.Row(y)) << y;
+}
+
 // }==== saves
 // {==== in place, failed saves, damaged files
 
