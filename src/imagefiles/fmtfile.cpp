@@ -14,6 +14,7 @@
 #include "platform/findfile.h"
 #include "queue/queuetargets.h"
 #include "shell/errors.h"
+#include "shell/mem.h"
 #include "shell/report.h"
 #include <atomic>
 #include <cstdio>
@@ -48,6 +49,27 @@ FmtStateHeader *FmtReaderOf(const VirtualImage *vi)
         h = h->fs_prevState && ((FmtStateHeader *)h->fs_prevState)->fs_magic == FMT_STATE_MAGIC
             ? (FmtStateHeader *)h->fs_prevState : nullptr;
     return h;
+}
+
+FmtStateHeader *FmtStateOfFormat(const VirtualImage *vi, int format)
+{
+    FmtStateHeader *h = FmtStateOf(vi);
+    return h && h->fs_format == format ? h : nullptr;
+}
+
+int FmtTakeState(VirtualImage *vi, int format)
+{
+    FmtStateHeader *h = FmtStateOf(vi);
+    if (!h || h->fs_format == format)
+        return h && h->fs_writing ? 0 : 1;
+    if (h->fs_writing)
+        return 0;
+    if (vi->vi_rowOps && vi->vi_rowOps->vr_close)
+        vi->vi_rowOps->vr_close(vi);
+    MemFree(h);
+    vi->vi_formatState = nullptr;
+    vi->vi_rowOps = nullptr;
+    return 1;
 }
 
 u32 FmtNextGeneration(void)

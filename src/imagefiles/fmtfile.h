@@ -55,6 +55,7 @@ enum { FMT_STATE_MAGIC = 0x46544D53, FMT_IO_BUFFER = 65520 };
 struct FmtStateHeader {
     u32 fs_magic;                  // FMT_STATE_MAGIC
     u32 fs_writing;                // 1 while the state is a writer's
+    i32 fs_format;                 // FMT_TYPE_TGA or FMT_TYPE_TIFF: whose state it is
     PvFile fs_file;                // the open file, PV_INVALID_FILE when closed
     ImgIo fs_io;                   // byte access over fs_file
     u32 fs_generation;             // new for every open of a file
@@ -71,6 +72,12 @@ FmtStateHeader *FmtStateOf(const VirtualImage *image);
 // record is being saved), the reader it replaced, which still serves the
 // image's rows. Null when none.
 FmtStateHeader *FmtReaderOf(const VirtualImage *image);
+// The image's state of a format, or null (the state of another format is
+// not one). FmtTakeState makes the image ready for a reader's state:
+// another format's reader is closed and freed; 1 when the image may then
+// take one, 0 when a writer holds the record.
+FmtStateHeader *FmtStateOfFormat(const VirtualImage *image, int format);
+int  FmtTakeState(VirtualImage *image, int format);
 // A fresh generation number.
 u32  FmtNextGeneration(void);
 

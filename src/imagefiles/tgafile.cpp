@@ -50,7 +50,7 @@ static const VIFormatRowOps TgaRowOps = { TgaReopen, HookReadRow, HookWriteRow, 
 
 static TgaState *StateOf(VirtualImage *vi)
 {
-    FmtStateHeader *h = FmtStateOf(vi);
+    FmtStateHeader *h = FmtStateOfFormat(vi, FMT_TYPE_TGA);
     return h ? (TgaState *)h : nullptr;
 }
 
@@ -58,7 +58,7 @@ static TgaState *StateOf(VirtualImage *vi)
 static TgaState *ReaderOf(VirtualImage *vi)
 {
     FmtStateHeader *h = FmtReaderOf(vi);
-    return h ? (TgaState *)h : nullptr;
+    return h && h->fs_format == FMT_TYPE_TGA ? (TgaState *)h : nullptr;
 }
 
 // {==== reading
@@ -138,8 +138,10 @@ static int OpenFail(VirtualImage *vi, TgaState *s, int code)
 
 int TgaOpenRead(const char *path, VirtualImage *vi, u32 wanted, u32 openFlags)
 {
+    if (!FmtTakeState(vi, FMT_TYPE_TGA))
+        return PV_ERR_BADTYPE;
     TgaState *s = StateOf(vi);
-    if (s && !s->tg_h.fs_writing) {
+    if (s) {
         FreeReadBuffers(s);
         FmtCloseFile(vi);
     } else {
@@ -147,8 +149,10 @@ int TgaOpenRead(const char *path, VirtualImage *vi, u32 wanted, u32 openFlags)
         if (!s)
             return PV_ERR_NOMEM;
         s->tg_h.fs_magic = FMT_STATE_MAGIC;
+        s->tg_h.fs_format = FMT_TYPE_TGA;
         s->tg_h.fs_file = PV_INVALID_FILE;
     }
+    s->tg_readRowNext = 0;
     vi->vi_formatState = s;
     vi->vi_rowOps = nullptr;
     PvFile file;
@@ -514,6 +518,7 @@ int TgaOpenWrite(const char *path, VirtualImage *vi, u32 supplied)
     if (!s)
         return PV_ERR_NOMEM;
     s->tg_h.fs_magic = FMT_STATE_MAGIC;
+    s->tg_h.fs_format = FMT_TYPE_TGA;
     s->tg_h.fs_file = PV_INVALID_FILE;
     s->tg_h.fs_prevState = vi->vi_formatState;
     vi->vi_formatType = FMT_TYPE_TGA;

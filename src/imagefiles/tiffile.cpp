@@ -52,7 +52,7 @@ static const VIFormatRowOps TifRowOps = { TifReopen, HookReadRow, HookWriteRow, 
 
 static TifState *StateOf(VirtualImage *vi)
 {
-    FmtStateHeader *h = FmtStateOf(vi);
+    FmtStateHeader *h = FmtStateOfFormat(vi, FMT_TYPE_TIFF);
     return h ? (TifState *)h : nullptr;
 }
 
@@ -60,7 +60,7 @@ static TifState *StateOf(VirtualImage *vi)
 static TifState *ReaderOf(VirtualImage *vi)
 {
     FmtStateHeader *h = FmtReaderOf(vi);
-    return h ? (TifState *)h : nullptr;
+    return h && h->fs_format == FMT_TYPE_TIFF ? (TifState *)h : nullptr;
 }
 
 // {==== reading
@@ -172,8 +172,10 @@ static int ReadColorMap(TifState *s)
 
 int TifOpenRead(const char *path, VirtualImage *vi, u32 wanted, u32 openFlags)
 {
+    if (!FmtTakeState(vi, FMT_TYPE_TIFF))
+        return PV_ERR_BADTYPE;
     TifState *s = StateOf(vi);
-    if (s && !s->tf_h.fs_writing) {
+    if (s) {
         FreeReadBuffers(s);
         FmtCloseFile(vi);
     } else {
@@ -181,8 +183,10 @@ int TifOpenRead(const char *path, VirtualImage *vi, u32 wanted, u32 openFlags)
         if (!s)
             return PV_ERR_NOMEM;
         s->tf_h.fs_magic = FMT_STATE_MAGIC;
+        s->tf_h.fs_format = FMT_TYPE_TIFF;
         s->tf_h.fs_file = PV_INVALID_FILE;
     }
+    s->tf_readRowNext = 0;
     vi->vi_formatState = s;
     vi->vi_rowOps = nullptr;
     PvFile file;
@@ -367,7 +371,7 @@ static u32 StoredRowOf(const TifState *s, const VirtualImage *vi, u32 y)
 static u8 *ScratchRow(TifState *s, u8 **slot)
 {
     if (!*slot)
-        *slot = (u8 *)MemAlloc(s->tf_stride);
+        *slot = (u8 *)MemAlloc((size_t)s->tf_stride + s->tf_layout.tl_width);
     return *slot;
 }
 
@@ -376,17 +380,8 @@ static int DeliverRow(VirtualImage *vi, TifState *s, u32 stored, u8 **out)
     u8 *row = ScratchRow(s, &s->tf_scratch);
     if (!row)
         return PV_ERR_NOMEM;
-    u8 *planes = nullptr;
-    if (s->tf_layout.tl_planar == 2) {
-        planes = row + (size_t)s->tf_layout.tl_width * 4 + 8;   // past the interleaved samples
-        if (s->tf_layout.tl_samplesPerPixel > 4) {
-            static thread_local u8 *wide;
-            MemFree(wide);
-            wide = (u8 *)MemAlloc(s->tf_layout.tl_width);
-            if (!(planes = wide))
-                return PV_ERR_NOMEM;
-        }
-    }
+    // Planar files: one plane's row after the interleaved one.
+    u8 *planes = s->tf_layout.tl_planar == 2 ? row + s->tf_stride : nullptr;
     int st = ReadStoredRows(s, stored, 1, row, planes);
     if (st != CODEC_OK)
         return RowError(vi, st);
@@ -576,6 +571,7 @@ int TifOpenWrite(const char *path, VirtualImage *vi, u32 supplied)
     if (!s)
         return PV_ERR_NOMEM;
     s->tf_h.fs_magic = FMT_STATE_MAGIC;
+    s->tf_h.fs_format = FMT_TYPE_TIFF;
     s->tf_h.fs_file = PV_INVALID_FILE;
     s->tf_h.fs_prevState = vi->vi_formatState;
     vi->vi_formatType = FMT_TYPE_TIFF;

@@ -318,6 +318,24 @@ TEST_F(RecordTest, FormatsWithoutDriverRefuseOpens)
     EXPECT_EQ(0, FileCount());
 }
 
+TEST_F(RecordTest, ReopeningTheRecordAsAnotherFormat)
+{
+    // The open reuses its own state and replaces another format's.
+    Record r;
+    ASSERT_EQ(0, r.Open(0, DataPath("pil-grey8-rle-bottomup.tga")));
+    EXPECT_EQ(PictureRow(GREY8, H - 1), r.Row(0));
+    void *tga = r.vi.vi_formatState;
+    ASSERT_EQ(0, FmtOpenRead(0, DataPath("pil-rgb24-bottomup.tga").c_str(), &r.vi, 4, FMT_OPEN_BUFFERS));
+    EXPECT_EQ(tga, r.vi.vi_formatState);
+    VIFreeImageBlocks(&r.vi);
+    EXPECT_EQ(PictureRow(RGB24, H - 1), r.Row(0));
+    r.vi.vi_typeFlags = 0;
+    ASSERT_EQ(0, FmtOpenRead(1, DataPath("pil-rgba32-none.tif").c_str(), &r.vi, 4, FMT_OPEN_BUFFERS));
+    VIFreeImageBlocks(&r.vi);
+    EXPECT_EQ(PictureRow(RGBA32, H - 1), r.Row(0));
+    EXPECT_EQ(1, r.vi.vi_formatType);
+}
+
 // }==== probe
 // {==== saves
 
