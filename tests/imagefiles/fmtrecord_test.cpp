@@ -221,6 +221,13 @@ TEST_F(RecordTest, FixturesReadThroughTheImageMemory)
         ASSERT_EQ(0, FmtReadSegment(f.type, &vi, seg.data(), 4, 8, 3));
         std::vector<u8> want = PictureRow(f.kind, H - 1 - 3);
         EXPECT_EQ(std::vector<u8>(want.begin() + 4 * bpp, want.begin() + 9 * bpp), seg);
+        // Rewind and ReadRow: stored rows by position, a null row skips one.
+        ASSERT_EQ(0, FmtRewind(f.type, &vi));
+        u8 *row = nullptr;
+        ASSERT_EQ(0, FmtReadRow(f.type, &vi, nullptr));
+        ASSERT_EQ(0, FmtReadRow(f.type, &vi, &row));
+        want = PictureRow(f.kind, topDown ? 1 : H - 1 - 1);
+        EXPECT_EQ(want, std::vector<u8>(row, row + want.size()));
         EXPECT_EQ(0, FmtCloseRead(f.type, &vi));
         EXPECT_FALSE(VIFileIsOpen(&vi));
         // The image memory reopens the file for a row it lacks.
@@ -461,6 +468,37 @@ TEST_F(RecordTest, FileBackedRecordSavedToAnotherFormatReadsItsOwnFile)
     ASSERT_EQ(0, back.Open(1, Path("own.tif")));
     for (u32 y = 0; y < 50; y++)
         ASSERT_EQ(Record::PatternRow(64, y, false, 0), back.Row(y)) << y;
+}
+
+TEST_F(RecordTest, SixteenBitSavesDitherWhenAsked)
+{
+    // Grey 100 lies between the 5-bit levels 96 and 104: straight
+    // truncation gives 12 everywhere, error diffusion a mix near 100.
+    for (bool dither : { false, true }) {
+        SCOPED_TRACE(dither);
+        Record src;
+        src.Canvas(40, 20);
+        std::vector<u8> flat(40 * 4);
+        for (u32 x = 0; x < 40; x++)
+            std::memcpy(&flat[x * 4], "\x64\x64\x64\xff", 4);
+        for (u32 y = 0; y < 20; y++)
+            ASSERT_EQ(0, VIRecordPutRow(&src.vi, nullptr, flat.data(), 0, 39, y, VIPUT_NODISPLAY));
+        ASSERT_EQ(0, Save(&src.vi, 0, Path("d16.tga"), 16, dither ? (u32)IMGF_DITHER16 : 0u));
+        std::vector<u8> bytes = LoadFile(Path("d16.tga"));
+        ASSERT_EQ(18u + 40 * 20 * 2, bytes.size());
+        u32 sum = 0, twelve = 0;
+        for (size_t i = 18; i < bytes.size(); i += 2) {
+            u32 blue = GetLE16(&bytes[i]) & 0x1F;
+            sum += blue * 8;
+            twelve += blue == 12;
+        }
+        if (dither) {
+            EXPECT_LT(twelve, 800u);
+            EXPECT_NEAR(100.0, sum / 800.0, 3.0);
+        } else {
+            EXPECT_EQ(800u, twelve);
+        }
+    }
 }
 
 // }==== saves
