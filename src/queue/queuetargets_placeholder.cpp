@@ -10,9 +10,8 @@ QueueGuideSettings GlobalGuides;
 
 i32 TipsEnabled = 1, TipDelay = 2;
 i32 DisplayInitRows;
-i32 TgaAspect = 100, Tif1To1 = 1;
 i32 MaxEfx = 50, MaxShadow = 50, SmartZoom, CopyOver;
-i32 PreAllocate, DiskCache;
+i32 DiskCache;
 i32 WinTabQueue, NudgeStep = 1;
 i32 UndoEnabled = 1, UndoLevels = 1, UndoLevelLimit = 1, PhysicalMemory;
 i32 ProcessPriority = 32, ThreadPriority = -1;

@@ -1,0 +1,103 @@
+// fmtfile.h - image files through the format operations: the file probe,
+// the row loop of a native save (sequential or in place), the disk-space
+// check, start-up and thread end, and what the TGA and TIFF drivers share.
+//
+// Start-up calls ImageFormatsInit() once, before any image file is opened:
+// it installs the TGA and TIFF drivers in ImageFormatProcs. Every thread
+// that handled image files calls ImageFilesThreadEnd() before it ends.
+//
+// A native save:
+//   FmtOpenWrite(type, path, copy, bpp)     // writes beside path
+//   ImageWriteDirtyRows(window, copy, 0)    // every row, in stored order
+//   FmtCloseWrite(type, copy)               // completes the file, then
+//                                           // puts it in place of path
+// The new file replaces the old one only when it is complete; a failed or
+// cancelled save leaves the old file as it was and the image modified.
+#pragma once
+#include "imagefiles/imgio.h"
+#include "platform/fileio.h"
+#include "platform/pvbase.h"
+
+struct VirtualImage;
+struct ImageFileInfo;
+
+// Write flags of ImageWriteDirtyRows.
+enum FmtWriteFlags : u32 {
+    FMT_WRITE_NOLEND   = 0x200,   // fetch rows without the thread's spare block
+    FMT_WRITE_INPLACE  = 0x800,   // only the modified rows, into the image's own file
+};
+
+// Access flag of the row reads of a save (GetVIRow).
+enum { FMT_GET_SAVE = 0x20 };
+
+void ImageFormatsInit(void);
+void ImageFilesThreadEnd(void);
+
+// Fills info (its owner and page words are the caller's); 0 or a negative
+// code. Files on a removable drive get IMGF_REMOVABLE whatever the result.
+int  ImageFileProbe(const char *path, int type, ImageFileInfo *info);
+// Writes the rows of window's image through the operations of image's
+// format (see above); 0 or a code already given to ReportError.
+int  ImageWriteDirtyRows(PvHandle window, VirtualImage *image, u32 writeFlags);
+// 0 when the volume of path can take `bytes` more bytes, -12 when not,
+// -2 on a system error while pre-allocating (PreAllocate on).
+int  EnsureDiskSpace(const char *path, PvFile file, u64 bytes);
+
+// Size, "%d/%d/%d (%d:%d:%d)" date text (per thread, overwritten by the
+// next call) and read-only mark of a probed file into info.
+void FmtFileFacts(const char *path, ImageFileInfo *info);
+
+// {==== shared by the drivers
+
+enum { FMT_STATE_MAGIC = 0x46544D53, FMT_IO_BUFFER = 65520 };
+
+// The first member of TgaState and TifState.
+struct FmtStateHeader {
+    u32 fs_magic;                  // FMT_STATE_MAGIC
+    u32 fs_writing;                // 1 while the state is a writer's
+    i32 fs_format;                 // FMT_TYPE_TGA or FMT_TYPE_TIFF: whose state it is
+    PvFile fs_file;                // the open file, PV_INVALID_FILE when closed
+    ImgIo fs_io;                   // byte access over fs_file
+    u32 fs_generation;             // new for every open of a file
+    u32 fs_fileFlags;              // reader: the type flags the file gave (row order)
+    VirtualImage *fs_source;       // writer: record whose marks a complete file clears
+    void *fs_prevState;            // writer: the record's state before the write (its reader)
+    char fs_finalPath[PV_MAX_PATH];   // writer: where the file goes when complete
+    char fs_tempPath[PV_MAX_PATH];    // writer: the file being written
+};
+
+// The header of an image's driver state, or null.
+FmtStateHeader *FmtStateOf(const VirtualImage *image);
+// The image's reader state: while a writer is the record's state (the
+// record is being saved), the reader it replaced, which still serves the
+// image's rows. Null when none.
+FmtStateHeader *FmtReaderOf(const VirtualImage *image);
+// The image's state of a format, or null (the state of another format is
+// not one). FmtTakeState makes the image ready for a reader's state:
+// another format's reader is closed and freed; 1 when the image may then
+// take one, 0 when a writer holds the record.
+FmtStateHeader *FmtStateOfFormat(const VirtualImage *image, int format);
+int  FmtTakeState(VirtualImage *image, int format);
+// A fresh generation number.
+u32  FmtNextGeneration(void);
+
+// Opens an existing file for reading and writing, unshared, unless
+// FMT_OPEN_READ_ONLY; falling back to reading only, shared, which adds
+// IMGF_READ_ONLY and IMGF_NO_REWRITE to *typeFlags. 0 or -2.
+int  FmtOpenExisting(const char *path, u32 openFlags, u32 *typeFlags, PvFile *file);
+// Opens the image's file again after its handle was released: read only
+// when the image carries IMGF_READ_ONLY. 0, -2 (errno EMFILE when out of
+// handles) or -13 without a state.
+int  FmtReopenFile(VirtualImage *image);
+// Creates the file a writer writes: a new file beside path. 0 or -2.
+int  FmtCreateBeside(FmtStateHeader *h, const char *path, u32 sharing);
+// Closes a writer's file; when complete, puts it in place of the final
+// path (0, or -2 when that fails), else deletes it. Clears the source's
+// modified marks when the file took its place.
+int  FmtFinishWrite(FmtStateHeader *h, bool complete);
+// Closes a reader's file and marks it closed in the header and the image.
+void FmtCloseFile(VirtualImage *image);
+// Whether ConvertRowDepth converts between the layouts.
+bool FmtPairConverts(int from, int to);
+
+// }==== shared by the drivers
