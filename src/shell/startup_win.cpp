@@ -24,6 +24,7 @@
 #include "shell/taskman.h"
 #include "shell/threaddata.h"
 #include "shell/zidezlink.h"
+#include "imagefiles/fmtfile.h"
 #include "imagefiles/imgfilelib.h"
 #include "imagestore/clipboard.h"
 #include "imagestore/display.h"
@@ -123,6 +124,7 @@ int AppStartupInit(void)
     if (!ThreadRowBuffersAlloc())
         return 0;
 
+    ImageFormatsInit();
     PaletteFromRgbTable(&DefaultPalette);
     PaletteCopyRampStrip();
     if (DisplayAspect[1] == 0)
@@ -621,6 +623,7 @@ int PictavoreMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     MessageLoop();
 
     ObjTempCleanup();
+    ImageFilesThreadEnd();
     IniWriteConfig();
     // The menu bar went with the frame; destroy it only if it is left.
     if (DrawModeMenu && IsMenu(DrawModeMenu))

@@ -11,6 +11,7 @@
 #include "shell/threaddata.h"
 #include "imagestore/imagerec.h"
 #include "queue/queuestate.h"
+#include "imagefiles/fmtfile.h"
 #include <mmsystem.h>
 #include <algorithm>
 #include <mutex>
@@ -318,6 +319,7 @@ DWORD WINAPI TaskThreadMain(LPVOID argument)
         ThreadTask = nullptr;
         if (own)
             CloseHandle(own);
+        ImageFilesThreadEnd();
         ThreadRowBuffersFree();
         ThreadSettingsCreate(0);
     }
