@@ -164,6 +164,9 @@ protected:
         DialogsRun.clear();
         Script = nullptr;
         Answers = 0;
+        MasterSettings->sb_mode = MODE_PAINT;
+        MasterSettings->sb_editState = 0;
+        MasterSettings->sb_tool = MasterSettings->sb_prevTool = 0;
 
         WNDCLASSA wc = {};
         wc.lpfnWndProc = FrameWndProc;
@@ -217,6 +220,9 @@ protected:
         VirtualImage *vi = VIRecordFromWindow(child);
         if (vi && draw)
             vi->vi_windowFlags |= VIWIN_DRAW;
+        // What the activation of the window sent is not the test's.
+        Routed.clear();
+        Recorded.clear();
         return child;
     }
     int Children() {
