@@ -27,3 +27,8 @@ extern FrameRecorderFn FrameRecorder;
 // of the PREFERENCES: commands.
 INT_PTR DoPreferences(HWND parent, int commandId);
 void PreferencesSkipped(HWND parent, int commandId);
+
+// Lets the user choose a folder, starting at `start` (none or empty: the
+// current directory). The result ends in a backslash. Returns 1 (OK), 2
+// (Cancel), or 0 when the buffer holds fewer than 259 characters.
+INT_PTR SelectDirectory(const char *start, char *result, int length);

@@ -168,6 +168,8 @@ int NewCanvas(Cmd &c)
             MessageBoxF(FrameWindow, nullptr, MB_OK, Msg(MSG_NI_SIZE_RANGE), (int)MaxImageWidth);
             r = IDCANCEL;
         } else {
+            if (p->ni_resolution == 0)
+                p->ni_resolution = DefaultResolution[0];
             NewImageSetDepth(p);
         }
     }

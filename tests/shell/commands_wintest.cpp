@@ -691,3 +691,44 @@ TEST_F(CommandsTest, PreferencesOkGivesTheSettingsBackAndCancelDoesNot)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandsTest, SelectDirectoryListsFoldersAndAnswersWithABackslash)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    lstrcatA(dir, "pvselectdir");
+    CreateDirectoryA(dir, nullptr);
+    char sub[MAX_PATH];
+    snprintf(sub, sizeof sub, "%s\\alpha", dir);
+    CreateDirectoryA(sub, nullptr);
+    char before[MAX_PATH];
+    GetCurrentDirectoryA(sizeof before, before);
+
+    char small[100];
+    EXPECT_EQ(0, SelectDirectory(dir, small, sizeof small));
+    EXPECT_TRUE(DialogsRun.empty());
+
+    bool listed = false;
+    Script = [&](HWND dlg) {
+        listed = SendDlgItemMessageA(dlg, 32502, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"[alpha]") != LB_ERR;
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    };
+    char result[MAX_PATH];
+    EXPECT_EQ(IDOK, SelectDirectory(dir, result, sizeof result));
+    EXPECT_TRUE(listed);
+    std::string want = std::string(dir) + "\\";
+    EXPECT_EQ(0, lstrcmpiA(want.c_str(), result)) << result;
+    // The current directory is given back.
+    char after[MAX_PATH];
+    GetCurrentDirectoryA(sizeof after, after);
+    EXPECT_STREQ(before, after);
+
+    Script = [](HWND dlg) { PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0); };
+    EXPECT_EQ(IDCANCEL, SelectDirectory(nullptr, result, sizeof result));
+    RemoveDirectoryA(sub);
+    RemoveDirectoryA(dir);
+}
+
+}  // namespace
