@@ -86,6 +86,8 @@ INT_PTR ScriptedDialog(HINSTANCE instance, int templateId, HWND parent, DLGPROC 
     return DialogBoxParamA(instance, MAKEINTRESOURCEA(templateId), parent, ScriptedProc, param);
 }
 
+int NoHelp(HWND, const char *, UINT, ULONG_PTR) { return 1; }
+
 void SetSpin(HWND dlg, int id, int value)
 {
     SendDlgItemMessageA(dlg, id, ZSM_SETVALUE, 0, (LPARAM)&value);
@@ -158,6 +160,8 @@ protected:
         FrameRecorder = TestRecorder;
         AvailabilitySeam = TestAsk;
         ModalDialogSeam = ScriptedDialog;
+        savedHelp = HelpSeam;
+        HelpSeam = NoHelp;   // the frame closes the help when it goes
         Boxes.clear();
         Routed.clear();
         Recorded.clear();
@@ -202,6 +206,7 @@ protected:
         ThreadQueue()->qs_flags = savedQueueFlags;
         MessageBoxSeam = savedBox;
         ModalDialogSeam = savedDialog;
+        HelpSeam = savedHelp;
         FrameRouter = ObjChildProc;
         FrameRecorder = QueueRecord;
         AvailabilitySeam = AvailabilityAsk;
@@ -239,6 +244,7 @@ protected:
     u32 savedQueueFlags = 0;
     MessageBoxSeamFn savedBox = nullptr;
     ModalDialogSeamFn savedDialog = nullptr;
+    HelpSeamFn savedHelp = nullptr;
 };
 
 // ---- availability -------------------------------------------------------------
