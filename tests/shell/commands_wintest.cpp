@@ -50,7 +50,7 @@ struct RouterCall { HWND view; UINT message; int id; int code; };
 std::vector<RouterCall> Routed;
 LRESULT TestRouter(HWND view, UINT message, WPARAM wp, LPARAM)
 {
-    if (message == WM_COMMAND)
+    if (message == WM_COMMAND || message == UM_TOOLFINISH)
         Routed.push_back({ view, message, (int)LOWORD(wp), (int)HIWORD(wp) });
     return 7;
 }
@@ -735,6 +735,53 @@ TEST_F(CommandsTest, SelectDirectoryListsFoldersAndAnswersWithABackslash)
     EXPECT_EQ(IDCANCEL, SelectDirectory(nullptr, result, sizeof result));
     RemoveDirectoryA(sub);
     RemoveDirectoryA(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommandsTest, PendingStrokeEndsBeforeTheCommand)
+{
+    HWND child = Open(64, 48, true);
+    ASSERT_NE(nullptr, child);
+    HWND view = ImageViewOfChild(child);
+    MasterSettings->sb_tool = CMD_TOOL_DRAW;
+    // Even a refused command ends the stroke first.
+    Answers = 0;
+    EXPECT_EQ(0, Send(child, 6600));
+    ASSERT_EQ(1u, Routed.size());
+    EXPECT_EQ((UINT)UM_TOOLFINISH, Routed[0].message);
+    EXPECT_EQ(view, Routed[0].view);
+    // Without a window there is no stroke to end.
+    Routed.clear();
+    Send(nullptr, 6600);
+    EXPECT_TRUE(Routed.empty());
+}
+
+TEST_F(CommandsTest, CloseInAPlayingQueueGivesUpThePlayersHoldOnTheImage)
+{
+    HWND child = Open(64, 48, false);
+    ASSERT_NE(nullptr, child);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    HANDLE mutex = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), (HANDLE)vi->vi_busyMutex, GetCurrentProcess(),
+                                &mutex, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    // The player (this thread here) holds the image for the whole play.
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mutex, 0));
+    ThreadQueue()->qs_flags |= QF_PLAYING;
+    EXPECT_EQ(0, Send(child, CMD_FILE_CLOSE));
+    Pump();
+    EXPECT_EQ(0, Children());
+    bool free = false;
+    std::thread([&] {
+        if (WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0) {
+            free = true;
+            ReleaseMutex(mutex);
+        }
+    }).join();
+    EXPECT_TRUE(free);
+    CloseHandle(mutex);
 }
 
 }  // namespace
