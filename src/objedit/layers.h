@@ -5,3 +5,6 @@
 
 extern HWND LayersToolboxWindow;   // or 0
 extern i32 LayersShown;            // the toolbox is shown
+
+// Fills the Layers toolbox's list from the active window's layer table.
+void LayersListSync(void);

@@ -3,3 +3,5 @@
 #include "objedit/layers.h"
 
 HWND LayersToolboxWindow;
+
+void LayersListSync(void) {}

@@ -1,51 +1,635 @@
 // command_win.cpp - command dispatch.
+//
+// Every command runs through FrameCommand: it finishes a stroke still in
+// progress, resolves the image window, runs the command's case and, for
+// ids without a case, hands the command to the object router when the
+// window is in Draw mode. Around the cases it applies the same frame: the
+// availability guard (a refused command ends silently), the rule that a
+// playing queue skips dialogs unless its [DIALOG] keyword allows one, the
+// refresh of the bars and the recording into a recording queue.
 #include "shell/command.h"
+#include "shell/cmdids.h"
+#include "shell/config.h"
 #include "shell/frame.h"
+#include "shell/framehelp.h"
+#include "shell/menustate.h"
+#include "shell/msgtable.h"
+#include "shell/pagesetup.h"
+#include "shell/report.h"
+#include "shell/settings.h"
 #include "shell/startup.h"
+#include "shell/statusbar.h"
+#include "shell/tasks.h"
+#include "shell/threaddata.h"
+#include "shell/toolbar.h"
+#include "shell/toolbox.h"
+#include "shell/winplace.h"
+#include "imagefiles/filecmds.h"
+#include "imagestore/clipcmds.h"
 #include "imagestore/imgwin.h"
+#include "imagestore/newimage.h"
+#include "imagestore/vimage.h"
 #include "imagestore/zoom.h"
 #include "imagestore/zoomlevels.h"
+#include "objects/objquery.h"
+#include "objects/objrouter.h"
+#include "objedit/layers.h"
+#include "queue/queuerun.h"
+#include "queue/queuestate.h"
+#include "rastertools/rtcmds.h"
+#include <cstring>
 
-// The View zoom commands: anchored at the view's centre, or at the mouse
-// cursor for Zoom In and Out from their keys (F8, F7).
-static int ViewZoomCommand(HWND window, WPARAM wParam, int command, int index)
+u16 DefaultPixelAspect = 100;
+FrameRouterFn FrameRouter = ObjChildProc;
+FrameRecorderFn FrameRecorder = QueueRecord;
+
+namespace {
+
+enum {
+    EDIT_OBJECTS = 2200, EDIT_ALPHAMASK = 2201,
+    CMD_OPEN_DROPPED = 6080, CMD_OPEN_OBJS_NEW_WINDOW = 6008, CMD_ACQUIRE = 6018,
+    CMD_ACQUIRE_SELECT = 6019, CMD_PREFS_6021 = 6021, CMD_PREFS_TOOLBAR = 6029,
+    CMD_FILE_EXPORT_CLIP = 6009, CMD_OBJ_FINISH_EDIT = 6181, CMD_OBJ_APPLY_PREFS = 6027,
+    CMD_EDIT_PASTE_OBJS = 6104, CMD_LAYERS_SHOW = 6518, CMD_APPLY_EFX_BUTTONS_FIRST = 2151,
+    CMD_APPLY_EFX_BUTTONS_LAST = 2153, CMD_APPLY_BITMAP_BUTTON = 2133,
+    DIALOG_MODE_EXPORT = 28203, OBJ_NAME_MAX = 336,
+    CALIB_REDRAW_OTHERS = 0x10, CALIB_REDRAW_THIS = 0x04, CALIB_CLEAR = 0x3E,
+    CMYK_REDRAW_OTHERS = 0x200, CMYK_REDRAW_THIS = 0x400, CMYK_CLEAR = 0x3E50,
+};
+
+// One command on its way through the frame.
+struct Cmd {
+    HWND window;            // as passed
+    HWND view;              // the record's view, or the window passed
+    HWND child;             // the view's MDI child, or 0
+    VirtualImage *vi;       // the image record, or none
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    int id, code;
+    SettingsBlock *s;
+    QueueState *qs;
+
+    bool draw() const { return vi ? (vi->vi_windowFlags & VIWIN_DRAW) != 0 : (s && s->sb_mode == MODE_DRAW); }
+    bool guard(int commandId) const { return CommandEnabled(vi, commandId) != 0; }
+    bool playing() const { return QueueIsPlaying(qs); }
+    bool dialogsAllowed() const { return !qs || !(qs->qs_flags & QF_PLAYING) || (qs->qs_flags & QF_DIALOG); }
+    void clearDialog() const { if (qs) qs->qs_flags &= ~(u32)QF_DIALOG; }
+    void record(int commandId) const
+    {
+        if (qs && (qs->qs_flags & QF_RECORDING))
+            FrameRecorder(view, qs, nullptr, commandId, 3);
+    }
+    WPARAM with(int commandId) const { return MAKEWPARAM(commandId, code); }
+    void caption() const
+    {
+        if (child)
+            SetWindowTextA(child, BuildImageCaption(child));
+    }
+    void bind(VirtualImage *record)
+    {
+        vi = record;
+        view = record ? (HWND)record->vi_viewWindow : nullptr;
+        child = view ? GetParent(view) : nullptr;
+    }
+};
+
+bool IsObjectTool(u32 tool)
 {
-    HWND view = ImageViewOfChild(window);
+    return tool == 2106 || tool == 2108 || tool == 2109 || tool == 2120 || tool == 2121 || tool == 2122;
+}
+
+// Ends an object or alpha-mask edit before a command that replaces what
+// it works on.
+void FinishObjectEdit(const Cmd &c)
+{
+    if (!c.s)
+        return;
+    if (IsObjectTool(c.s->sb_prevTool) || c.s->sb_editState == EDIT_OBJECTS)
+        FrameRouter(c.view, WM_COMMAND, CMD_OBJ_FINISH_EDIT, 0);
+    else if (c.s->sb_editState == EDIT_ALPHAMASK)
+        AlphaMaskEditNotify(c.s->sb_alphaMask, c.view, 5);
+}
+
+// Ids without a case: the object router takes them in Draw mode.
+int DefaultPath(const Cmd &c, int id)
+{
+    if (!c.draw())
+        return 1;
+    if (!c.guard(id))
+        return 0;
+    int r = (int)FrameRouter(c.view, c.message, c.with(id), c.lParam);
+    UpdateToolbarButtons(c.vi);
+    c.record(id);
+    return r;
+}
+
+// {==== view zoom ====
+
+int ViewZoomCommand(const Cmd &c, int command, int index)
+{
+    if (!c.guard(c.id))
+        return 0;
+    HWND view = c.vi ? c.view : nullptr;
     if (!view)
         return 0;
     RECT client;
     GetClientRect(view, &client);
     POINT anchor = { client.right / 2, client.bottom / 2 };
-    bool fromKey = HIWORD(wParam) == 1;
-    if (fromKey && (command == ZOOM_CMD_IN || command == ZOOM_CMD_OUT)) {
+    if (command == ZOOM_CMD_PAGE) {
+        anchor = { 0, 0 };
+    } else if (c.code != 0 && (command == ZOOM_CMD_IN || command == ZOOM_CMD_OUT)) {
         POINT cursor;
         if (GetCursorPos(&cursor) && ScreenToClient(view, &cursor))
             anchor = cursor;
     }
     ZoomApply(view, command, index, &anchor);
+    c.record(c.id);
     return 0;
 }
 
-int FrameCommand(HWND window, UINT, WPARAM wParam, LPARAM)
+// }====
+
+// {==== new canvas ====
+
+int NewCanvas(Cmd &c)
 {
-    int id = LOWORD(wParam);
-    if (id >= ZOOM_CMD_SELECT && id < ZOOM_CMD_SELECT + ZOOM_LEVELS)
-        return ViewZoomCommand(window, wParam, ZOOM_CMD_SELECT, id - ZOOM_CMD_SELECT);
+    if (!c.s)
+        return 0;
+    NewImageParams *p = &c.s->sb_newImage;
+    INT_PTR r;
+    if (c.dialogsAllowed()) {
+        r = NewImageDialog(FrameWindow, p);
+    } else {
+        // The queue line's values stand in for the dialog; a size the
+        // dialog would refuse is refused with its message.
+        r = IDOK;
+        if (NewImageCheckSize(p)) {
+            MessageBoxF(FrameWindow, nullptr, MB_OK, Msg(MSG_NI_SIZE_RANGE), (int)MaxImageWidth);
+            r = IDCANCEL;
+        } else {
+            if (p->ni_resolution == 0)
+                p->ni_resolution = DefaultResolution[0];
+            NewImageSetDepth(p);
+        }
+    }
+    PaintColorSwatches();   // the dialog may have changed the background colour
+    if (r != IDOK)
+        return 0;
+    c.clearDialog();
+    c.record(c.id);
+    p->ni_pixelAspect = DefaultPixelAspect;
+    HWND child = NewImageWindow(FrameWindow, p, 1);
+    VirtualImage *made = child ? VIRecordFromWindow(child) : nullptr;
+    if (made) {
+        HWND view = (HWND)made->vi_viewWindow;
+        if (p->ni_preset == NI_PRESET_CLIPCOPY || p->ni_preset == NI_PRESET_SYSCLIPCOPY) {
+            ClipToNewImageCmd(view, p->ni_preset);
+            return 0;
+        }
+        made->vi_windowFlags |= VIWIN_DRAW;
+        made->vi_objWorld = ObjWorldNew(0);
+        LayerTable *t = made->vi_layerTables[0];
+        made->vi_layerTables[0] = made->vi_layerTables[1];
+        made->vi_layerTables[1] = t;
+        LayersListSync();
+        InvalidateRect(view, nullptr, FALSE);
+    }
+    RefreshWindowUI(made);
+    return 0;
+}
+
+// }====
+
+// {==== object files ====
+
+int ObjectsRead(Cmd &c, int id)
+{
+    if (!c.guard(id) || !c.s)
+        return 0;
+    char *file = c.s->sb_objectsFile;
+    if (ObjectFileDialog(file, id) != 1)
+        return 0;
+    if (c.vi)
+        StatusPrintf(c.view, Msg(MSG_CMD_READING_OBJS), ObjectsFileTitle(c.vi));
+    if (id == CMD_OPEN_OBJS_NEW_WINDOW) {
+        VirtualImage *made = nullptr;
+        ObjReadFile(file, c.vi, 0, 1, &made);
+        if (c.vi)
+            StatusPrintf(c.view, "%s", "");
+        c.bind(made);
+    } else {
+        FrameRouter(c.view, WM_COMMAND, (WPARAM)id, (LPARAM)file);
+    }
+    if (c.vi) {
+        StatusPrintf(c.view, "%s", "");
+        c.caption();
+        UpdateToolbarButtons(c.vi);
+    }
+    return 0;
+}
+
+int SaveObjectsAs(Cmd &c, int id)
+{
+    if (!c.guard(id) || !c.s)
+        return 0;
+    char *file = c.s->sb_objectsFile;
+    if (c.dialogsAllowed()) {
+        if (ObjectFileDialog(file, id) != 1)
+            return 0;
+        c.clearDialog();
+    }
+    char *worldName = ObjWorldFileName(c.vi);
+    if (worldName && id != CMD_FILE_SAVE_SELOBJS)
+        lstrcpynA(worldName, file, OBJ_NAME_MAX);
+    StatusPrintf(c.view, Msg(MSG_CMD_SAVING_OBJS), ObjectsFileTitle(c.vi));
+    FrameRouter(c.view, WM_COMMAND, c.with(id), (LPARAM)file);
+    StatusPrintf(c.view, "%s", "");
+    c.caption();
+    UpdateToolbarButtons(c.vi);
+    c.record(id);
+    return 0;
+}
+
+int SaveObjects(Cmd &c)
+{
+    if (!c.guard(CMD_FILE_SAVE_OBJS))
+        return 0;
+    const char *worldName = ObjWorldFileName(c.vi);
+    if (!c.vi || !c.vi->vi_objWorld || !worldName || !worldName[0])
+        return SaveObjectsAs(c, CMD_FILE_SAVE_OBJS);
+    const char *title = ObjectsFileTitle(c.vi);
+    if (!c.playing() && (WarningFlags & WARN_SAVE) &&
+        MessageBoxF(nullptr, title, MB_OKCANCEL | MB_ICONQUESTION, "%s", Msg(MSG_CMD_SAVE_OBJS_ASK)) != IDOK)
+        return 0;
+    StatusPrintf(c.view, Msg(MSG_CMD_SAVING_OBJS), title);
+    FrameRouter(c.view, c.message, c.with(CMD_FILE_SAVE_OBJS), c.lParam);
+    StatusPrintf(c.view, "%s", "");
+    UpdateToolbarButtons(c.vi);
+    c.record(CMD_FILE_SAVE_OBJS);
+    return 0;
+}
+
+int NewObjects(Cmd &c)
+{
+    if (!c.guard(c.id))
+        return 0;
+    if (!c.playing() && !AskSaveObjects(c.vi))
+        return 0;
+    FrameRouter(c.view, WM_COMMAND, CMD_FILE_NEW, c.lParam);
+    if (char *name = ObjWorldFileName(c.vi))
+        name[0] = 0;
+    c.caption();
+    UpdateToolbarButtons(c.vi);
+    c.record(c.id);
+    return 0;
+}
+
+int ImportIllustrator(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.s)
+        return 0;
+    char *file = c.s->sb_illustratorFile;
+    if (c.dialogsAllowed()) {
+        if (ObjectFileDialog(file, c.id) != 1)
+            return 0;
+        c.clearDialog();
+    }
+    char name[PV_MAX_PATH];
+    StatusPrintf(c.view, Msg(MSG_CMD_IMPORTING), FileNameOfPath(file, name));
+    FrameRouter(c.view, WM_COMMAND, c.wParam, c.lParam);
+    StatusPrintf(c.view, "%s", "");
+    UpdateToolbarButtons(c.vi);
+    c.record(c.id);
+    return 0;
+}
+
+// }====
+
+// {==== close, print, page set-up ====
+
+int CloseWindowCommand(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.vi || !c.child)
+        return 0;
+    // The player holds the image's mutex for the whole play: it is given
+    // up so that the window can go, and taken back if the window stays.
+    HANDLE mutex = (HANDLE)c.vi->vi_busyMutex;
+    bool released = c.playing() && mutex && ReleaseMutex(mutex);
+    if (!SendMessageA(c.view, WM_QUERYENDSESSION, 0, 0)) {
+        if (released)
+            WaitForSingleObject(mutex, INFINITE);
+        return 0;
+    }
+    c.record(c.id);
+    SendMessageA(MdiClientWindow, WM_MDIDESTROY, (WPARAM)c.child, 0);
+    return 0;
+}
+
+int CloseAllCommand(Cmd &c, bool shutdown)
+{
+    if (!shutdown) {
+        if (!c.guard(c.id))
+            return 0;
+        if (c.playing() && c.vi && c.vi->vi_busyMutex)
+            ReleaseMutex((HANDLE)c.vi->vi_busyMutex);
+    }
+    FrameCloseAll(shutdown);
+    return 0;
+}
+
+int PageSetupCommand(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.vi || !c.s)
+        return 0;
+    unsigned *work = (unsigned *)c.s->sb_pageSetup;
+    const size_t bytes = sizeof c.s->sb_pageSetup;
+    if (c.dialogsAllowed()) {
+        if (c.vi->vi_pageSetup)
+            memcpy(work, c.vi->vi_pageSetup, bytes);
+        if (PageSetupDialog(c.view, work) != 1) {
+            UpdateToolbarButtons(c.vi);
+            return 0;
+        }
+    }
+    if (!c.vi->vi_pageSetup)
+        PageSetupInit(c.vi, 1);
+    else
+        memcpy(c.vi->vi_pageSetup, work, bytes);
+    c.clearDialog();
+    c.record(c.id);
+    UpdateToolbarButtons(c.vi);
+    return 0;
+}
+
+int PrintCommand(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.vi)
+        return 0;
+    if (!c.dialogsAllowed()) {
+        PrintImage(c.vi);
+        return 0;
+    }
+    if (!c.vi->vi_pageSetup) {
+        FrameCommand(c.view, WM_COMMAND, CMD_FILE_PAGE_SETUP, 0);
+        if (!c.vi->vi_pageSetup)
+            return 0;
+    }
+    UpdateToolbarButtons(c.vi);
+    if (PrintDialog(c.view, 0) != 1)
+        return 0;
+    c.clearDialog();
+    c.record(c.id);
+    return 0;
+}
+
+// }====
+
+// {==== preferences and calibration ====
+
+int PreferencesCommand(Cmd &c)
+{
+    if (c.playing()) {
+        if (!(c.qs->qs_flags & QF_DIALOG))
+            return 0;
+        if (!IsWin32s()) {
+            PreferencesSkipped(FrameWindow, c.id);
+            return 0;
+        }
+    }
+    DoPreferences(FrameWindow, c.id);
+    return 0;
+}
+
+int CalibrationCommand(Cmd &c)
+{
+    bool cmyk = c.id == CMD_PREFS_CMYK;
+    if (cmyk && !c.guard(c.id))
+        return 0;
+    int r = 1;
+    if (c.dialogsAllowed())
+        r = cmyk ? CmykCalibDialog(c.view) : CalibDialog(c.view);
+    if (cmyk) {
+        if (CmykCalibChangeFlags & CMYK_REDRAW_OTHERS)
+            CmykCalibRedrawWindows(c.view, 1);
+        if (CmykCalibChangeFlags & CMYK_REDRAW_THIS)
+            CmykCalibRedrawWindows(c.view, 0);
+        CmykCalibChangeFlags &= ~(u32)CMYK_CLEAR;
+    } else {
+        if (CalibChangeFlags & CALIB_REDRAW_OTHERS)
+            CalibRedrawWindows(c.view, 1);
+        if (CalibChangeFlags & CALIB_REDRAW_THIS)
+            CalibRedrawWindows(c.view, 0);
+        CalibChangeFlags &= ~(u32)CALIB_CLEAR;
+    }
+    if (r == 1) {
+        c.clearDialog();
+        c.record(c.id);
+    }
+    return 0;
+}
+
+// }====
+
+// {==== alpha-mask and clipboard files ====
+
+int MaskAndClipCommand(Cmd &c)
+{
+    if (!c.guard(c.id))
+        return 0;
+    int id = c.id;
+    int ran = 0;
     switch (id) {
-    case 6013:   // File > Exit
+    case CMD_FILE_ALPHA_SAVE:
+        ran = AlphaMaskSaveCmd(c.view) == 1;
+        break;
+    case CMD_FILE_ALPHA_LOAD: case CMD_FILE_ALPHA_MERGE:
+    case CMD_FILE_ALPHA_SUBTRACT: case CMD_FILE_ALPHA_INTERSECT:
+        FinishObjectEdit(c);
+        ran = AlphaMaskLoadCmd(c.view, id) == 1;
+        break;
+    case CMD_FILE_CLIPBOARD_LOAD:
+        ran = ClipLoadFileCmd(c.view) == 1;
+        break;
+    case CMD_FILE_CLIPBOARD_SAVE:
+        if (!ClipHoldsImage())
+            return 0;
+        ran = ClipSaveFileCmd(c.view) == 1;
+        break;
+    case CMD_FILE_CLIPBOARD_CLEAR:
+        if (!c.playing() && (WarningFlags & WARN_CLEAR_CLIP) &&
+            MessageBoxF(nullptr, nullptr, MB_OKCANCEL | MB_ICONQUESTION, "%s",
+                        Msg(MSG_CMD_ERASE_CLIPBOARD)) != IDOK)
+            return 0;
+        ClipEmpty();
+        c.record(id);
+        UpdateToolbarButtons(c.vi);
+        return 0;
+    case CMD_FILE_CLIPBOARD_COPYSYS:
+        if (ClipToSystemCmd(c.view) == 0)
+            c.record(id);
+        return 0;
+    case CMD_FILE_CLIPBOARD_SYSCOPY:
+        if (ClipFromSystemCmd(c.view) == 0)
+            c.record(id);
+        return 0;
+    }
+    if (ran) {
+        c.clearDialog();
+        c.record(id);
+    }
+    return 0;
+}
+
+// }====
+
+int Dispatch(Cmd &c)
+{
+    int id = c.id;
+    if (id >= ZOOM_CMD_SELECT && id < ZOOM_CMD_SELECT + ZOOM_LEVELS)
+        return ViewZoomCommand(c, ZOOM_CMD_SELECT, id - ZOOM_CMD_SELECT);
+    switch (id) {
+    // ---- file ----
+    case CMD_FILE_NEW:
+        return NewCanvas(c);
+    case CMD_FILE_OPEN:
+    case CMD_OPEN_DROPPED:
+        if (OpenImageCommand(c.view, id) == 1) {
+            c.clearDialog();
+            c.record(id);
+        }
+        return 0;
+    case CMD_FILE_OPEN_OBJS:
+        if (!c.guard(id))
+            return 0;
+        if (!c.playing() && !AskSaveObjects(c.vi))
+            return 0;
+        return ObjectsRead(c, CMD_FILE_OPEN);
+    case CMD_OPEN_OBJS_NEW_WINDOW:
+    case CMD_FILE_MERGE_OBJS:
+        return ObjectsRead(c, id);
+    case CMD_FILE_CLOSE:
+        return CloseWindowCommand(c);
+    case CMD_FILE_SAVE:
+        if (c.vi && (c.vi->vi_windowFlags & VIWIN_DRAW))
+            return SaveObjects(c);
+        return DefaultPath(c, id);
+    case CMD_FILE_SAVE_OBJS:
+        return SaveObjects(c);
+    case CMD_FILE_SAVE_OBJSAS:
+    case CMD_FILE_SAVE_SELOBJS:
+        return SaveObjectsAs(c, id);
+    case CMD_FILE_SAVE_AS:
+        ImageDialogMode = DIALOG_MODE_EXPORT;
+        ExportImageCommand(c.view, id);
+        return 0;
+    case CMD_FILE_EXPORT_CLIP:
+        ExportToClipboard(c.view);
+        return 0;
+    case CMD_FILE_PRINT:
+        return PrintCommand(c);
+    case CMD_FILE_PRINT_SETUP:
+        if (!c.guard(id))
+            return 0;
+        PrintDialog(c.view, 1);
+        c.clearDialog();
+        c.record(id);
+        return 0;
+    case CMD_FILE_PAGE_SETUP:
+        return PageSetupCommand(c);
+    case CMD_FILE_EXIT:
+        c.record(id);
+        // Posted, so that the command (from a menu or a queue) has returned
+        // before the frame starts closing.
         PostMessageA(FrameWindow, WM_CLOSE, 0, 0);
         return 0;
-    case 6505:   // Window > Close All
-        FrameCloseAll(false);
+    case CMD_ACQUIRE:
+    case CMD_ACQUIRE_SELECT:
         return 0;
-    case 6515:   // close all on shut-down: windows with a task stay
-        FrameCloseAll(true);
-        return 0;
+    case CMD_PREFS_LAST: case CMD_PREFS_6021: case CMD_PREFS_DISPLAY: case CMD_PREFS_SYSTEM:
+    case CMD_PREFS_VMM: case CMD_PREFS_PLUGINS: case CMD_PREFS_OBJECTS: case CMD_PREFS_COLOR:
+    case CMD_PREFS_TOOLBAR: case CMD_PREFS_WARN:
+        return PreferencesCommand(c);
+    case CMD_PREFS_CALIB:
+    case CMD_PREFS_CMYK:
+        return CalibrationCommand(c);
+    case CMD_FILE_IMPORT_AI:
+        return ImportIllustrator(c);
+    case CMD_FILE_NEW_OBJS:
+        return NewObjects(c);
+    case CMD_FILE_ALPHA_SAVE: case CMD_FILE_ALPHA_LOAD: case CMD_FILE_ALPHA_MERGE:
+    case CMD_FILE_ALPHA_SUBTRACT: case CMD_FILE_ALPHA_INTERSECT:
+    case CMD_FILE_CLIPBOARD_LOAD: case CMD_FILE_CLIPBOARD_SAVE: case CMD_FILE_CLIPBOARD_CLEAR:
+    case CMD_FILE_CLIPBOARD_COPYSYS: case CMD_FILE_CLIPBOARD_SYSCOPY:
+        return MaskAndClipCommand(c);
+
+    // ---- view ----
     case ZOOM_CMD_PAGE:
     case ZOOM_CMD_1TO1:
     case ZOOM_CMD_IN:
     case ZOOM_CMD_OUT:
-        return ViewZoomCommand(window, wParam, id, 0);
+        return ViewZoomCommand(c, id, 0);
+
+    // ---- window ----
+    case CMD_WINDOW_CLOSEALL:
+        return CloseAllCommand(c, false);
+    case CMD_CLOSE_ALL:
+        return CloseAllCommand(c, true);
+
+    // ---- ids handed on under another id ----
+    case CMD_EDIT_APPLY_TOOL:
+        return DefaultPath(c, c.draw() ? (int)CMD_EDIT_SELECT_ALL : id);
+    case CMD_EDIT_PASTE:
+        return DefaultPath(c, c.draw() ? (int)CMD_EDIT_PASTE_OBJS : id);
+    case CMD_LASSO_NEW:
+        return DefaultPath(c, c.draw() ? (int)CMD_EDIT_SELECT_NEXT : id);
+    case CMD_SHOW_LASSOEDIT:
+        if (c.draw())
+            return FrameCommand(c.view, c.message, c.with(CMD_LAYERS_SHOW), c.lParam);
+        return DefaultPath(c, id);
+    case CMD_VIEW_OUTLINE:
+    case CMD_VIEW_LAYOUT:
+        if (!c.draw())
+            return 1;
+        if (!c.guard(id))
+            return 0;
+        FrameRouter(c.view, WM_COMMAND, c.with(CMD_OBJ_APPLY_PREFS), c.lParam);
+        UpdateToolbarButtons(c.vi);
+        c.record(id);
+        return 0;
+    case CMD_APPLY_BITMAP_BUTTON:
+        return DefaultPath(c, CMD_APPLY_BITMAP);
     }
-    return 1;
+    if (id >= CMD_APPLY_EFX_BUTTONS_FIRST && id <= CMD_APPLY_EFX_BUTTONS_LAST)
+        return DefaultPath(c, CMD_APPLY_EFX);
+    return DefaultPath(c, id);
+}
+
+} // namespace
+
+int FrameCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Cmd c = {};
+    c.window = window;
+    c.view = window;
+    c.message = message;
+    c.wParam = wParam;
+    c.lParam = lParam;
+    c.s = ThreadSettings();
+    if (!c.s)
+        c.s = MasterSettings;
+    c.qs = ThreadQueue();
+    VirtualImage *vi = window ? VIRecordFromWindow(window) : nullptr;
+    if (vi && vi->vi_viewWindow) {
+        c.bind(vi);
+        // A stroke in progress ends before any command runs.
+        u32 tool = c.s ? c.s->sb_tool : 0;
+        if (tool == CMD_TOOL_BRUSH)
+            BrushToolProc(c.view, UM_TOOLFINISH, 0, 0);
+        else if (tool == CMD_TOOL_DRAW)
+            FrameRouter(c.view, UM_TOOLFINISH, 0, 0);
+    }
+    c.id = LOWORD(wParam);
+    c.code = HIWORD(wParam);
+    return Dispatch(c);
 }

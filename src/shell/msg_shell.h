@@ -39,4 +39,25 @@
     X(MSG_TM_ROLL_UP,          "Roll Up") \
     X(MSG_TM_ROLL_DOWN,        "Roll Down") \
     X(MSG_TM_ENTRY,            " (%s) %ld%% %s") \
-    X(MSG_TM_QUEUE_ENTRY,      " Q-(%s) %ld%% %s")
+    X(MSG_TM_QUEUE_ENTRY,      " Q-(%s) %ld%% %s") \
+    X(MSG_MENU_CANCEL_TYPING,  "Cancel Typing\tEsc") \
+    X(MSG_MENU_CANCEL_RENDER,  "Cancel Render\tEsc") \
+    X(MSG_MENU_PASTE_OPTIONS,  "Paste &Options...\tCtrl+V") \
+    X(MSG_MENU_FROM_CLIPBOARD, "From &Clipboard...\tCtrl+V") \
+    X(MSG_MENU_CANCEL_APPLY,   "Ca&ncel Apply \tEsc") \
+    X(MSG_MENU_CANCEL_PRINT,   "Ca&ncel Printing\tEsc") \
+    X(MSG_MENU_CANCEL_TOOL,    "Ca&ncel Tool  \tEsc") \
+    X(MSG_MENU_CANCEL_TYPE2,   "Ca&ncel Typing\tEsc") \
+    X(MSG_MENU_RESUME_UNDO,    "Re&sume Undo") \
+    X(MSG_MENU_SUSPEND_UNDO,   "&Suspend Undo") \
+    X(MSG_MENU_RECORD_OFF,     "&Record Off\tCtrl+F2") \
+    X(MSG_MENU_RECORD_ON,      "&Record On\tCtrl+F2") \
+    X(MSG_MENU_FULL_MENUS,     "&Full Menus\tF2") \
+    X(MSG_MENU_FULL_SCREEN,    "&Full Screen\tF2") \
+    X(MSG_MENU_LAYOUT,         "&Layout\tCtrl+L") \
+    X(MSG_MENU_OUTLINE,        "Out&line\tCtrl+L") \
+    X(MSG_CMD_IMPORTING,       "Importing '%s'...") \
+    X(MSG_CMD_READING_OBJS,    "Reading Objects '%s'...") \
+    X(MSG_CMD_SAVING_OBJS,     "Saving Objects '%s'...") \
+    X(MSG_CMD_SAVE_OBJS_ASK,   "Save These Objects?") \
+    X(MSG_CMD_ERASE_CLIPBOARD, "Erase Contents of Clipboard?")

@@ -1,0 +1,35 @@
+// objquery.h - what command availability and the file commands ask of the
+// object code: the selection and content of a window's object world, the
+// object clipboard, undo, the text entry, and the object-file services.
+#pragma once
+#include "platform/pvbase.h"
+
+struct VirtualImage;
+struct ObjWorld;
+
+// Selection and content of the record's object world (none: 0).
+int ObjAnySelected(const VirtualImage *vi);
+int ObjMultiSelected(const VirtualImage *vi);
+int ObjSingleSelected(const VirtualImage *vi);
+int ObjSelectedIsGroup(const VirtualImage *vi);
+int ObjSelectedIsJoined(const VirtualImage *vi);
+int ObjSelectedIsText(const VirtualImage *vi);
+int ObjSelectedIsCropped(const VirtualImage *vi);
+int ObjCanCrop(const VirtualImage *vi);
+int ObjHasClosedObject(const VirtualImage *vi);
+int ObjUndoAvailable(const VirtualImage *vi);
+// The object clipboard holds objects.
+int ObjClipboardFull(void);
+// A text object is being typed into.
+int TextEntryActive(void);
+// 1 while the record's object world shows outlines (Layout/Outline).
+int ObjWorldShowsOutlines(const VirtualImage *vi);
+
+// A new, empty object world (flags 0), or none when memory runs out.
+ObjWorld *ObjWorldNew(u32 flags);
+// The objects file name of the record's world (empty when never saved);
+// null when the record has no world.
+char *ObjWorldFileName(VirtualImage *vi);
+// Reads an objects file: into the record's world, or with newWindow 1 into
+// a new image window whose record it returns through *made. 0 or a code.
+int ObjReadFile(const char *path, VirtualImage *vi, int flags, int newWindow, VirtualImage **made);

@@ -1,0 +1,27 @@
+// objquery_placeholder.cpp - PLACEHOLDER bodies of the object queries and
+// object-file services until the object model and editing land: no world
+// holds objects, nothing is selected, nothing can be read.
+#include "objects/objquery.h"
+#include "shell/errors.h"
+
+int ObjAnySelected(const VirtualImage *) { return 0; }
+int ObjMultiSelected(const VirtualImage *) { return 0; }
+int ObjSingleSelected(const VirtualImage *) { return 0; }
+int ObjSelectedIsGroup(const VirtualImage *) { return 0; }
+int ObjSelectedIsJoined(const VirtualImage *) { return 0; }
+int ObjSelectedIsText(const VirtualImage *) { return 0; }
+int ObjSelectedIsCropped(const VirtualImage *) { return 0; }
+int ObjCanCrop(const VirtualImage *) { return 0; }
+int ObjHasClosedObject(const VirtualImage *) { return 0; }
+int ObjUndoAvailable(const VirtualImage *) { return 0; }
+int ObjClipboardFull(void) { return 0; }
+int TextEntryActive(void) { return 0; }
+int ObjWorldShowsOutlines(const VirtualImage *) { return 0; }
+ObjWorld *ObjWorldNew(u32) { return nullptr; }
+char *ObjWorldFileName(VirtualImage *) { return nullptr; }
+int ObjReadFile(const char *, VirtualImage *, int, int, VirtualImage **made)
+{
+    if (made)
+        *made = nullptr;
+    return PV_ERR_REPORTED;
+}
