@@ -14,7 +14,7 @@
 #include "shell/framehelp.h"
 #include "shell/menustate.h"
 #include "shell/msgtable.h"
-#include "shell/pagesetup.h"
+#include "shell/absent.h"
 #include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
