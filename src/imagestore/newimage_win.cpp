@@ -214,12 +214,10 @@ static INT_PTR CALLBACK NewImageDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp
     case WM_INITDIALOG:
         PlaceWindow(dlg, &NewImageDialogRect);
         NewImageFillLists(dlg);
+        FillColorBox(GetDlgItem(dlg, IDC_NI_COLOR), &ThreadSettings()->sb_canvasColor, 0);
         return TRUE;
     case WM_MOVE:
         GetWindowRect(dlg, &NewImageDialogRect);
-        return FALSE;
-    case WM_PAINT:
-        FillColorBox(GetDlgItem(dlg, IDC_NI_COLOR), &ThreadSettings()->sb_canvasColor, 0);
         return FALSE;
     case WM_DRAWITEM: {
         const DRAWITEMSTRUCT *di = (const DRAWITEMSTRUCT *)lp;
