@@ -202,6 +202,8 @@ static bool TaskListAppend(CloseAllTaskList *list, HANDLE thread)
 
 static void TaskListEmpty(CloseAllTaskList *list)
 {
+    for (int i = 0; i < list->cl_count; ++i)
+        CloseHandle(list->cl_handles[i]);
     MemFree(list->cl_handles);
     *list = {};
 }
@@ -214,21 +216,24 @@ BOOL CALLBACK CloseAllCallback(HWND child, LPARAM taskList)
     if (GetParent(child) != MdiClientWindow)
         return TRUE;
     SendMessageA(MdiClientWindow, WM_MDIRESTORE, (WPARAM)child, 0);
+    // A window whose image runs a task stays open and its thread goes to
+    // the waiter. This is decided before the view is asked, because a busy
+    // view refuses to close and would end the whole close-all: the other
+    // windows must still close, and the frame must close again by itself
+    // when the task ends.
+    HANDLE thread = list ? ImageTaskThreadOfChild(child) : nullptr;
+    if (thread) {
+        HANDLE copy = nullptr;
+        if (DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &copy,
+                            SYNCHRONIZE, FALSE, 0) && !TaskListAppend(list, copy))
+            CloseHandle(copy);
+        return TRUE;
+    }
     HWND view = ImageViewOfChild(child);
     if (view && !SendMessageA(view, WM_QUERYENDSESSION, 0, 0)) {
         if (list)
             TaskListEmpty(list);
         return FALSE;
-    }
-    HANDLE thread = list ? ImageTaskThreadOfChild(child) : nullptr;
-    if (thread) {
-        HANDLE copy = nullptr;
-        if (DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &copy,
-                            SYNCHRONIZE, FALSE, 0) && TaskListAppend(list, copy))
-            return TRUE;
-        if (copy)
-            CloseHandle(copy);
-        return TRUE;   // keep the window: its task still runs
     }
     SendMessageA(MdiClientWindow, WM_MDIDESTROY, (WPARAM)child, 0);
     return TRUE;

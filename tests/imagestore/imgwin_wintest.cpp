@@ -222,6 +222,59 @@ TEST_F(ImageWindowTest, ProgressMeterAndTaskText)
     DestroyWindow(StatusBarWindow());
 }
 
+struct HeldImage {
+    VirtualImage *vi;
+    HANDLE taken, release;
+};
+
+DWORD WINAPI HoldImage(LPVOID param)
+{
+    HeldImage *h = (HeldImage *)param;
+    WaitForSingleObject((HANDLE)h->vi->vi_busyMutex, INFINITE);
+    SetEvent(h->taken);
+    WaitForSingleObject(h->release, INFINITE);
+    ReleaseMutex((HANDLE)h->vi->vi_busyMutex);
+    return 0;
+}
+
+TEST_F(ImageWindowTest, ClosingKeepsTheBusyWindowAndClosesAgainWhenItsTaskEnds)
+{
+    HWND busy = NewWindow(200, 100);
+    HWND idle = NewWindow(100, 100);
+    ASSERT_NE(nullptr, busy);
+    ASSERT_NE(nullptr, idle);
+    HeldImage held = { VIRecordFromWindow(busy), CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                       CreateEventA(nullptr, TRUE, FALSE, nullptr) };
+    HANDLE thread = CreateThread(nullptr, 0, HoldImage, &held, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    WaitForSingleObject(held.taken, INFINITE);
+    held.vi->vi_taskThread = thread;
+
+    // The shut-down close: the idle window goes at once, the busy one stays.
+    FrameCloseAll(true);
+    Pump();
+    EXPECT_EQ(1, ChildCount());
+    EXPECT_TRUE(IsWindow(busy));
+    EXPECT_FALSE(IsWindow(idle));
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, FrameWindow, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+
+    // When the task ends the waiter asks the frame to close again.
+    SetEvent(held.release);
+    WaitForSingleObject(thread, INFINITE);
+    bool closeAsked = false;
+    for (int i = 0; i < 200 && !closeAsked; ++i) {
+        closeAsked = PeekMessageA(&msg, FrameWindow, WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0;
+        if (!closeAsked)
+            Sleep(10);
+    }
+    EXPECT_TRUE(closeAsked);
+    held.vi->vi_taskThread = nullptr;
+    CloseHandle(thread);
+    CloseHandle(held.taken);
+    CloseHandle(held.release);
+}
+
 TEST_F(ImageWindowTest, PhantomWindowOwnsItsRecord)
 {
     HWND phantom = CreatePhantomWindow(FrameWindow);
