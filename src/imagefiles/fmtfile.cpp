@@ -284,3 +284,31 @@ int EnsureDiskSpace(const char *path, PvFile file, u64 bytes)
 }
 
 // }==== disk space
+
+// {==== row helpers the drivers share ====
+
+bool FmtSpanOk(const VirtualImage *vi, u32 x0, u32 x1, u32 y)
+{
+    return x0 <= x1 && x1 < vi->vi_width && y < vi->vi_height;
+}
+
+u32 FmtStoredRowOf(const FmtStateHeader *h, const VirtualImage *vi, u32 y)
+{
+    return (h->fs_fileFlags & IMGF_TOP_DOWN) ? vi->vi_height - 1 - y : y;
+}
+
+u32 FmtStoreBpp(const VirtualImage *vi)
+{
+    return vi->vi_rowStore.rs_bytesPerPixel ? vi->vi_rowStore.rs_bytesPerPixel : vi->vi_bytesPerPixel;
+}
+
+void FmtFinishSpan(const VirtualImage *vi, const FmtStateHeader *h, u8 *row, u32 delivered,
+                   u8 *buffer, u32 x0, u32 x1)
+{
+    u32 bpp = FmtStoreBpp(vi), w = vi->vi_width;
+    if (bpp != delivered)
+        ConvertRowDepth(row, (i32)w, (int)delivered, (int)bpp);
+    if (h->fs_fileFlags & IMGF_RIGHT_TO_LEFT)
+        MirrorRow(row, row, (i32)w, (int)bpp);
+    std::memcpy(buffer, row + (size_t)x0 * bpp, (size_t)(x1 - x0 + 1) * bpp);
+}

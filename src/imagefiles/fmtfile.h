@@ -68,6 +68,19 @@ struct FmtStateHeader {
 
 // The header of an image's driver state, or null.
 FmtStateHeader *FmtStateOf(const VirtualImage *image);
+
+// {==== row helpers the drivers share ====
+// A span of columns x0..x1 of row y lies inside the image.
+bool FmtSpanOk(const VirtualImage *vi, u32 x0, u32 x1, u32 y);
+// The file's row that holds image row y (rows count from the bottom).
+u32  FmtStoredRowOf(const FmtStateHeader *h, const VirtualImage *vi, u32 y);
+// Bytes per pixel of the image's rows in memory.
+u32  FmtStoreBpp(const VirtualImage *vi);
+// Turns a whole delivered row (`delivered` bytes per pixel) into the
+// store's layout in place, mirrors a right-to-left file's row, and copies
+// columns x0..x1 into the buffer. The row holds room for the wider layout.
+void FmtFinishSpan(const VirtualImage *vi, const FmtStateHeader *h, u8 *row, u32 delivered,
+                   u8 *buffer, u32 x0, u32 x1);
 // The image's reader state: while a writer is the record's state (the
 // record is being saved), the reader it replaced, which still serves the
 // image's rows. Null when none.

@@ -323,17 +323,9 @@ static int TgaReadNextRow(VirtualImage *vi, u8 **row)
     return PV_OK;
 }
 
-static bool SpanOk(const VirtualImage *vi, u32 x0, u32 x1, u32 y)
-{
-    return x0 <= x1 && x1 < vi->vi_width && y < vi->vi_height;
-}
 
 // The stored row of image row y, by the order the file gave at its open
 // (a save of the record may change the record's flags meanwhile).
-static u32 StoredRowOf(const TgaState *s, const VirtualImage *vi, u32 y)
-{
-    return (s->tg_h.fs_fileFlags & IMGF_TOP_DOWN) ? vi->vi_height - 1 - y : y;
-}
 
 // Stored row `stored`, delivered, in the scratch row.
 static int DeliverRow(VirtualImage *vi, TgaState *s, u32 stored, u8 **out)
@@ -354,10 +346,10 @@ static int TgaReadSegment(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
     TgaState *s = StateOf(vi);
     if (!s || s->tg_h.fs_writing)
         return PV_ERR_NOFILEINFO;
-    if (!SpanOk(vi, x0, x1, y))
+    if (!FmtSpanOk(vi, x0, x1, y))
         return PV_ERR_BADTYPE;
     u8 *row;
-    int e = DeliverRow(vi, s, StoredRowOf(s, vi, y), &row);
+    int e = DeliverRow(vi, s, FmtStoredRowOf(&s->tg_h, vi, y), &row);
     if (e)
         return e;
     std::memcpy(buffer, row + (size_t)x0 * s->tg_delivered, (size_t)(x1 - x0 + 1) * s->tg_delivered);
@@ -399,7 +391,7 @@ static int WriteSegmentOf(VirtualImage *vi, TgaState *s, const u8 *row, u32 x0, 
     if (!row)
         return PV_OK;            // rows are written at once: nothing is cached
     TgaReader &r = s->tg_seq;
-    if (r.tr_rle || r.tr_mapped || r.tr_pixelBits < 8 || !SpanOk(vi, x0, x1, y))
+    if (r.tr_rle || r.tr_mapped || r.tr_pixelBits < 8 || !FmtSpanOk(vi, x0, x1, y))
         return PV_ERR_BADTYPE;
     u8 *tmp = ScratchRow(s, &s->tg_scratch);
     if (!tmp)
@@ -407,35 +399,26 @@ static int WriteSegmentOf(VirtualImage *vi, TgaState *s, const u8 *row, u32 x0, 
     u32 count = x1 - x0 + 1;
     std::memcpy(tmp, row, (size_t)count * s->tg_delivered);
     ConvertRowDepth(tmp, (i32)count, (int)s->tg_delivered, (int)s->tg_fileLayout);
-    int st = TgaReaderWriteAt(&r, StoredRowOf(s, vi, y), x0, count, tmp);
+    int st = TgaReaderWriteAt(&r, FmtStoredRowOf(&s->tg_h, vi, y), x0, count, tmp);
     return st == CODEC_OK ? PV_OK : st == CODEC_ERR_IO ? SaveLastError(PV_ERR_SYSTEM) : PV_ERR_BADTYPE;
 }
 
 // }==== reading
 // {==== the image memory's row hooks: image columns in the store's layout
 
-static u32 StoreBpp(const VirtualImage *vi)
-{
-    return vi->vi_rowStore.rs_bytesPerPixel ? vi->vi_rowStore.rs_bytesPerPixel : vi->vi_bytesPerPixel;
-}
 
 static int HookReadRow(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
 {
     TgaState *s = ReaderOf(vi);
     if (!s || s->tg_h.fs_writing)
         return PV_ERR_NOFILEINFO;
-    if (!SpanOk(vi, x0, x1, y))
+    if (!FmtSpanOk(vi, x0, x1, y))
         return PV_ERR_BADTYPE;
     u8 *row;
-    int e = DeliverRow(vi, s, StoredRowOf(s, vi, y), &row);
+    int e = DeliverRow(vi, s, FmtStoredRowOf(&s->tg_h, vi, y), &row);
     if (e)
         return e;
-    u32 bpp = StoreBpp(vi), w = vi->vi_width;
-    if (bpp != s->tg_delivered)
-        ConvertRowDepth(row, (i32)w, (int)s->tg_delivered, (int)bpp);
-    if (s->tg_h.fs_fileFlags & IMGF_RIGHT_TO_LEFT)
-        MirrorRow(row, row, (i32)w, (int)bpp);
-    std::memcpy(buffer, row + (size_t)x0 * bpp, (size_t)(x1 - x0 + 1) * bpp);
+    FmtFinishSpan(vi, &s->tg_h, row, s->tg_delivered, buffer, x0, x1);
     return PV_OK;
 }
 
@@ -444,12 +427,12 @@ static int HookWriteRow(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 
     TgaState *s = ReaderOf(vi);
     if (!s || s->tg_h.fs_writing)
         return PV_ERR_NOFILEINFO;
-    if (!SpanOk(vi, x0, x1, y))
+    if (!FmtSpanOk(vi, x0, x1, y))
         return PV_ERR_BADTYPE;
     u8 *tmp = ScratchRow(s, &s->tg_hookRow);
     if (!tmp)
         return PV_ERR_NOMEM;
-    u32 bpp = StoreBpp(vi), count = x1 - x0 + 1;
+    u32 bpp = FmtStoreBpp(vi), count = x1 - x0 + 1;
     std::memcpy(tmp, buffer, (size_t)count * bpp);
     if (bpp != s->tg_delivered)
         ConvertRowDepth(tmp, (i32)count, (int)bpp, (int)s->tg_delivered);

@@ -356,17 +356,9 @@ static int TifReadNextRow(VirtualImage *vi, u8 **row)
     return PV_OK;
 }
 
-static bool SpanOk(const VirtualImage *vi, u32 x0, u32 x1, u32 y)
-{
-    return x0 <= x1 && x1 < vi->vi_width && y < vi->vi_height;
-}
 
 // The stored row of image row y, by the order the file gave at its open
 // (a save of the record may change the record's flags meanwhile).
-static u32 StoredRowOf(const TifState *s, const VirtualImage *vi, u32 y)
-{
-    return (s->tf_h.fs_fileFlags & IMGF_TOP_DOWN) ? vi->vi_height - 1 - y : y;
-}
 
 static u8 *ScratchRow(TifState *s, u8 **slot)
 {
@@ -395,10 +387,10 @@ static int TifReadSegment(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
     TifState *s = StateOf(vi);
     if (!s || s->tf_h.fs_writing)
         return PV_ERR_NOFILEINFO;
-    if (!SpanOk(vi, x0, x1, y))
+    if (!FmtSpanOk(vi, x0, x1, y))
         return PV_ERR_BADTYPE;
     u8 *row;
-    int e = DeliverRow(vi, s, StoredRowOf(s, vi, y), &row);
+    int e = DeliverRow(vi, s, FmtStoredRowOf(&s->tf_h, vi, y), &row);
     if (e)
         return e;
     std::memcpy(buffer, row + (size_t)x0 * s->tf_delivered, (size_t)(x1 - x0 + 1) * s->tf_delivered);
@@ -441,7 +433,7 @@ static int WriteSegmentOf(VirtualImage *vi, TifState *s, const u8 *row, u32 x0, 
         return PV_OK;            // rows are written at once: nothing is cached
     const TiffLayout &l = s->tf_layout;
     if (l.tl_compression != TIFF_COMPRESSION_NONE || s->tf_palette || s->tf_fileLayout == ROW_LAYOUT_BITS
-        || !SpanOk(vi, x0, x1, y) || !FmtPairConverts((int)s->tf_delivered, (int)s->tf_fileLayout))
+        || !FmtSpanOk(vi, x0, x1, y) || !FmtPairConverts((int)s->tf_delivered, (int)s->tf_fileLayout))
         return PV_ERR_BADTYPE;
     u8 *tmp = ScratchRow(s, &s->tf_scratch);
     if (!tmp)
@@ -456,7 +448,7 @@ static int WriteSegmentOf(VirtualImage *vi, TifState *s, const u8 *row, u32 x0, 
     if (s->tf_invert)
         TiffInvertBytes(tmp, (size_t)count * s->tf_fileBpp);
     ImgIo *io = &s->tf_h.fs_io;
-    u32 stored = StoredRowOf(s, vi, y);
+    u32 stored = FmtStoredRowOf(&s->tf_h, vi, y);
     if (l.tl_planar != 2)
         return TiffWriteInPlace(io, TIFF_KIND_FULL, 0, stored, x0, count, tmp) ? PV_OK : SaveLastError(PV_ERR_SYSTEM);
     u8 *plane = tmp + (size_t)count * s->tf_fileBpp;
@@ -472,28 +464,19 @@ static int WriteSegmentOf(VirtualImage *vi, TifState *s, const u8 *row, u32 x0, 
 // }==== reading
 // {==== the image memory's row hooks: image columns in the store's layout
 
-static u32 StoreBpp(const VirtualImage *vi)
-{
-    return vi->vi_rowStore.rs_bytesPerPixel ? vi->vi_rowStore.rs_bytesPerPixel : vi->vi_bytesPerPixel;
-}
 
 static int HookReadRow(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
 {
     TifState *s = ReaderOf(vi);
     if (!s || s->tf_h.fs_writing)
         return PV_ERR_NOFILEINFO;
-    if (!SpanOk(vi, x0, x1, y))
+    if (!FmtSpanOk(vi, x0, x1, y))
         return PV_ERR_BADTYPE;
     u8 *row;
-    int e = DeliverRow(vi, s, StoredRowOf(s, vi, y), &row);
+    int e = DeliverRow(vi, s, FmtStoredRowOf(&s->tf_h, vi, y), &row);
     if (e)
         return e;
-    u32 bpp = StoreBpp(vi), w = vi->vi_width;
-    if (bpp != s->tf_delivered)
-        ConvertRowDepth(row, (i32)w, (int)s->tf_delivered, (int)bpp);
-    if (s->tf_h.fs_fileFlags & IMGF_RIGHT_TO_LEFT)
-        MirrorRow(row, row, (i32)w, (int)bpp);
-    std::memcpy(buffer, row + (size_t)x0 * bpp, (size_t)(x1 - x0 + 1) * bpp);
+    FmtFinishSpan(vi, &s->tf_h, row, s->tf_delivered, buffer, x0, x1);
     return PV_OK;
 }
 
@@ -502,12 +485,12 @@ static int HookWriteRow(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 
     TifState *s = ReaderOf(vi);
     if (!s || s->tf_h.fs_writing)
         return PV_ERR_NOFILEINFO;
-    if (!SpanOk(vi, x0, x1, y))
+    if (!FmtSpanOk(vi, x0, x1, y))
         return PV_ERR_BADTYPE;
     u8 *tmp = ScratchRow(s, &s->tf_hookRow);
     if (!tmp)
         return PV_ERR_NOMEM;
-    u32 bpp = StoreBpp(vi), count = x1 - x0 + 1;
+    u32 bpp = FmtStoreBpp(vi), count = x1 - x0 + 1;
     std::memcpy(tmp, buffer, (size_t)count * bpp);
     if (bpp != s->tf_delivered)
         ConvertRowDepth(tmp, (i32)count, (int)bpp, (int)s->tf_delivered);
