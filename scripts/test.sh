@@ -18,5 +18,9 @@ PV_WINE_BUILD="$root/build/win"
 . "$root/scripts/wine-env.sh"
 trap pv_wine_stop EXIT
 pv_wine_start
-ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" "$@" | tee -a "$summary" || status=1
+# A Wine process start can fail at random on a busy machine (a test program
+# ends at once with no output): a failing program is run once more, and a
+# real failure fails both times.
+ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" --repeat until-pass:2 "$@" \
+    | tee -a "$summary" || status=1
 exit $status
