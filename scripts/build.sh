@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 which=${1:-all}
 # Warnings are errors, as in CI; PV_WERROR=OFF relaxes that while working.
 werror=${PV_WERROR:-ON}
-jobs=$(nproc)
+jobs=${PV_JOBS:-$(nproc)}
 
 if [ "$which" = native ] || [ "$which" = all ]; then
     cmake -S "$root" -B "$root/build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" all
-jobs=$(nproc)
+jobs=${PV_JOBS:-$(nproc)}
 
 status=0
 summary="$root/build/test-summary.txt"
