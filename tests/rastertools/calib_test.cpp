@@ -12,6 +12,7 @@
 #include "queue/queuefixture.h"
 #include "rastertools/calib.h"
 #include "rastertools/calibtext.h"
+#include "shell/config.h"
 #include "shell/errors.h"
 
 namespace {
@@ -362,6 +363,25 @@ TEST_F(CalibTest, QueueLinesLoadFilesAndSwitchTheMode)
     EXPECT_EQ(0, CalibMaster.cal_mode);
     EXPECT_EQ((u32)(CALIB_REDRAW_ONE | CALIB_REDRAW_ALL), CalibMaster.cal_flags & CALIB_CHANGE_MASK);
     EXPECT_EQ(0, std::memcmp(before.cal_lut, CalibMaster.cal_lut, sizeof before.cal_lut));
+}
+
+TEST_F(CalibTest, StartUpLoadsTheDefaultFileOrKeepsTheBuiltTables)
+{
+    ConfigSetModulePath((folder + "pictavore.exe").c_str());
+    CalibRecordInit(&CalibMaster);
+    CalibRecord built = CalibMaster;
+    WriteBytes(folder + "DEFAULT.ZCP", std::string(500, '\7'));   // short: refused
+    CalibStartupShutdown(1);
+    EXPECT_EQ(folder + "DEFAULT.ZCP", std::string(CalibFileName));
+    EXPECT_TRUE(SameValues(built, CalibMaster));
+    CalibRecord r = Sample(CALIB_FORMAT_ZCP);
+    ASSERT_EQ(0, CalibWriteFile(&r, (folder + "DEFAULT.ZCP").c_str()));
+    CalibStartupShutdown(1);
+    EXPECT_TRUE(SameValues(r, CalibMaster));
+    EXPECT_EQ(0, CalibMaster.cal_mode);   // only STATE= switches it on
+    CalibStartupShutdown(0);
+    EXPECT_EQ(nullptr, CalibMaster.cal_copyBuffer);
+    ConfigSetModulePath(nullptr);
 }
 
 TEST(CalibPath, FormatFollowsTheExtension)

@@ -285,4 +285,39 @@ TEST_F(CalibViewTest, DensitometerSampleFollowsTheMouse)
     DensitometerSampleBufferFree(&DensitometerSet);
 }
 
+TEST_F(CalibViewTest, AbsentDialogsChangeNothingAndConfigRadiiAreLimited)
+{
+    Open(80, 60);
+    Write(2);
+    qs->qs_flags &= ~(u32)QF_PLAYING;
+    CalibRecordInit(&CalibMaster);
+    CalibMaster.cal_mode = 1;
+    CalibMaster.cal_lut[0][9] = 1;
+    CalibRecord before = CalibMaster;
+    // Not playing: the dialogs are tried, have no layout and confirm nothing.
+    FrameCommand(view, WM_COMMAND, CMD_PREFS_CALIB, 0);
+    EXPECT_EQ(0, std::memcmp(before.cal_lut, CalibMaster.cal_lut, sizeof before.cal_lut));
+    EXPECT_EQ(1, CalibMaster.cal_mode);
+    EXPECT_EQ(0u, CalibMaster.cal_flags & (CALIB_CHANGE_MASK | CALIB_PREVIEW));
+    EXPECT_EQ(&CalibMaster, CalibThreadRecord());
+    DensitometerMethod = DENS_METHOD_MEDIAN;
+    DensitometerRadius = 2;
+    FrameCommand(view, WM_COMMAND, CMD_DENSITOMETER_OPTIONS, 0);
+    EXPECT_EQ(0u, DensitometerSet.ds_sampleSlots);   // not confirmed: no buffer taken
+
+    // Radii from pv.ini outside 0..255 are limited before they sample.
+    DensitometerVisible = 1;
+    for (i32 radius : { -1, 1 << 30 }) {
+        SCOPED_TRACE(radius);
+        DensitometerRadius = radius;
+        u32 count = DensitometerLast.dl_count;
+        SendMessageA(view, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(count + 1, DensitometerLast.dl_count);
+        EXPECT_EQ(radius < 0 ? 0 : 255, DensitometerRadius);
+    }
+    DensitometerRadius = 0;
+    DensitometerMethod = DENS_METHOD_AVERAGE;
+    DensitometerSampleBufferFree(&DensitometerSet);
+}
+
 } // namespace
