@@ -22,6 +22,9 @@ for target in "${targets[@]}"; do
         tga_fuzz)  cp "$root"/tests/data/codecs/*.tga "$corpus/" ;;
         tiff_fuzz) cp "$root"/tests/data/codecs/*.tif "$corpus/" ;;
         config_fuzz) cp "$root"/tests/data/pv_defaults.ini "$corpus/" 2>/dev/null || true ;;
+        calibfile_fuzz) cp "$root"/tests/data/calib/seed.zcp "$root"/tests/data/calib/seed.agp \
+            "$root"/tests/data/calib/seed.lut "$corpus/" ;;
+        cmykfile_fuzz) cp "$root"/tests/data/calib/seed.clt "$corpus/" ;;
     esac
     echo "fuzzing $target for ${seconds}s"
     (cd "$work" && "$root/build/fuzz/$target" -max_total_time="$seconds" -max_len=8192 \

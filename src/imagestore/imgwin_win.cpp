@@ -31,6 +31,7 @@
 #include "shell/tasks.h"
 #include "shell/threaddata.h"
 #include "shell/trace.h"
+#include "rastertools/densitometer.h"
 #include "rastertools/rtstartup.h"
 #include <cstdio>
 #include <cstring>
@@ -844,6 +845,7 @@ LRESULT CALLBACK ChildImageWndProc(HWND view, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_MOUSEMOVE:
         RulerCursorMarks(view, lp);
+        DensitometerUpdate(vi, &DensitometerSet, lp);
         [[fallthrough]];
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:

@@ -9,6 +9,8 @@
 #include "queue/queuestate.h"
 #include "queue/queuetable.h"
 #include "queue/queuetargets.h"
+#include "rastertools/calib.h"
+#include "rastertools/cmykcalib.h"
 #include "shell/settings.h"
 #include "shell/threaddata.h"
 #include <climits>
@@ -236,9 +238,12 @@ const QueueEnumEntry RampMode[] = { E("COLOR", 0), E("ALPHA", 1) };
 const QueueEnumEntry EdgeShape[] = { E("NONE", 0), E("OVAL", 1), E("RECT", 2) };
 const QueueEnumEntry CursorShape[] = { E("SHAPE", 0), E("CROSS", 1), E("RECT", 2) };
 const QueueEnumEntry LassoFill[] = { E("INSIDE", 0), E("OUTSIDE", 1) };
-const QueueEnumEntry DensModel[] = { E("OFF", 0), E("RGB", 1), E("HLS", 2), E("CMYK", 3) };
-const QueueEnumEntry DensCoords[] = { E("OFF", 0), E("PIXELS", 1), E("INCHES", 2), E("MM", 3), E("POINTS", 4) };
-const QueueEnumEntry DensMethod[] = { E("AVERAGE", 0), E("MEDIAN", 1), E("FREQUENT", 2) };
+// The densitometer stores the ids of its options dialog.
+const QueueEnumEntry DensTop[] = { E("OFF", 2931), E("RGB", 2932), E("HLS", 2933), E("CMYK", 2934) };
+const QueueEnumEntry DensBottom[] = { E("OFF", 2935), E("RGB", 2936), E("HLS", 2937), E("CMYK", 2938) };
+const QueueEnumEntry DensCoords[] = { E("OFF", 2939), E("PIXELS", 2940), E("INCHES", 2941), E("MM", 2942),
+                                      E("POINTS", 2943) };
+const QueueEnumEntry DensMethod[] = { E("AVERAGE", 2945), E("MEDIAN", 2946), E("FREQUENT", 2947) };
 const QueueEnumEntry LayerDelete[] = { E("ASK", 7351), E("YES", 7352), E("NO", 7353) };
 
 PAIR(OpenPreload, "FASTOPEN", "PRELOAD", 1);
@@ -486,7 +491,7 @@ const QueueParam QueueParamsPrefsObjects[] = {
 
 const QueueParam QueueParamsPrefsCalib[] = {
     P("FILENAME=", { VT(CalibFileName, FN_MAX) }, QPF_MUST_EXIST),
-    P("STATE=", { VE(&CalibState, OffOn) }),
+    P("STATE=", { VE(&CalibMaster.cal_mode, OffOn) }),
     END };
 const QueueParam QueueParamsPrefsCmyk[] = {
     P("FILENAME=", { VT(CmykCalibFileName, FN_MAX) }, QPF_MUST_EXIST),
@@ -791,11 +796,11 @@ const QueueParam QueueParamsLassoIn[] = {
 const QueueParam QueueParamsLassoOut[] = {
     P("FILENAME=", { VT(SB.sb_lassoFile, FN_MAX) }, QPF_OUTPUT), END };
 const QueueParam QueueParamsDensitometer[] = {
-    P("TOP=", { VE(&DensitometerTop, DensModel) }),
-    P("BOTTOM=", { VE(&DensitometerBottom, DensModel) }),
-    P("COORDS=", { VE(&DensitometerCoords, DensCoords) }),
+    P("TOP=", { VE(&DensitometerDisplayTop, DensTop) }),
+    P("BOTTOM=", { VE(&DensitometerDisplayBottom, DensBottom) }),
+    P("COORDS=", { VE(&DensitometerDisplayCoords, DensCoords) }),
     P("METHOD=", { VE(&DensitometerMethod, DensMethod) }),
-    P("RADIUS=", { VI(&DensitometerRadius, 0, 0, 50) }),
+    P("RADIUS=", { VI(&DensitometerRadius, 0, 0, 255) }),
     END };
 // }============================================================ brushes, fills, lasso
 

@@ -111,8 +111,8 @@ extern ColorRec MaskColor, FillColor;
 extern i32 BitmapObjectQuality[2], ObjFindDistance, ObjSpace, ObjMarkerSize;
 extern i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor, ObjDragMode;
 extern i32 ProxyQuality, ObjReturnMode, BicubicSharpness;
-extern char CalibFileName[PV_MAX_PATH], CmykCalibFileName[PV_MAX_PATH];
-extern i32 CalibState;
+// (CalibFileName, CmykCalibFileName and the calibration mode are the
+// raster tools', in rastertools/calib.h and cmykcalib.h.)
 extern char HelpTopic[PV_MAX_PATH];
 extern i32 BrushSizeLimit;
 // Brush and fill tool settings.
@@ -120,5 +120,5 @@ extern i32 BrushMinPressure, BrushLineSpacing, BrushFlags, BrushCursor[3];
 extern i32 BrushDodge, BrushCustomIndex, BrushConnect, BrushLine, BrushSize, BrushApplyOnce;
 extern char BrushFile[PV_MAX_PATH];
 extern i32 SmartFillLimit;
-extern i32 DensitometerTop, DensitometerBottom, DensitometerCoords, DensitometerMethod,
-           DensitometerRadius;
+extern i32 DensitometerDisplayTop, DensitometerDisplayBottom, DensitometerDisplayCoords,
+           DensitometerMethod, DensitometerRadius;   // the shell's, in shell/config.h

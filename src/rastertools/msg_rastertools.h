@@ -2,4 +2,5 @@
 // X(name, text): one MessageTable entry each; see shell/msgtable.h.
 #pragma once
 
-#define PV_MSGS_RASTERTOOLS(X)
+#define PV_MSGS_RASTERTOOLS(X) \
+    X(MSG_DENS_SAMPLE_TOO_LARGE, "Sample Area Too Large")

@@ -16,11 +16,12 @@ u32 AlphaMaskEditState(void);
 // Alpha-mask file commands; 1 when the command ran.
 int AlphaMaskSaveCmd(HWND view);
 int AlphaMaskLoadCmd(HWND view, int commandId);
-// Calibration dialogs; 1 on OK. Their change flags stay in the modules.
+// Calibration dialogs (their layouts are absent: they never confirm);
+// the change flags are merged into the records in use
+// (CalibMaster.cal_flags, CmykCalibMaster.cc_flags).
 int CalibDialog(HWND view);
 int CmykCalibDialog(HWND view);
-extern u32 CalibChangeFlags;
-extern u32 CmykCalibChangeFlags;
-// Redraws the other image windows (1) or this one (0).
+// Redraws every image window but this one, then the toolbox and colour
+// bar (others 1), or only this one (0).
 void CalibRedrawWindows(HWND view, int others);
 void CmykCalibRedrawWindows(HWND view, int others);

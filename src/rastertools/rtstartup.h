@@ -1,6 +1,8 @@
 // rtstartup.h - start-up and shut-down of the raster tools: default
 // palette, calibration, densitometer and brush tool.
 #pragma once
+#include "rastertools/calib.h"
+#include "rastertools/cmykcalib.h"
 #include "rastertools/colorrec.h"
 
 struct PaletteTable;
@@ -11,10 +13,7 @@ void PaletteCopyRampStrip(void);
 extern PaletteTable DefaultPalette;
 // Reads a palette file into the palette; 0 or an error code.
 int  ReadPaletteFile(const char *path, PaletteTable *palette);
-void CalibStartupShutdown(int on);
-void CmykCalibLoadDefault(int on);
+// The densitometer (densitometer.h).
 int  DensitometerShow(void);
 void DensitometerDestroy(void);
 int  BrushToolOp(void *viewWindow, int operation);
-// Converts a CMYK row (C, M, Y, K, A) to screen pixels (B, G, R, A).
-void CmykRowToRgb(const u8 *in, u8 *out, u32 count);

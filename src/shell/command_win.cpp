@@ -36,6 +36,9 @@
 #include "objedit/layers.h"
 #include "queue/queuerun.h"
 #include "queue/queuestate.h"
+#include "rastertools/calib.h"
+#include "rastertools/cmykcalib.h"
+#include "rastertools/densitometer.h"
 #include "rastertools/rtcmds.h"
 #include <cstring>
 
@@ -410,17 +413,17 @@ int CalibrationCommand(Cmd &c)
     if (c.dialogsAllowed())
         r = cmyk ? CmykCalibDialog(c.view) : CalibDialog(c.view);
     if (cmyk) {
-        if (CmykCalibChangeFlags & CMYK_REDRAW_OTHERS)
+        if (CmykCalibMaster.cc_flags & CMYK_REDRAW_OTHERS)
             CmykCalibRedrawWindows(c.view, 1);
-        if (CmykCalibChangeFlags & CMYK_REDRAW_THIS)
+        if (CmykCalibMaster.cc_flags & CMYK_REDRAW_THIS)
             CmykCalibRedrawWindows(c.view, 0);
-        CmykCalibChangeFlags &= ~(u32)CMYK_CLEAR;
+        CmykCalibMaster.cc_flags &= ~(u32)CMYK_CLEAR;
     } else {
-        if (CalibChangeFlags & CALIB_REDRAW_OTHERS)
+        if (CalibMaster.cal_flags & CALIB_REDRAW_OTHERS)
             CalibRedrawWindows(c.view, 1);
-        if (CalibChangeFlags & CALIB_REDRAW_THIS)
+        if (CalibMaster.cal_flags & CALIB_REDRAW_THIS)
             CalibRedrawWindows(c.view, 0);
-        CalibChangeFlags &= ~(u32)CALIB_CLEAR;
+        CalibMaster.cal_flags &= ~(u32)CALIB_CLEAR;
     }
     if (r == 1) {
         c.clearDialog();
@@ -553,6 +556,11 @@ int Dispatch(Cmd &c)
     case CMD_PREFS_CALIB:
     case CMD_PREFS_CMYK:
         return CalibrationCommand(c);
+    case CMD_SHOW_DENSITOMETER:
+    case CMD_DENSITOMETER_OPTIONS:
+        DensitometerCommand(c.view, id, c.qs);
+        c.record(id);
+        return 0;
     case CMD_FILE_IMPORT_AI:
         return ImportIllustrator(c);
     case CMD_FILE_NEW_OBJS:
