@@ -34,6 +34,7 @@ protected:
         SetEnvironmentVariableA("TMP", dir);
         SetEnvironmentVariableA("TEMP", dir);
         VILockCreate();
+        DisplayInit();      // as at start-up: the frame's size limits need the screen
         InitVIMemoryBudget();
         SpillFileCreate();
     }
@@ -356,6 +357,38 @@ TEST_F(ImageWindowTest, TopCachePolicyKeepsACacheOnlyForTheActiveWindow)
     EXPECT_NE(nullptr, a->vi_displayCache);
     EXPECT_NE(nullptr, b->vi_displayCache);
     DisplayCachePolicy = saved;
+}
+
+TEST_F(ImageWindowTest, FitRestoreAfterTheFullScreenView)
+{
+    HWND child = NewWindow(400, 300);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    ASSERT_NE(nullptr, vi);
+    SendMessageA(MdiClientWindow, WM_MDIMAXIMIZE, (WPARAM)child, 0);
+    Pump();
+    ASSERT_TRUE(IsZoomed(child));
+    vi->vi_windowFlags |= VIWIN_FSFIT;
+    SetWindowTextA(child, "stale");
+    FitRestoreImageWindow(child, 1);
+    Pump();
+    EXPECT_FALSE(IsZoomed(child));
+    EXPECT_EQ(0u, vi->vi_windowFlags & VIWIN_FSFIT);
+    char title[128];
+    GetWindowTextA(child, title, sizeof title);
+    EXPECT_STREQ("(untitled) (P)", title);
+    // Fitted: the view shows the whole page-zoomed image, and the window
+    // sits centred in the MDI client.
+    EXPECT_EQ(vi->vi_pageWidth - 1, vi->vi_viewRight);
+    EXPECT_EQ(vi->vi_pageHeight - 1, vi->vi_viewTop);
+    RECT client, win;
+    GetClientRect(MdiClientWindow, &client);
+    GetWindowRect(child, &win);
+    MapWindowPoints(nullptr, MdiClientWindow, (POINT *)&win, 2);
+    EXPECT_GE(win.left, 0);
+    EXPECT_GE(win.top, 0);
+    EXPECT_NEAR(client.right - win.right, win.left, 1);
+    EXPECT_NEAR(client.bottom - win.bottom, win.top, 1);
+    EXPECT_EQ(child, GetActiveImageWindow());
 }
 
 i32 WaitForRelease(TaskDesc *task)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include "shell/frame.h"
+#include "shell/framehelp.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "queue/queuestate.h"
@@ -71,6 +72,25 @@ TEST_F(FrameTest, ForgedPrivateMessagesAreIgnored)
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&msg);
     EXPECT_TRUE(IsWindow(frame));
+}
+
+TEST_F(FrameTest, FullScreenViewReachesAboveTheScreen)
+{
+    auto ask = [&] {
+        MINMAXINFO info = {};
+        SendMessageA(frame, WM_GETMINMAXINFO, 0, (LPARAM)&info);
+        return info;
+    };
+    MINMAXINFO normal = ask();
+    FullScreenView = 1;
+    FullScreenExtraHeight = 27;
+    MINMAXINFO full = ask();
+    FullScreenView = 0;
+    FullScreenExtraHeight = 0;
+    EXPECT_EQ(normal.ptMaxSize.y + 27, full.ptMaxSize.y);
+    EXPECT_EQ(normal.ptMaxTrackSize.y + 27, full.ptMaxTrackSize.y);
+    EXPECT_EQ(normal.ptMaxPosition.y - 27, full.ptMaxPosition.y);
+    EXPECT_EQ(-GetSystemMetrics(SM_CYFRAME), normal.ptMaxPosition.y);
 }
 
 TEST_F(FrameTest, LiveQueueStateRunsItsCommand)
