@@ -23,6 +23,7 @@
 #include "shell/tasks.h"
 #include "shell/taskman.h"
 #include "shell/threaddata.h"
+#include "shell/trace.h"
 #include "shell/zidezlink.h"
 #include "imagefiles/fmtfile.h"
 #include "imagefiles/imgfilelib.h"
@@ -105,12 +106,25 @@ static void VIProgress(PvHandle window, int op, int steps)
     ProgressStep((HWND)window, op == VIPROGRESS_START ? steps : op == VIPROGRESS_STEP ? -1 : 0);
 }
 
+// The image store's trace lines (budget, eviction, spill) go to the
+// trace client like the program's own.
+static void VITraceLine(const char *line)
+{
+    DebugTrace("%s", line);
+}
+
+void ImageStoreHooksInstall(void)
+{
+    VITraceHook = VITraceLine;
+    VIStatusTextHook = VIStatusText;
+    VIProgressHook = VIProgress;
+}
+
 int AppStartupInit(void)
 {
     static int FrameHookRecord;
     FrameHookStartup(&FrameHookRecord);
-    VIStatusTextHook = VIStatusText;
-    VIProgressHook = VIProgress;
+    ImageStoreHooksInstall();
     StagingSettings.sb_mode = MODE_DRAW;
     ToolbarVisible = 0;
     SetCCRowCacheLimit(RowBatch);
