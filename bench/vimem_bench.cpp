@@ -6,7 +6,8 @@
 //   3. a spill round trip under a small budget against plain 256 KB block
 //      writes and reads of a file in the same folder.
 //
-// Build and run: bench/run_vimem_bench.sh (optimised, no sanitizers).
+// Build and run: scripts/bench.sh [native|win|all] vimem_bench (optimised,
+// no sanitizers).
 #include <chrono>
 #include <cstdio>
 #include <cstring>

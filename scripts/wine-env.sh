@@ -46,6 +46,13 @@ pv_wine_start() {
     mkdir -p "$WINEPREFIX"
     "$PV_WINESERVER" -p >"$PV_WINE_BUILD/wineserver.log" 2>&1 </dev/null
     wine wineboot -u >"$PV_WINE_BUILD/wineboot.log" 2>&1 </dev/null
+    # Wine does not pick up its own fonts (Marlett, Tahoma, MS Sans Serif)
+    # from where the package puts them: without a copy in the prefix the
+    # caption buttons draw as letters and dialogs fall back to other faces.
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ]; then
+        cp -n /usr/share/wine/fonts/* "$fonts"/ 2>/dev/null || true
+    fi
     if [ $fresh = 1 ]; then
         # A crash must end the process at once instead of showing a dialog,
         # and the usual font names map to the Liberation fonts.

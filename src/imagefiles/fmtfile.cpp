@@ -154,6 +154,12 @@ int FmtCreateBeside(FmtStateHeader *h, const char *path, u32 sharing)
         || !TempNameBeside(path, h->fs_tempPath, sizeof h->fs_tempPath))
         return PV_ERR_SYSTEM;
     std::strcpy(h->fs_finalPath, path);
+    // A read-only target is refused before anything is written beside it
+    // (the replace at the end would refuse it too).
+    if (!FileMayReplace(path)) {
+        h->fs_tempPath[0] = 0;
+        return SaveLastError(PV_ERR_SYSTEM);
+    }
     h->fs_file = FileOpen(h->fs_tempPath, FOPEN_READWRITE | FOPEN_CREATE, sharing);
     if (h->fs_file == PV_INVALID_FILE) {
         h->fs_tempPath[0] = 0;

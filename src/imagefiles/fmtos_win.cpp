@@ -36,19 +36,50 @@ static bool DriveRoot(const char *path, char *root, size_t size)
     return GetCurrentDirectoryA((DWORD)size, root) >= 3 && (root[3] = 0, true);
 }
 
+// The folder that holds path, with its trailing separator ("C:\\img\\"),
+// or the current folder for a bare file name.
+static bool FolderOf(const char *path, char *folder, size_t size)
+{
+    if (!path || size < 4)
+        return false;
+    size_t end = 0;
+    for (size_t i = 0; path[i]; i++)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':')
+            end = i + 1;
+    if (end == 0) {
+        DWORD n = GetCurrentDirectoryA((DWORD)size - 1, folder);
+        if (n == 0 || n >= size - 1)
+            return false;
+        if (folder[n - 1] != '\\') {
+            folder[n] = '\\';
+            folder[n + 1] = 0;
+        }
+        return true;
+    }
+    if (end >= size)
+        return false;
+    std::memcpy(folder, path, end);
+    folder[end] = 0;
+    return true;
+}
+
+// The target's own folder is asked, not its drive's root: a volume may be
+// mounted in a folder of the drive.
 int FmtOsVolumeSpace(const char *path, u64 *clusterBytes, u64 *freeClusters)
 {
-    char root[PV_MAX_PATH];
-    if (!DriveRoot(path, root, sizeof root))
+    char folder[PV_MAX_PATH], root[PV_MAX_PATH];
+    if (!FolderOf(path, folder, sizeof folder))
         return 0;
     DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeCount = 0, total = 0;
-    if (!GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeCount, &total))
+    if (!GetDiskFreeSpaceA(folder, &sectorsPerCluster, &bytesPerSector, &freeCount, &total)
+        && !(GetVolumePathNameA(folder, root, sizeof root)
+             && GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeCount, &total)))
         return 0;
     *clusterBytes = (u64)sectorsPerCluster * bytesPerSector;
     *freeClusters = freeCount;
     // Volumes over 2 GB report at most 2 GB above: ask for the real figure.
     ULARGE_INTEGER avail, all, free;
-    if (*clusterBytes && GetDiskFreeSpaceExA(root, &avail, &all, &free))
+    if (*clusterBytes && GetDiskFreeSpaceExA(folder, &avail, &all, &free))
         *freeClusters = avail.QuadPart / *clusterBytes;
     return *clusterBytes != 0;
 }

@@ -21,10 +21,10 @@ int TiffReadResolution(ImgIo *io, u32 kind, u32 *x, u32 *y)
             continue;
         if (r[0] == 0 || r[1] == 0)
             continue;
-        u32 v = r[0] / r[1];
+        u64 v = r[0] / r[1];
         if (unit == 3)
-            v = (u32)(v * 2.54 + 0.5);
-        *outs[i] = v;
+            v = (v * 254 + 50) / 100;     // per centimetre to per inch, rounded
+        *outs[i] = v > 0xFFFFFFFFu ? 0xFFFFFFFFu : (u32)v;   // saturates, as the other fields do
     }
     TiffDirFree(&dir);
     return CODEC_OK;

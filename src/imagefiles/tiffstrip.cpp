@@ -123,8 +123,12 @@ static int LoadLayout(ImgIo *io, const TiffDir &dir, TiffLayout *l, bool forWrit
     if (l->tl_compression != TIFF_COMPRESSION_NONE && l->tl_compression != TIFF_COMPRESSION_LZW
         && l->tl_compression != TIFF_COMPRESSION_PACKBITS)
         return Fail(CODEC_ERR_COMPRESSION);
-    if (l->tl_compression == TIFF_COMPRESSION_NONE)
-        l->tl_predictor = 1;     // only compressed strips carry differences
+    // Only LZW strips carry differences: other tools read a Predictor
+    // beside stored or PackBits strips as no predictor, and so does this
+    // reader. The writer keeps the tag's value to refuse it (it differences
+    // nothing).
+    if (l->tl_compression != TIFF_COMPRESSION_LZW && !forWriting)
+        l->tl_predictor = 1;
     if (l->tl_predictor != 1 && (l->tl_predictor != 2 || l->tl_bitsPerSample != 8))
         return Fail(CODEC_ERR_UNSUPPORTED);
     if (!LayoutSupported(*l))
@@ -356,8 +360,8 @@ static int WriteBegin(ImgIo *io, u32 kind)
     TiffLayout &l = st->ts_write;
     int ok = LoadLayout(io, dir, &l, true);
     TiffDirFree(&dir);
-    if (ok && l.tl_compression == TIFF_COMPRESSION_LZW && l.tl_predictor != 1)
-        ok = Fail(CODEC_ERR_UNSUPPORTED);
+    if (ok && l.tl_predictor != 1)
+        ok = Fail(CODEC_ERR_UNSUPPORTED);   // no strip is differenced on writing
     if (ok && l.tl_stripCount > TIFF_MAX_WRITE_STRIPS)
         ok = Fail(CODEC_ERR_UNSUPPORTED);
     if (ok) {

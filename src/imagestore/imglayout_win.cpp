@@ -268,11 +268,43 @@ void FillAppSpace(HWND child, PAINTSTRUCT *ps)
     MemFree(pixels);
 }
 
+// A window the full-screen view fitted to its image (window flag 0x400)
+// comes back fitted to the MDI client: the page fit again, the window
+// sized to the zoomed image with its frame and rulers, centred and never
+// above or left of the client's corner.
 void FitRestoreImageWindow(HWND child, int activate)
 {
     if (!child || !MdiClientWindow)
         return;
-    SendMessageA(MdiClientWindow, WM_MDIRESTORE, (WPARAM)child, 0);
+    VirtualImage *vi = RecordOf(child);
+    if (!vi) {
+        SendMessageA(MdiClientWindow, WM_MDIRESTORE, (WPARAM)child, 0);
+        if (activate)
+            SendMessageA(MdiClientWindow, WM_MDIACTIVATE, (WPARAM)child, 0);
+        return;
+    }
+    FitImageWindow(vi, 1);
+    RECT r = { 0, 0, vi->vi_extent.x - vi->vi_origin.x + 1, vi->vi_extent.y - vi->vi_origin.y + 1 };
+    AdjustWindowRectEx(&r, ChildStyle, FALSE, WS_EX_MDICHILD);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (vi->vi_viewFlags & VIVIEW_RULERS)
+        RulerThickness(vi, &w, &h);
+    RECT client = {};
+    GetClientRect(MdiClientWindow, &client);
+    int x = (client.right - w) / 2, y = (client.bottom - h) / 2;
+    if (x < 0)
+        x = 0;
+    if (y < 0)
+        y = 0;
+    if (IsZoomed(child))
+        SendMessageA(MdiClientWindow, WM_MDIRESTORE, (WPARAM)child, 0);
+    SetWindowLongPtrA(child, GWL_STYLE, GetWindowLongPtrA(child, GWL_STYLE) & ~(LONG_PTR)WS_MAXIMIZE);
+    SetWindowPos(child, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    RECT inside;
+    GetClientRect(child, &inside);
+    LayoutImageWindow(child, WM_SIZE, SIZE_RESTORED, MAKELPARAM(inside.right, inside.bottom), 1);
     if (activate)
         SendMessageA(MdiClientWindow, WM_MDIACTIVATE, (WPARAM)child, 0);
+    SetWindowTextA(child, BuildImageCaption(child));
+    vi->vi_windowFlags &= ~(u32)VIWIN_FSFIT;
 }

@@ -33,6 +33,10 @@ int  ListImageWindows(HWND **out, HWND unused, int mode);
 int  AskSaveObjects(VirtualImage *vi);
 // 1 while a task holds the image's busy mutex.
 int  ImageIsBusy(const VirtualImage *vi);
+// 1 when vi is a live image record of this program: one whose row store is
+// listed, or the record of one of the frame's image or phantom windows.
+// Nothing is read through vi, so any value a message carried may be asked.
+int  ImageRecordIsLive(const VirtualImage *vi);
 
 // The image view of an edit window, or 0.
 HWND ImageViewOfChild(HWND child);
@@ -55,5 +59,7 @@ HWND CreateImageChild(VirtualImage *vi);
 void CreateImageView(HWND child);
 void LayoutImageWindow(HWND child, UINT message, WPARAM wParam, LPARAM size, int redraw);
 void FillAppSpace(HWND child, PAINTSTRUCT *ps);
-// Restores an edit window (and activates it when asked).
+// Restores an edit window that the full-screen view fitted to its image
+// (window flag 0x400): fitted, sized and centred in the MDI client, laid
+// out, activated when asked, captioned; the flag is cleared.
 void FitRestoreImageWindow(HWND child, int activate);

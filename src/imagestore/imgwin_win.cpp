@@ -13,6 +13,7 @@
 #include "imagestore/vimem.h"
 #include "imagestore/viewgeom.h"
 #include "imagestore/zoom.h"
+#include "objects/objquery.h"
 #include "objects/objrouter.h"
 #include "queue/queuerun.h"
 #include "queue/queuestate.h"
@@ -71,6 +72,31 @@ VirtualImage *VIRecordFromWindow(PvHandle handle)
         return nullptr;
     }
     return VIRecordListed(handle);
+}
+
+struct LiveSearch { const VirtualImage *ls_record; bool ls_found; };
+
+static BOOL CALLBACK FindRecordWindow(HWND window, LPARAM lp)
+{
+    LiveSearch *search = (LiveSearch *)lp;
+    if ((ClassIs(window, CHILD_CLASS) || ClassIs(window, CHILDIMAGE_CLASS) || ClassIs(window, PHANTOM_CLASS)
+         || ClassIs(window, PHANTOMIMAGE_CLASS)) && RecordOf(window) == search->ls_record) {
+        search->ls_found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int ImageRecordIsLive(const VirtualImage *vi)
+{
+    if (!vi)
+        return 0;
+    if (VIRecordListed((PvHandle)vi) == vi)
+        return 1;
+    LiveSearch search = { vi, false };
+    if (FrameWindow)
+        EnumChildWindows(FrameWindow, FindRecordWindow, (LPARAM)&search);
+    return search.ls_found ? 1 : 0;
 }
 
 int ImageIsBusy(const VirtualImage *vi)
@@ -480,11 +506,6 @@ int AskSaveObjects(VirtualImage *vi)
 
 // {==== cursor and keyboard ================================================
 
-static bool TextEntryActiveNow(void)
-{
-    return false;
-}
-
 void UpdateImageCursor(VirtualImage *vi, int quiet)
 {
     if (!vi || !vi->vi_viewWindow)
@@ -504,9 +525,11 @@ void UpdateImageCursor(VirtualImage *vi, int quiet)
     }
     GetWindowRect(view, &r);
     if (PtInRect(&r, pt)) {
+        // A tool without a cursor of its own shows the arrow, as the
+        // view's WM_SETCURSOR does (and the wait cursor goes).
         SettingsBlock *s = Settings();
-        if (s)
-            SetToolCursor((int)s->sb_tool);
+        if (!s || !SetToolCursor((int)s->sb_tool))
+            SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_ARROW));
     } else if (!quiet) {
         SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_ARROW));
     }
@@ -514,7 +537,7 @@ void UpdateImageCursor(VirtualImage *vi, int quiet)
 
 int KeyMoveCursor(VirtualImage *vi, int key)
 {
-    if (!vi || ImageIsBusy(vi) || TextEntryActiveNow())
+    if (!vi || ImageIsBusy(vi) || TextEntryActive())
         return 0;
     HWND view = (HWND)vi->vi_viewWindow;
     int step = KeyStepPixels;
@@ -619,8 +642,11 @@ static void ChildOnActivate(HWND child, bool active)
     if (!active) {
         ObjChildProc(view, WM_COMMAND, CMD_OBJ_DEACTIVATE, 0);
         ToolActivationNotify(view, UM_TOOL_DEACTIVATE, 0, 0);
-        if (vi)
+        if (vi) {
             vi->vi_windowFlags &= ~(u32)VIWIN_ACTIVE;
+            if (DisplayCachePolicy == CACHE_POLICY_TOP)
+                DisplayCacheFree(vi);     // only the active window keeps one
+        }
         return;
     }
     bool draw = IsDrawWindow(vi);
@@ -694,6 +720,17 @@ LRESULT CALLBACK ChildWndProc(HWND child, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CLOSE:
         SendMessageA(FrameWindow, WM_COMMAND, CMD_CLOSE, 0);
         return 0;
+    case WM_SETTEXT: {
+        // The Window menu's entry keeps the title the child had when the
+        // entry was made (empty at creation): rebuild the entries so each
+        // carries its caption at once.
+        LRESULT r = DefMDIChildProcA(child, msg, wp, lp);
+        if (MdiClientWindow)
+            SendMessageA(MdiClientWindow, WM_MDIREFRESHMENU, 0, 0);
+        if (FrameWindow)
+            DrawMenuBar(FrameWindow);
+        return r;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         if (ToolDispatchMessage(ImageViewOfChild(child), msg, wp, lp) == 0)
@@ -856,7 +893,7 @@ LRESULT CALLBACK ChildImageWndProc(HWND view, UINT msg, WPARAM wp, LPARAM lp)
             return 0;
         break;
     case WM_KEYDOWN:
-        if (vi && TabLike(wp) && !(lp & (1 << 30)) && !ImageIsBusy(vi) && !TextEntryActiveNow()) {
+        if (vi && TabLike(wp) && !(lp & (1 << 30)) && !ImageIsBusy(vi) && !TextEntryActive()) {
             ClickAtCursor(view, WM_LBUTTONDOWN);
             return 0;
         }
@@ -868,7 +905,7 @@ LRESULT CALLBACK ChildImageWndProc(HWND view, UINT msg, WPARAM wp, LPARAM lp)
             return 0;
         break;
     case WM_KEYUP:
-        if (vi && TabLike(wp) && !ImageIsBusy(vi) && !TextEntryActiveNow()) {
+        if (vi && TabLike(wp) && !ImageIsBusy(vi) && !TextEntryActive()) {
             ClickAtCursor(view, WM_LBUTTONUP);
             return 0;
         }

@@ -1,5 +1,7 @@
 // newimage.cpp - presets, aspects and checks of a new canvas.
 #include "imagestore/newimage.h"
+#include "queue/queuehooks.h"
+#include "queue/queuestate.h"
 #include "shell/threaddata.h"
 
 const NewImageAspect NewImageAspects[4] = {
@@ -122,4 +124,20 @@ void NewImageSetDepth(NewImageParams *p)
 {
     p->ni_bytesPerPixel = p->ni_colorModel == COLOR_MODEL_RGB ? 4 : 5;
     p->ni_bitsPerPixel = 8 * p->ni_bytesPerPixel;
+}
+
+// "FILE:NEW": before a line's parameters are read (code 2) the preset and
+// the size of the thread's block are cleared, so a preset stored by an
+// earlier line or the dialog does not override this line's PIXELS= (the
+// command takes the size from a preset whenever one is set).
+int QueueFileNewHook(PvHandle, QueueState *, int code)
+{
+    if (code != QH_RESET)
+        return QP_RUN;
+    if (SettingsBlock *s = ThreadSettings()) {
+        s->sb_newImage.ni_preset = 0;
+        s->sb_newImage.ni_width = 0;
+        s->sb_newImage.ni_height = 0;
+    }
+    return QP_RUN;
 }

@@ -40,5 +40,10 @@ i64    FileLength(PvFile file);
 int    FileSetEnd(PvFile file);
 // Deletes a file; 1 on success.
 int    FileDelete(const char *name);
-// Renames `from` to `to`, replacing `to` if it exists; 1 on success.
+// Renames `from` to `to`, replacing `to` if it exists; 1 on success. A
+// read-only `to` is never replaced: 0 with the system's access-denied
+// error, and both files stay as they were.
 int    FileReplace(const char *from, const char *to);
+// 1 when `to` may be replaced (it does not exist or is not read-only);
+// else 0 with the system's access-denied error.
+int    FileMayReplace(const char *to);

@@ -1,5 +1,6 @@
 // fileio_posix.cpp - native stand-ins of the file wrappers (POSIX).
 #include "platform/fileio.h"
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,7 +90,22 @@ int FileDelete(const char *name)
     return unlink(name) == 0 ? 1 : 0;
 }
 
+// A file nobody may write counts as read-only (access() would let the
+// superuser write it anyway).
+int FileMayReplace(const char *to)
+{
+    struct stat st;
+    if (to && stat(to, &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
+        errno = EACCES;
+        return 0;
+    }
+    return 1;
+}
+
 int FileReplace(const char *from, const char *to)
 {
+    // rename() looks at the folder's permission, not the target's.
+    if (!FileMayReplace(to))
+        return 0;
     return std::rename(from, to) == 0 ? 1 : 0;
 }

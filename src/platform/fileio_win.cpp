@@ -95,7 +95,20 @@ int FileDelete(const char *name)
     return DeleteFileA(name) ? 1 : 0;
 }
 
+int FileMayReplace(const char *to)
+{
+    DWORD attributes = to ? GetFileAttributesA(to) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    return 1;
+}
+
 int FileReplace(const char *from, const char *to)
 {
+    // Not every system refuses to move a file over a read-only one.
+    if (!FileMayReplace(to))
+        return 0;
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
 }

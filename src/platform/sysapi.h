@@ -7,6 +7,10 @@
 // The calling thread's last system error code (GetLastError).
 u32 SysLastError(void);
 
+// The system's code for "access denied" (what refusing a read-only file
+// reports).
+extern const u32 SysAccessDeniedCode;
+
 // The system's text for a system error code, without a trailing line
 // break; returns its length, 0 when the system has no text for it.
 size_t SysErrorText(u32 code, char *out, size_t outSize);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+const u32 SysAccessDeniedCode = EACCES;
+
 u32 SysLastError(void)
 {
     return (u32)errno;

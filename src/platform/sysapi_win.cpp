@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <cstring>
 
+const u32 SysAccessDeniedCode = ERROR_ACCESS_DENIED;
+
 u32 SysLastError(void)
 {
     return GetLastError();

@@ -17,7 +17,6 @@ int QueueWarpHook(PvHandle, QueueState *, int) { return 0; }
 int QueueWindowLinkHook(PvHandle, QueueState *, int) { return 0; }
 int QueueBrushHook(PvHandle, QueueState *, int) { return 0; }
 int QueueLassoFileHook(PvHandle, QueueState *, int) { return 0; }
-int QueueFileNewHook(PvHandle, QueueState *, int) { return 0; }
 int ClipLoadQueueHook(PvHandle, QueueState *, int) { return 0; }
 int ClipSaveQueueHook(PvHandle, QueueState *, int) { return 0; }
 int GridSettingsCommand(PvHandle, QueueState *, int) { return 0; }

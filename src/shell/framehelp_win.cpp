@@ -25,6 +25,7 @@
 #include "rastertools/densitometer.h"
 #include "resources/resource.h"
 #include "zidez/zidez.h"
+#include <shlobj.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,9 +121,39 @@ VirtualImage *GetActiveImageContext(void)
 
 enum { CMD_FILE_OPEN = 6080 };
 
+// A drop block is a global memory block: a DROPFILES header and, at its
+// offset, a list of names ended by an empty one. WM_DROPFILES can be
+// posted by any program with any handle, so the block is checked before
+// the system reads it: its size, the header, the list's offset inside it
+// and the list's end inside it.
+static bool DropBlockIsSound(HDROP drop)
+{
+    SIZE_T size = GlobalSize((HGLOBAL)drop);
+    if (size < sizeof(DROPFILES))
+        return false;
+    const u8 *block = (const u8 *)GlobalLock((HGLOBAL)drop);
+    if (!block)
+        return false;
+    DROPFILES header;
+    std::memcpy(&header, block, sizeof header);
+    bool sound = false;
+    if (header.pFiles >= sizeof(DROPFILES) && header.pFiles < size) {
+        // The list ends in two zero characters (one ends the last name).
+        SIZE_T unit = header.fWide ? 2 : 1, zeros = 0;
+        for (SIZE_T at = header.pFiles; at + unit <= size && !sound; at += unit) {
+            bool zero = block[at] == 0 && (unit == 1 || block[at + 1] == 0);
+            zeros = zero ? zeros + 1 : 0;
+            sound = zeros == 2 || (zero && at == header.pFiles);   // an empty list
+        }
+    }
+    GlobalUnlock((HGLOBAL)drop);
+    return sound;
+}
+
 void DropFiles(HDROP drop)
 {
-    if (!drop)
+    // A block that fails the check is not ours to free either.
+    if (!drop || !DropBlockIsSound(drop))
         return;
     UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {

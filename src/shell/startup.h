@@ -12,6 +12,9 @@ int PictavoreMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int
 int SingleInstanceCheck(const char *semaphoreName, const char *className, const char *title);
 // The second start-up stage, once the frame exists: 1 on success.
 int AppStartupInit(void);
+// Installs the image store's outward hooks: trace lines, status text and
+// the progress meter (the first step of AppStartupInit).
+void ImageStoreHooksInstall(void);
 LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Handles of task threads still running, collected by close-all.

@@ -23,6 +23,7 @@
 #include "shell/tasks.h"
 #include "shell/taskman.h"
 #include "shell/threaddata.h"
+#include "shell/trace.h"
 #include "shell/zidezlink.h"
 #include "imagefiles/fmtfile.h"
 #include "imagefiles/imgfilelib.h"
@@ -105,12 +106,25 @@ static void VIProgress(PvHandle window, int op, int steps)
     ProgressStep((HWND)window, op == VIPROGRESS_START ? steps : op == VIPROGRESS_STEP ? -1 : 0);
 }
 
+// The image store's trace lines (budget, eviction, spill) go to the
+// trace client like the program's own.
+static void VITraceLine(const char *line)
+{
+    DebugTrace("%s", line);
+}
+
+void ImageStoreHooksInstall(void)
+{
+    VITraceHook = VITraceLine;
+    VIStatusTextHook = VIStatusText;
+    VIProgressHook = VIProgress;
+}
+
 int AppStartupInit(void)
 {
     static int FrameHookRecord;
     FrameHookStartup(&FrameHookRecord);
-    VIStatusTextHook = VIStatusText;
-    VIProgressHook = VIProgress;
+    ImageStoreHooksInstall();
     StagingSettings.sb_mode = MODE_DRAW;
     ToolbarVisible = 0;
     SetCCRowCacheLimit(RowBatch);
@@ -413,12 +427,24 @@ static void FrameOnSize(HWND frame, WPARAM wp, LPARAM lp)
     SaveFrameRect(frame, nullptr);
 }
 
+// The full-screen view lifts the menu bar above the screen's top edge.
 static void FrameOnMinMaxInfo(MINMAXINFO *info)
 {
     int border = GetSystemMetrics(SM_CYFRAME);
-    info->ptMaxSize.y = Display.di_height + 2 * border;
-    info->ptMaxTrackSize.y = Display.di_height + 2 * border;
-    info->ptMaxPosition.y = -border;
+    int extra = FullScreenView ? FullScreenExtraHeight : 0;
+    info->ptMaxSize.y = Display.di_height + 2 * border + extra;
+    info->ptMaxTrackSize.y = Display.di_height + 2 * border + extra;
+    info->ptMaxPosition.y = -border - extra;
+}
+
+// UM_REFRESHUI carries a record pointer that any program could post: only a
+// live record of this program is used (none means the bars of no image).
+static void FrameOnRefresh(VirtualImage *record)
+{
+    if (record && !ImageRecordIsLive(record))
+        return;
+    UpdateImageCursor(record, 0);
+    RefreshFrameBars(record);
 }
 
 LRESULT CALLBACK FrameWndProc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
@@ -482,7 +508,7 @@ LRESULT CALLBACK FrameWndProc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
         DropFiles((HDROP)wp);
         return 0;
     case UM_REFRESHUI:
-        RefreshFrameBars((VirtualImage *)lp);
+        FrameOnRefresh((VirtualImage *)lp);
         return 0;
     case UM_TASKDONE:
         TaskDoneMessage(wp, lp);

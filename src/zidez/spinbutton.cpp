@@ -247,7 +247,13 @@ static void EditChanged(HWND hwnd, SpinButton *sp, bool final)
             WriteText(hwnd, sp, true);
         return;
     }
-    if (!final && (v < sp->sp_min || v > sp->sp_max))
+    // While typing, a value below the range may still grow into it: it
+    // waits. One above a range that starts at 0 or more only grows with
+    // more digits: it counts as the top at once (the text stays until the
+    // edit is left), so the owner sees the value it will get.
+    if (!final && v < sp->sp_min)
+        return;
+    if (!final && v > sp->sp_max && (sp->sp_max < 0 || sp->sp_min < 0))
         return;
     if (SetValue(hwnd, sp, v, true, final) && final)
         WriteText(hwnd, sp, true);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include "queue/queuefiles.h"
 #include "queue/queueparse.h"
@@ -21,11 +23,28 @@ static void NoBeep(u32, u32) {}
 static SettingsBlock *Block;
 static QueueState *State;
 
+// The private folder, removed with whatever the lines made in it when the
+// run ends.
+static std::string Folder;
+
+static void RemoveFolder(void)
+{
+    if (Folder.empty() || chdir("/") != 0)
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char folder[] = "/tmp/pvqfuzzXXXXXX";
-    if (mkdtemp(folder) && chdir(folder) != 0)
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pvqfuzzXXXXXX";
+    std::vector<char> folder(pattern.begin(), pattern.end());
+    folder.push_back(0);
+    if (!mkdtemp(folder.data()) || chdir(folder.data()) != 0)
         std::abort();
+    Folder = folder.data();
+    std::atexit(RemoveFolder);
     MessageBoxSeam = NoBox;
     QueueBeepSeam = NoBeep;
     Block = new SettingsBlock();

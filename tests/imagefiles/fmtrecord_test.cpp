@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "codec_testutil.h"
@@ -17,6 +18,7 @@
 #include "imagestore/vimage.h"
 #include "imagestore/virow.h"
 #include "platform/findfile.h"
+#include "platform/sysapi.h"
 #include "queue/queuetargets.h"
 #include "shell/errors.h"
 #include "shell/mem.h"
@@ -595,6 +597,73 @@ TEST_F(RecordTest, FailedSaveLeavesTheOldFileAndTheImageModified)
         EXPECT_EQ(files, FileCount());      // nothing left beside it
         EXPECT_NE(0u, src.vi.vi_viewFlags & VIVIEW_MODIFIED);
         EXPECT_EQ(nullptr, src.vi.vi_formatState);
+    }
+}
+
+// Marks a file read-only (1) or writable again (0).
+void SetReadOnly(const std::string &path, bool on)
+{
+    std::filesystem::permissions(path, on ? std::filesystem::perms::owner_write | std::filesystem::perms::group_write
+                                               | std::filesystem::perms::others_write
+                                          : std::filesystem::perms::owner_write,
+                                 on ? std::filesystem::perm_options::remove : std::filesystem::perm_options::add);
+}
+
+std::string BoxText, BoxCaption;
+int KeepBox(PvHandle, const char *text, const char *caption, u32)
+{
+    BoxText = text;
+    BoxCaption = caption ? caption : "";
+    return PV_IDOK;
+}
+
+TEST_F(RecordTest, ReadOnlyTargetsAreNeverReplaced)
+{
+    // Marked before the save starts, or while its rows are being written.
+    struct { const char *name; int type; u32 flags; bool markFirst; } cases[] = {
+        { "ro.tga", 0, 0, true },
+        { "ro.tif", 1, 0, true },
+        { "ro-late.tga", 0, IMGF_COMPRESSED, false },
+        { "ro-late.tif", 1, 0, false },
+    };
+    char denied[256] = "";
+    ASSERT_NE(0u, SysErrorText(SysAccessDeniedCode, denied, sizeof denied));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        std::vector<u8> old(3000, 0xA5);
+        {
+            FILE *f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(nullptr, f);
+            std::fwrite(old.data(), 1, old.size(), f);
+            std::fclose(f);
+        }
+        int files = FileCount();
+        if (c.markFirst)
+            SetReadOnly(path, true);
+        Record src;
+        src.Canvas(64, 40);
+        src.vi.vi_bitsPerPixel = 24;
+        src.vi.vi_typeFlags = c.flags;
+        int e = FmtOpenWrite(c.type, path.c_str(), &src.vi, 4);
+        if (!c.markFirst) {
+            ASSERT_EQ(0, e);
+            ASSERT_EQ(0, ImageWriteDirtyRows(nullptr, &src.vi, 0));
+            SetReadOnly(path, true);
+            e = FmtCloseWrite(c.type, &src.vi);
+        }
+        EXPECT_EQ(PV_ERR_SYSTEM, e);
+        // What the save command shows: the system's text, the path above it.
+        MessageBoxSeamFn saved = MessageBoxSeam;
+        MessageBoxSeam = KeepBox;
+        ReportError(e, path.c_str());
+        MessageBoxSeam = saved;
+        EXPECT_EQ(0u, BoxText.find(denied)) << BoxText;
+        EXPECT_EQ(path, BoxCaption);
+        SetReadOnly(path, false);
+        EXPECT_EQ(old, LoadFile(path));
+        EXPECT_EQ(files, FileCount());      // nothing left beside it
+        EXPECT_NE(0u, src.vi.vi_viewFlags & VIVIEW_MODIFIED);
     }
 }
 

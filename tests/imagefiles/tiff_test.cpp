@@ -663,6 +663,44 @@ TEST(TiffRead, MissingByteCountsTakeTheRestOfTheFile)
     TiffCloseReader(&io);
 }
 
+TEST(TiffRead, PredictorCountsOnlyBesideLzw)
+{
+    // Samples with differences between neighbours, so an undone predictor
+    // would show.
+    const std::vector<u8> px = { 9, 40, 3, 200, 17, 17, 90, 1, 255, 0, 128, 64 };
+    std::vector<u8> packed = { 11 };
+    packed.insert(packed.end(), px.begin(), px.end());
+    struct { const char *name; std::vector<Tag> tags; const std::vector<u8> &strip; } rows[] = {
+        { "PackBits, predictor 2", GreyTags({ Short(259, { 32773 }), Long(279, { 13 }), Short(317, { 2 }) }), packed },
+        { "stored, predictor 2", GreyTags({ Short(317, { 2 }) }), px },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<u8> file = BuildTiff({ row.tags }, row.strip, { -1 });
+        ImgIo io;
+        ImgIoFromMemory(&io, file.data(), file.size());
+        std::vector<u8> out(12);
+        ASSERT_EQ(3u, TiffReadRows(&io, 0, 0, 0, 3, out.data(), out.size())) << TiffLastStatus();
+        EXPECT_EQ(px, out);                          // read as stored
+        EXPECT_EQ(1u, TiffReaderLayout(&io)->tl_predictor);
+        TiffCloseReader(&io);
+    }
+    // The writer differences nothing, so it takes no directory that says
+    // it did, whatever the compression.
+    for (u32 compression : { 1u, 5u, 32773u }) {
+        SCOPED_TRACE(compression);
+        ImgIo io;
+        ImgIoMemoryWriter(&io);
+        ASSERT_TRUE(SetTags(&io, GREY8, 4, 3, compression, 3));
+        u16 predictor = 2;
+        ASSERT_EQ(1, TiffSetTag(&io, 0, TIFFTAG_PREDICTOR, &predictor, 2));
+        EXPECT_EQ(0u, TiffWriteRows(&io, 0, 0, 0, 3, px.data()));
+        EXPECT_EQ(CODEC_ERR_UNSUPPORTED, TiffLastStatus());
+        TiffWriteEnd(&io);
+        ImgIoFree(&io);
+    }
+}
+
 TEST(TiffRead, DamagedFilesAreRefused)
 {
     std::vector<u8> px(12, 3);
@@ -746,6 +784,13 @@ TEST(TiffRead, ProbeFlagsAndResolution)
           IMGF_CMYK | IMGF_NO_REWRITE | IMGF_TOP_DOWN, 0 },
         { "palette, mirrored", GreyTags({ Short(262, { 3 }), Short(274, { 2 }) }), 8,
           IMGF_COLORMAPPED | IMGF_NO_REWRITE | IMGF_TOP_DOWN | IMGF_RIGHT_TO_LEFT | IMGF_SEQUENTIAL, 0 },
+        // Per centimetre beyond what 32 bits hold per inch: the largest value.
+        { "0xFFFFFFFF per cm", GreyTags({ Short(296, { 3 }),
+              Tag{ 282, TIFF_RATIONAL, 1, { 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0 } } }),
+          8, IMGF_GREY8 | IMGF_TOP_DOWN, 0xFFFFFFFFu },
+        { "1690932006 per cm, the last that fits", GreyTags({ Short(296, { 3 }),
+              Tag{ 282, TIFF_RATIONAL, 1, { 0x26, 0x93, 0xC9, 0x64, 1, 0, 0, 0 } } }),
+          8, IMGF_GREY8 | IMGF_TOP_DOWN, 0xFFFFFFFFu },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -2,7 +2,11 @@
 // both windows, layout, busy images and closing without leftovers.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <string>
 #include <thread>
+#include <vector>
+#include "imagestore/display.h"
+#include "shell/tasks.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/vimage.h"
 #include "imagestore/vimem.h"
@@ -30,6 +34,7 @@ protected:
         SetEnvironmentVariableA("TMP", dir);
         SetEnvironmentVariableA("TEMP", dir);
         VILockCreate();
+        DisplayInit();      // as at start-up: the frame's size limits need the screen
         InitVIMemoryBudget();
         SpillFileCreate();
     }
@@ -66,6 +71,16 @@ protected:
         UnregisterClassA(CHILD_CLASS, AppInstance);
         UnregisterClassA(CHILDIMAGE_CLASS, AppInstance);
         Pump();
+    }
+    // Pumps until done() holds or a generous deadline passes.
+    template <class F> static bool PumpFor(F done) {
+        for (int i = 0; i < 2000; ++i) {
+            Pump();
+            if (done())
+                return true;
+            Sleep(5);
+        }
+        return false;
     }
     static void Pump() {
         MSG msg;
@@ -273,6 +288,152 @@ TEST_F(ImageWindowTest, ClosingKeepsTheBusyWindowAndClosesAgainWhenItsTaskEnds)
     CloseHandle(thread);
     CloseHandle(held.taken);
     CloseHandle(held.release);
+}
+
+TEST_F(ImageWindowTest, WindowMenuEntryCarriesItsCaptionAtOnce)
+{
+    const int fixed = GetMenuItemCount(WindowMenu);
+    HWND first = NewWindow(200, 100);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, NewWindow(300, 150));
+    auto entries = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < GetMenuItemCount(WindowMenu); ++i) {
+            char text[128] = "";
+            GetMenuStringA(WindowMenu, (UINT)i, text, sizeof text, MF_BYPOSITION);
+            if (GetMenuItemID(WindowMenu, i) >= 10000)
+                out.push_back(text);
+        }
+        return out;
+    };
+    // Each window's entry, the newest too, reads "&n caption" right after
+    // the window is made, and follows a later caption.
+    EXPECT_LE(fixed, GetMenuItemCount(WindowMenu));
+    EXPECT_EQ((std::vector<std::string>{ "&1 (untitled) (P)", "&2 (untitled) (P)" }), entries());
+    SetWindowTextA(first, "plan (1:2)");
+    EXPECT_EQ((std::vector<std::string>{ "&1 plan (1:2)", "&2 (untitled) (P)" }), entries());
+}
+
+TEST_F(ImageWindowTest, OnlyLiveRecordsCount)
+{
+    HWND child = NewWindow(120, 80);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    ASSERT_NE(nullptr, vi);
+    HWND phantom = CreatePhantomWindow(FrameWindow);
+    ASSERT_NE(nullptr, phantom);
+    VirtualImage *ghost = VIRecordFromWindow(phantom);
+    EXPECT_EQ(1, ImageRecordIsLive(vi));
+    EXPECT_EQ(1, ImageRecordIsLive(ghost));
+    VirtualImage local = {};
+    const VirtualImage *forged[] = { nullptr, (VirtualImage *)1, (VirtualImage *)0x1234, &local };
+    for (const VirtualImage *f : forged) {
+        SCOPED_TRACE((uintptr_t)f);
+        EXPECT_EQ(0, ImageRecordIsLive(f));
+        // The frame's refresh ignores them (nothing is read through them).
+        EXPECT_EQ(0, SendMessageA(FrameWindow, UM_REFRESHUI, 0, (LPARAM)f));
+    }
+    DestroyWindow(phantom);
+    EXPECT_EQ(0, ImageRecordIsLive(ghost));
+}
+
+TEST_F(ImageWindowTest, TopCachePolicyKeepsACacheOnlyForTheActiveWindow)
+{
+    const i32 saved = DisplayCachePolicy;
+    DisplayCachePolicy = CACHE_POLICY_TOP;
+    HWND first = NewWindow(200, 100);
+    HWND second = NewWindow(150, 100);
+    VirtualImage *a = VIRecordFromWindow(first), *b = VIRecordFromWindow(second);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(nullptr, a->vi_displayCache);
+    EXPECT_NE(nullptr, b->vi_displayCache);
+    SendMessageA(MdiClientWindow, WM_MDIACTIVATE, (WPARAM)first, 0);
+    Pump();
+    EXPECT_NE(nullptr, a->vi_displayCache);
+    EXPECT_EQ(nullptr, b->vi_displayCache);
+    // Under "ALL" deactivation keeps the cache.
+    DisplayCachePolicy = CACHE_POLICY_ALL;
+    SendMessageA(MdiClientWindow, WM_MDIACTIVATE, (WPARAM)second, 0);
+    Pump();
+    EXPECT_NE(nullptr, a->vi_displayCache);
+    EXPECT_NE(nullptr, b->vi_displayCache);
+    DisplayCachePolicy = saved;
+}
+
+TEST_F(ImageWindowTest, FitRestoreAfterTheFullScreenView)
+{
+    HWND child = NewWindow(400, 300);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    ASSERT_NE(nullptr, vi);
+    SendMessageA(MdiClientWindow, WM_MDIMAXIMIZE, (WPARAM)child, 0);
+    Pump();
+    ASSERT_TRUE(IsZoomed(child));
+    vi->vi_windowFlags |= VIWIN_FSFIT;
+    SetWindowTextA(child, "stale");
+    FitRestoreImageWindow(child, 1);
+    Pump();
+    EXPECT_FALSE(IsZoomed(child));
+    EXPECT_EQ(0u, vi->vi_windowFlags & VIWIN_FSFIT);
+    char title[128];
+    GetWindowTextA(child, title, sizeof title);
+    EXPECT_STREQ("(untitled) (P)", title);
+    // Fitted: the view shows the whole page-zoomed image, and the window
+    // sits centred in the MDI client.
+    EXPECT_EQ(vi->vi_pageWidth - 1, vi->vi_viewRight);
+    EXPECT_EQ(vi->vi_pageHeight - 1, vi->vi_viewTop);
+    RECT client, win;
+    GetClientRect(MdiClientWindow, &client);
+    GetWindowRect(child, &win);
+    MapWindowPoints(nullptr, MdiClientWindow, (POINT *)&win, 2);
+    EXPECT_GE(win.left, 0);
+    EXPECT_GE(win.top, 0);
+    EXPECT_NEAR(client.right - win.right, win.left, 1);
+    EXPECT_NEAR(client.bottom - win.bottom, win.top, 1);
+    EXPECT_EQ(child, GetActiveImageWindow());
+}
+
+i32 WaitForRelease(TaskDesc *task)
+{
+    WaitForSingleObject((HANDLE)task->tk_params[0], INFINITE);
+    return 0;
+}
+
+TEST_F(ImageWindowTest, WaitCursorFollowsTheTaskWithoutAMouseMove)
+{
+    HWND child = NewWindow(300, 200);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    ASSERT_NE(nullptr, vi);
+    SetForegroundWindow(FrameWindow);
+    SendMessageA(MdiClientWindow, WM_MDIACTIVATE, (WPARAM)child, 0);
+    SetFocus(child);
+    Pump();
+    ASSERT_EQ(child, GetFocus());
+    RECT r;
+    GetWindowRect(ImageViewOfChild(child), &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_ARROW));
+    HCURSOR wait = LoadCursorA(nullptr, (LPCSTR)IDC_WAIT), arrow = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    TaskDesc *task = TaskDescNew();
+    ASSERT_NE(nullptr, task);
+    task->tk_worker = WaitForRelease;
+    task->tk_view = ImageViewOfChild(child);
+    task->tk_image = vi;
+    task->tk_params[0] = (uintptr_t)release;
+    task->tk_completion = [](TaskDesc *t) { TaskDescFree(t); };
+    DWORD id = 0;
+    ASSERT_NE(nullptr, TaskCreateThread(child, 0, 0, TaskThreadMain, task, 0, &id));
+    // The task's start refreshes the frame: the wait cursor shows at once.
+    while (!ImageIsBusy(vi))
+        Sleep(1);
+    ASSERT_TRUE(PumpFor([&] { return GetCursor() == wait; }));
+    // Its end puts the tool's cursor back, the mouse still where it was.
+    const int live = TaskDescLiveCount();
+    SetEvent(release);
+    ASSERT_TRUE(PumpFor([&] { return TaskDescLiveCount() < live && !ImageIsBusy(vi); }));
+    PumpFor([&] { return GetCursor() == arrow; });
+    EXPECT_EQ(arrow, GetCursor());
+    CloseHandle(release);
 }
 
 TEST_F(ImageWindowTest, PhantomWindowOwnsItsRecord)

@@ -1,6 +1,7 @@
 // New canvas parameters: presets, aspects, the opening set-up and checks.
 #include <gtest/gtest.h>
 #include "imagestore/newimage.h"
+#include "queue/queuefixture.h"
 
 namespace {
 
@@ -129,6 +130,37 @@ TEST(NewImageDepth, CmykCanvasTakesFiveBytes)
     EXPECT_EQ(5, p.ni_bytesPerPixel);
     EXPECT_EQ(40, p.ni_bitsPerPixel);
     EXPECT_EQ(4882u, NewImageSizeK(&p));
+}
+
+
+
+// "FILE:NEW" lines one after another: a preset stored by one line (or by
+// the dialog) never overrides the next line's PIXELS=.
+class FileNewLines : public QueueTest {};
+
+TEST_F(FileNewLines, EachLineStartsWithoutPresetAndSize)
+{
+    NewImageParams &p = block->sb_newImage;
+    p = Defaults();
+    const NewImagePresetList list = Presets();
+    struct { const char *line; i32 preset, width, height; i32 madeWidth, madeHeight; } rows[] = {
+        { "FILE:NEW PRESET=2K", NI_PRESET_2K, 0, 0, 2048, 1536 },
+        { "FILE:NEW PIXELS=640,480", 0, 640, 480, 640, 480 },
+        { "FILE:NEW PRESET=4K PIXELS=100,50", NI_PRESET_4K, 100, 50, 4096, 3072 },
+        { "FILE:NEW DPI=72", 0, 0, 0, 0, 0 },
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.line);
+        ASSERT_EQ(QP_RUN, Parse(r.line));
+        EXPECT_EQ(r.preset, p.ni_preset);
+        EXPECT_EQ(r.width, p.ni_width);
+        EXPECT_EQ(r.height, p.ni_height);
+        // What the New Edit Window makes of the block.
+        NewImageParams made = p;
+        NewImagePrepare(&made, &list);
+        EXPECT_EQ(r.madeWidth, made.ni_width);
+        EXPECT_EQ(r.madeHeight, made.ni_height);
+    }
 }
 
 } // namespace

@@ -19,9 +19,9 @@ TEST_F(SpillTest, CreatedInTempFolderWithHeaderAndAllSlotsFree)
     SpillFileClose(&ImageSpillFile, 1);
     char tmp[PV_MAX_PATH];
     ASSERT_TRUE(VIOsTempFolder(tmp, sizeof tmp));
+    // The folder is this test program's own: a file of that name is an
+    // earlier run's, which the new spill file reuses.
     std::string path = std::string(tmp) + "ZMBSPILL.TMP";
-    if (std::ifstream(path).good())
-        GTEST_SKIP() << "a spill file of a running program exists";
     {
         std::ofstream old(path, std::ios::binary);   // an earlier run's file is reused
         old << std::string(1000, 'x');

@@ -12,6 +12,7 @@
 #include "shell/report.h"
 #include "shell/settings.h"
 #include "platform/fileio.h"
+#include "platform/sysapi.h"
 
 namespace fs = std::filesystem;
 
@@ -196,6 +197,20 @@ TEST_F(ConfigTest, FailedWriteLeavesOldFileIntact)
     EXPECT_EQ(PV_ERR_REPORTED, IniWriteConfig());
     EXPECT_EQ(1u, Boxes.size());
     EXPECT_EQ(before, ReadAll(dir / "pv.ini"));
+    fs::remove(dir / "pv.new");
+
+    // A read-only pv.ini is kept, with the system's access-denied text.
+    Boxes.clear();
+    fs::permissions(dir / "pv.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(PV_ERR_REPORTED, IniWriteConfig());
+    ASSERT_EQ(1u, Boxes.size());
+    char denied[256] = "";
+    ASSERT_NE(0u, SysErrorText(SysAccessDeniedCode, denied, sizeof denied));
+    EXPECT_EQ(0u, Boxes[0].find(denied)) << Boxes[0];
+    EXPECT_NE(std::string::npos, Boxes[0].find("pv.ini"));
+    EXPECT_EQ(before, ReadAll(dir / "pv.ini"));
+    EXPECT_FALSE(fs::exists(dir / "pv.new"));
+    fs::permissions(dir / "pv.ini", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(ConfigTest, FirstRunMakesFoldersAbsolute)

@@ -2,7 +2,12 @@
 // outside are checked before anything is called through them.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cstring>
+#include "imagestore/vihooks.h"
+#include "imagestore/vimem.h"
 #include "shell/frame.h"
+#include "shell/trace.h"
+#include "shell/framehelp.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "queue/queuestate.h"
@@ -71,6 +76,55 @@ TEST_F(FrameTest, ForgedPrivateMessagesAreIgnored)
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&msg);
     EXPECT_TRUE(IsWindow(frame));
+}
+
+TEST_F(FrameTest, FullScreenViewReachesAboveTheScreen)
+{
+    auto ask = [&] {
+        MINMAXINFO info = {};
+        SendMessageA(frame, WM_GETMINMAXINFO, 0, (LPARAM)&info);
+        return info;
+    };
+    MINMAXINFO normal = ask();
+    FullScreenView = 1;
+    FullScreenExtraHeight = 27;
+    MINMAXINFO full = ask();
+    FullScreenView = 0;
+    FullScreenExtraHeight = 0;
+    EXPECT_EQ(normal.ptMaxSize.y + 27, full.ptMaxSize.y);
+    EXPECT_EQ(normal.ptMaxTrackSize.y + 27, full.ptMaxTrackSize.y);
+    EXPECT_EQ(normal.ptMaxPosition.y - 27, full.ptMaxPosition.y);
+    EXPECT_EQ(-GetSystemMetrics(SM_CYFRAME), normal.ptMaxPosition.y);
+}
+
+TEST_F(FrameTest, ImageMemoryTraceReachesTheTraceClient)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = AppInstance;
+    wc.lpszClassName = "ZOL Debug Class";
+    RegisterClassA(&wc);
+    HWND client = CreateWindowA("ZOL Debug Class", "ZOL Debugging Window", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
+                                nullptr, nullptr, AppInstance, nullptr);
+    ASSERT_NE(nullptr, client);
+    HWND list = CreateWindowA("LISTBOX", "", WS_CHILD, 0, 0, 300, 200, client, nullptr, AppInstance, nullptr);
+    ASSERT_NE(nullptr, list);
+    VITraceFn saved = VITraceHook;
+    ImageStoreHooksInstall();
+    InitVIMemoryBudget();
+    bool budget = false, unit = false;
+    for (int i = 0; i < (int)SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+        char line[512] = "";
+        SendMessageA(list, LB_GETTEXT, i, (LPARAM)line);
+        budget = budget || std::strstr(line, "GetVIMemory() = ");
+        unit = unit || std::strstr(line, "VIBlockSize = ");
+    }
+    EXPECT_TRUE(budget);
+    EXPECT_TRUE(unit);
+    VITraceHook = saved;
+    DestroyWindow(client);
+    DebugWindowDetach();
+    UnregisterClassA("ZOL Debug Class", AppInstance);
 }
 
 TEST_F(FrameTest, LiveQueueStateRunsItsCommand)

@@ -136,6 +136,39 @@ TEST_F(FrameHelpTest, DroppedFilesOpenOneAfterAnother)
     DropFiles(MakeDrop({ "C:\\a.tga", "D:\\pics\\b.tif", tooLong, "c.bmp" }));
     std::vector<std::string> expected = { "6080 C:\\a.tga", "6080 D:\\pics\\b.tif", "6080 c.bmp" };
     EXPECT_EQ(expected, Opened);
+
+    // Any program can post WM_DROPFILES with any handle: blocks that fail
+    // the check open nothing and are not freed (the heap block below is
+    // freed here afterwards, which a second free would break).
+    Opened.clear();
+    void *junk = HeapAlloc(GetProcessHeap(), 0, 64);
+    std::memset(junk, 0xAB, 64);
+    HDROP pastEnd = MakeDrop({ "C:\a.tga" });
+    ((DROPFILES *)GlobalLock(pastEnd))->pFiles = 4000;
+    GlobalUnlock(pastEnd);
+    HDROP intoHeader = MakeDrop({ "C:\a.tga" });
+    ((DROPFILES *)GlobalLock(intoHeader))->pFiles = 4;
+    GlobalUnlock(intoHeader);
+    HDROP unended = (HDROP)GlobalAlloc(GMEM_FIXED, sizeof(DROPFILES) + 8);
+    std::memset((void *)unended, 'x', sizeof(DROPFILES) + 8);
+    ((DROPFILES *)unended)->pFiles = sizeof(DROPFILES);
+    ((DROPFILES *)unended)->fWide = FALSE;
+    HDROP wideUnended = MakeDrop({ "C:\a.tga" });
+    ((DROPFILES *)GlobalLock(wideUnended))->fWide = TRUE;   // "C:\a.tga" read as wide has no end
+    GlobalUnlock(wideUnended);
+    struct { const char *name; HDROP drop; } forged[] = {
+        { "1", (HDROP)1 }, { "a number", (HDROP)(uintptr_t)0x12345678 }, { "a heap block", (HDROP)junk },
+        { "list past the end", pastEnd }, { "list inside the header", intoHeader },
+        { "unended list", unended }, { "unended wide list", wideUnended },
+    };
+    for (const auto &f : forged) {
+        SCOPED_TRACE(f.name);
+        DropFiles(f.drop);
+        EXPECT_TRUE(Opened.empty());
+    }
+    HeapFree(GetProcessHeap(), 0, junk);
+    for (HDROP d : { pastEnd, intoHeader, unended, wideUnended })
+        EXPECT_EQ(nullptr, GlobalFree((HGLOBAL)d));
     DropFilesCommand = saved;
 }
 

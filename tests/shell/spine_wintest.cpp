@@ -162,6 +162,39 @@ TEST_F(SpineTest, FrameMenuSecondStartAndClose)
     EXPECT_EQ(nullptr, FindWindowA("FRAMECLASS", nullptr));
 }
 
+TEST_F(SpineTest, ForgedPostsFromAnotherProcessLeaveItRunning)
+{
+    ASSERT_EQ(nullptr, FindWindowA("FRAMECLASS", nullptr)) << "a frame is already running";
+    process = StartProgram();
+    ASSERT_NE(nullptr, process);
+    HWND frame = WaitForFrame(20000);
+    ASSERT_NE(nullptr, frame);
+    // Values the program never handed out: small numbers, a handle-like
+    // number, and addresses that are heap blocks in this process (the two
+    // processes lay out their heaps alike).
+    void *block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 256);
+    HGLOBAL global = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 256);
+    const uintptr_t forged[] = { 1, 0x10, 0x12345678, (uintptr_t)block, (uintptr_t)global,
+                                 (uintptr_t)GetProcessHeap() };
+    for (uintptr_t v : forged) {
+        PostMessageA(frame, WM_USER + 504, 0, (LPARAM)v);
+        PostMessageA(frame, WM_DROPFILES, (WPARAM)v, 0);
+    }
+    // Answered after the posts: the frame has handled them all.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(0, SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 20000, &answer));
+    EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(process, 0));
+    EXPECT_TRUE(IsWindow(frame));
+    HeapFree(GetProcessHeap(), 0, block);
+    GlobalFree(global);
+
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 20000));
+    DWORD code = 99;
+    GetExitCodeProcess(process, &code);
+    EXPECT_EQ(0u, code);
+}
+
 TEST_F(SpineTest, ReportsAMissingControlLibrary)
 {
     // A copy of the program in a folder without ZIDEZ.DLL shows the

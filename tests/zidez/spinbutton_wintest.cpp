@@ -146,9 +146,13 @@ TEST_F(SpinTest, TypingSetsTheValueAndLeavingTheEditClampsIt)
     EXPECT_EQ(log.Count(ZN_VALUECHANGED), 1);
 
     log.Clear();
-    SetWindowTextA(Edit(s), "5000");   // out of range: waits
+    SetWindowTextA(Edit(s), "0");      // below the range: may still grow into it, waits
     EXPECT_EQ(IntValue(s), 42);
     EXPECT_TRUE(log.pl_notes.empty());
+    SetWindowTextA(Edit(s), "5000");   // above it: the top at once, the text kept
+    EXPECT_EQ(IntValue(s), 999);
+    EXPECT_EQ(log.Count(ZN_VALUECHANGED), 1);
+    EXPECT_EQ(Text(Edit(s)), "5000");
     SendMessageA(s, WM_COMMAND, MAKEWPARAM(1, EN_KILLFOCUS), (LPARAM)Edit(s));
     EXPECT_EQ(IntValue(s), 999);
     EXPECT_EQ(Text(Edit(s)), "999");
