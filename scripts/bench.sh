@@ -16,11 +16,22 @@ if [ ${#names[@]} -eq 0 ]; then
     done
 fi
 
+# The benchmarks a configured build has: one timing an outside library is
+# native only, and left out where that library is missing.
+built_names() {
+    local n
+    for n in "${names[@]}"; do
+        ninja -C "$1" -t targets all 2>/dev/null | grep -q "^$n:" && echo "$n"
+    done
+    return 0
+}
+
 if [ "$which" = native ] || [ "$which" = all ]; then
     out="$root/build/bench-native"
     cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPV_SANITIZE=OFF >/dev/null
-    cmake --build "$out" -j "$jobs" --target "${names[@]}"
-    for n in "${names[@]}"; do
+    mapfile -t have < <(built_names "$out")
+    cmake --build "$out" -j "$jobs" --target "${have[@]}"
+    for n in "${have[@]}"; do
         echo "== native $n"
         (cd "$out" && "./$n")
     done
@@ -29,13 +40,14 @@ if [ "$which" = win ] || [ "$which" = all ]; then
     out="$root/build/bench-win"
     cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-    cmake --build "$out" -j "$jobs" --target "${names[@]}"
+    mapfile -t have < <(built_names "$out")
+    cmake --build "$out" -j "$jobs" --target "${have[@]}"
     PV_WINE_BUILD="$out"
     PV_XVFB=0
     . "$root/scripts/wine-env.sh"
     trap pv_wine_stop EXIT
     pv_wine_start
-    for n in "${names[@]}"; do
+    for n in "${have[@]}"; do
         echo "== Wine $n"
         (cd "$out/bin" && wine "./$n.exe")
     done
