@@ -10,6 +10,7 @@ packages=(
   xvfb x11-utils
   imagemagick libtiff-tools python3-pil
   clang-14 libclang-rt-14-dev
+  libpixman-1-dev
 )
 
 missing=()
