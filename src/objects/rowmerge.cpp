@@ -19,6 +19,7 @@
 #include "rastertools/blend.h"
 #include "rastertools/cmykcalib.h"
 #include "rastertools/pixrow.h"
+#include "shell/absent.h"
 #include "shell/errors.h"
 
 // {==== mode functions and per-pixel forms ====================================
@@ -262,8 +263,6 @@ u32 MergeRowKeepMask(const VirtualImage *vi)
     return keep;
 }
 
-int GetMaskRow(PvHandle, u8 *, u32, u32, u32, u32) { return PV_ERR_BADTYPE; }
-
 int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags, u32 putFlags,
              u32 opacity, u32 flags)
 {
@@ -290,7 +289,7 @@ int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags
     }
     if (vi->vi_maskPlane) {
         int e = GetMaskRow(window, nullptr, (u32)x0, (u32)x1, (u32)y, getFlags);
-        return e ? e : PV_ERR_BADTYPE;
+        return e ? e : PV_ERR_REPORTED;
     }
     u8 *unmerged = nullptr;
     if (opacity < 255) {

@@ -76,14 +76,11 @@ int MergeModeValue(int modeId, int d, int s);
 // Reads columns x0..x1 of image row y of the window's image, merges the
 // source span into it by the flags at the opacity and writes the row
 // back. 0, -4 without a record, or the row functions' error code; an
-// image with a mask plane ends at its (absent) reader with -5.
+// image with a mask plane ends at its (absent) reader, GetMaskRow.
 int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags, u32 putFlags,
              u32 opacity, u32 flags);
 // The same with the keep mask MergeRow would use for the record.
 u32 MergeRowKeepMask(const VirtualImage *vi);
-
-// The mask plane's row reader: no mask plane exists yet, so it answers -5.
-int GetMaskRow(PvHandle window, u8 *buffer, u32 x0, u32 x1, u32 y, u32 flags);
 
 // Model codes of ConvertRowColorModel.
 enum { ROW_MODEL_RGB = 1, ROW_MODEL_CMYK = 2 };
