@@ -207,6 +207,7 @@ struct Engine {
     i64 e_jx, e_jy, e_kx, e_ky;   // d(source j, k) per destination x and y
     double e_ix[2][2];
     i32 e_delay;                  // rows the sampler reads ahead of the band
+    double e_kLast;               // the largest source row the output can need
     i32 e_rotate;
     const u16 *e_w3;
     u8 *e_pixel;
@@ -233,11 +234,16 @@ void RowWriter(Engine &g, u8 *row)
     g.e_writeRow += g.e_writeStep;
     const PvRect &o = g.e_out.ro_rect;
     if (y < o.top || y > o.bottom) return;
-    if (g.e_p->cp_engineFlags & ENGINE_MIRROR_H) MirrorRow(row, row, g.e_W, g.e_bpp);
     const i32 x0 = std::max(o.left, g.e_bounds.left), x1 = std::min(o.right, g.e_bounds.left + g.e_W - 1);
     if (x0 > x1) return;
-    std::memcpy(g.e_out.ro_pixels + ((size_t)(y - o.top) * g.e_out.ro_stride + (size_t)(x0 - o.left)) * g.e_bpp,
-                row + (size_t)(x0 - g.e_bounds.left) * g.e_bpp, (size_t)(x1 - x0 + 1) * g.e_bpp);
+    u8 *out = g.e_out.ro_pixels + ((size_t)(y - o.top) * g.e_out.ro_stride + (size_t)(x0 - o.left)) * g.e_bpp;
+    if (g.e_p->cp_engineFlags & ENGINE_MIRROR_H) {
+        // Mirrored while copied: the ring row may be handed on again.
+        for (i32 x = x0; x <= x1; x++, out += g.e_bpp)
+            std::memcpy(out, row + (size_t)(g.e_W - 1 - (x - g.e_bounds.left)) * g.e_bpp, (size_t)g.e_bpp);
+    } else {
+        std::memcpy(out, row + (size_t)(x0 - g.e_bounds.left) * g.e_bpp, (size_t)(x1 - x0 + 1) * g.e_bpp);
+    }
     g.e_out.ro_state |= RESAMPLE_WROTE_ANY | RESAMPLE_WROTE_LAST;
 }
 
@@ -299,6 +305,13 @@ void ResampleSetup(Engine &g)
         g.e_ky = (i64)std::llround(g.e_ix[1][1] * one);
         g.e_rotate = p->cp_rotateMethod;
         g.e_delay = g.e_rotate == RESAMPLE_CUBIC ? 2 : g.e_rotate == RESAMPLE_LINEAR ? 1 : 0;
+        // k is affine in the destination: its largest value over the
+        // output lies at a corner of the output rectangle.
+        g.e_kLast = -1e300;
+        for (int i = 0; i < 4; i++) {
+            const double x = (i & 1 ? clip.right : clip.left) - c[0].x, y = (i & 2 ? clip.bottom : clip.top) - c[0].y;
+            g.e_kLast = std::max(g.e_kLast, g.e_ix[1][0] * x + g.e_ix[1][1] * y);
+        }
     }
 }
 
@@ -484,6 +497,9 @@ int Emit(Engine &g, u8 *slot)
     if (g.e_mode != WALK_GENERAL && (g.e_out.ro_state & RESAMPLE_WROTE_ANY) &&
         !(g.e_out.ro_state & RESAMPLE_WROTE_LAST))
         return 1;
+    // The general walk stops once its bands lie past everything the output
+    // can need.
+    if (rotate && g.e_mode == WALK_GENERAL && g.e_rows - 1 - g.e_delay > g.e_kLast + 2) return 1;
     return g.e_rows >= g.e_H ? 1 : 0;
 }
 
