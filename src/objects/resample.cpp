@@ -370,7 +370,23 @@ void WalkBand(Engine &g, i32 band)
     if (hi <= kmin || lo >= kmax) return;
     const PvPoint &P0 = g.e_c[0];
     const double (*M)[2] = g.e_ix;
-    for (i32 y = y0; y <= y1; y++) {
+    // The band is a parallelogram of the destination: only the rows its
+    // corners span can hold its pixels.
+    i32 ya = y1, yb = y0;
+    {
+        const double det = M[0][0] * M[1][1] - M[0][1] * M[1][0];
+        const double ks[2] = { std::max(lo, kmin), std::min(hi, kmax) }, js[2] = { jlo, jhi };
+        for (double kk : ks)
+            for (double jj : js) {
+                // dest - P0 = inverse of M applied to (j, k)
+                const double yy = P0.y + (-M[1][0] * jj + M[0][0] * kk) / det;
+                ya = std::min(ya, (i32)std::floor(yy) - 1);
+                yb = std::max(yb, (i32)std::ceil(yy) + 1);
+            }
+        ya = std::max(ya, y0);
+        yb = std::min(yb, y1);
+    }
+    for (i32 y = ya; y <= yb; y++) {
         // j(x) = j0 + M00 x, k(x) = k0 + M10 x along this row.
         const double ry = y - P0.y;
         const double j0 = M[0][1] * ry - M[0][0] * P0.x, k0 = M[1][1] * ry - M[1][0] * P0.x;

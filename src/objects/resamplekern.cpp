@@ -9,6 +9,14 @@ namespace {
 
 inline u8 Clamp255(i64 v) { return (u8)(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+// x / d for 0 <= x < 2^24 and 1 <= d < 2^16, by a reciprocal: m =
+// floor(2^40 / d) + 1 makes (x m) >> 40 exact in that range.
+struct Divider {
+    u64 dv_m;
+    explicit Divider(u32 d) : dv_m(((u64)1 << 40) / (d ? d : 1) + 1) {}
+    u32 operator()(u32 x) const { return (u32)(((u64)x * dv_m) >> 40); }
+};
+
 // Destination forms: bytes store, accumulators add.
 struct StoreBytes {
     u8 *d;
@@ -42,10 +50,11 @@ void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, 
         out.Copy(written++, a, ps);
         if (written >= dstCount) break;
         if (d > 1) {
+            const Divider div((u32)d);
             for (i32 c = 0; c < ps; c++) sum[c] = a[c] * (d - 1) + b[c] + d / 2;
             for (i32 j = 1; j < d && written < dstCount; j++) {
                 for (i32 c = 0; c < ps; c++) {
-                    out.Put(written, c, ps, (u32)(sum[c] / d));
+                    out.Put(written, c, ps, div((u32)sum[c]));
                     sum[c] += b[c] - a[c];
                 }
                 written++;
@@ -186,6 +195,14 @@ void ResampleExpandLinearAdd(const u8 *src, u32 *dst, i32 sc, i32 dc, i32 step, 
 void ResampleMixRows(const u8 *a, const u8 *b, u8 *dst, i32 n, i32 wa, i32 wb, i32 divisor)
 {
     if (divisor < 1) divisor = 1;
+    if (wa >= 0 && wb >= 0 && (i64)255 * (wa + wb) + divisor < (1 << 24) && divisor < (1 << 16)) {
+        const Divider div((u32)divisor);
+        for (i32 i = 0; i < n; i++) {
+            const u32 v = div((u32)(a[i] * wa + b[i] * wb + divisor / 2));
+            dst[i] = v > 255 ? 255 : (u8)v;
+        }
+        return;
+    }
     for (i32 i = 0; i < n; i++) dst[i] = Clamp255(((i64)a[i] * wa + (i64)b[i] * wb + divisor / 2) / divisor);
 }
 

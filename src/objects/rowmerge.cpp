@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "imagefiles/rowlayout.h"
 #include "imagestore/vimage.h"
 #include "imagestore/virow.h"
@@ -63,6 +66,76 @@ template <Form F, int M, bool CMYK> inline u8 Combine(int d, int s, int a)
     }
 }
 
+#if defined(__SSE2__)
+// {==== four pixels at a time (4-byte pixels, no keep mask) ===================
+// The same formulas on 16-bit lanes, two pixels per register; every
+// intermediate stays below 65536 and below 32768 where it is packed.
+template <int M> inline __m128i ModeV(__m128i d, __m128i s)
+{
+    const __m128i k255 = _mm_set1_epi16(255);
+    if constexpr (M == MERGE_MODE_ADD) return _mm_min_epi16(_mm_add_epi16(d, s), k255);
+    else if constexpr (M == MERGE_MODE_DARKER) return _mm_min_epi16(d, s);
+    else if constexpr (M == MERGE_MODE_DIFFERENCE) return _mm_sub_epi16(_mm_max_epi16(d, s), _mm_min_epi16(d, s));
+    else if constexpr (M == MERGE_MODE_DOUBLE)
+        return _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, d), s), k255), 8));
+    else if constexpr (M == MERGE_MODE_LIGHTER) return _mm_max_epi16(d, s);
+    else if constexpr (M == MERGE_MODE_MULTIPLY)
+        return _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, s), d), k255), 8));
+    else if constexpr (M == MERGE_MODE_SUB_SOURCE) return _mm_subs_epu16(d, s);
+    else if constexpr (M == MERGE_MODE_SUB_TARGET) return _mm_subs_epu16(s, d);
+    else return s;
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+inline __m128i AlphaLanes(__m128i x)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+template <Form F, int M> inline __m128i MergeHalf(__m128i d, __m128i s)
+{
+    const __m128i k255 = _mm_set1_epi16(255), k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i a = AlphaLanes(s), t = AlphaLanes(d);
+    __m128i col;
+    if constexpr (F == NORMAL_PRE) {
+        col = _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(k256, a)), k128), 8), s);
+        col = Select(_mm_cmpeq_epi16(a, k255), s, col);
+    } else if constexpr (F == NORMAL_STRAIGHT) {
+        col = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(k255, a)), _mm_mullo_epi16(s, a)), k255), 8);
+    } else {
+        const __m128i r = ModeV<M>(d, s);
+        if constexpr (F == MODE_STRAIGHT)
+            col = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(k255, a)), _mm_mullo_epi16(r, a)), k255), 8);
+        else
+            col = _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(k256, a)), k128), 8), r);
+    }
+    __m128i scr = _mm_sub_epi16(
+        k255, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, t), _mm_sub_epi16(k255, a)), k128), 8));
+    scr = Select(_mm_cmpeq_epi16(t, zero), a, scr);
+    const __m128i res = Select(alphaLane, scr, col);
+    return Select(_mm_cmpeq_epi16(a, zero), d, res);
+}
+
+// Merges count / 4 groups of four pixels; returns the pixels done.
+template <Form F, int M> i32 MergeQuads(const u8 *src, u8 *dst, i32 count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    i32 i = 0;
+    for (; i + 4 <= count; i += 4, src += 16, dst += 16) {
+        const __m128i s = _mm_loadu_si128((const __m128i *)src), d = _mm_loadu_si128((const __m128i *)dst);
+        const __m128i lo = MergeHalf<F, M>(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
+        const __m128i hi = MergeHalf<F, M>(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+        _mm_storeu_si128((__m128i *)dst, _mm_packus_epi16(lo, hi));
+    }
+    return i;
+}
+// }==== four pixels at a time =================================================
+#endif
+
 // BPP 0: the pixel size comes at run time.
 template <Form F, int M, int BPP, bool KEEP>
 void MergeLoop(const u8 *src, u8 *dst, i32 count, i32 bppArg, u32 keep)
@@ -77,6 +150,14 @@ void MergeLoop(const u8 *src, u8 *dst, i32 count, i32 bppArg, u32 keep)
         for (int j = 0; j < colours; j++) kept[j] = (keep >> (bpp - 2 - j)) & 1;
         alphaKept = (keep >> (bpp - 1)) & 1;
     }
+#if defined(__SSE2__)
+    if constexpr (BPP == 4 && !KEEP) {
+        const i32 done = MergeQuads<F, M>(src, dst, count);
+        src += (size_t)done * 4;
+        dst += (size_t)done * 4;
+        count -= done;
+    }
+#endif
     for (i32 i = 0; i < count; i++, src += bpp, dst += bpp) {
         const int a = src[bpp - 1];
         if (a == 0) continue;
@@ -282,6 +363,9 @@ int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags
     const bool asIs = !straight && (flags & BLEND_AS_IS);
     const u32 keep = MergeRowKeepMask(vi);
 
+    // As is, nothing to blend: the source goes straight into the image.
+    if (asIs && opacity == 255 && !masked && !hls && !noise && !vi->vi_maskPlane)
+        return PutVIRow(window, src, (u32)x0, (u32)x1, (u32)y, putFlags);
     u8 *row = Scratch(SCRATCH_TARGET, bytes);
     if (!asIs || opacity < 255 || masked) {
         int e = GetVIRow(window, row, (u32)x0, (u32)x1, (u32)y, getFlags);
