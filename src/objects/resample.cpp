@@ -205,6 +205,7 @@ struct Engine {
     // general walk: source position = (dest - P0) mapped by the inverse
     // of [d / (W - 1) | e / (H - 1)], in 32.32 fixed point
     i64 e_jx, e_jy, e_kx, e_ky;   // d(source j, k) per destination x and y
+    i64 e_j0, e_k0;               // (j, k) at destination (0, 0)
     double e_ix[2][2];
     i32 e_delay;                  // rows the sampler reads ahead of the band
     double e_kLast;               // the largest source row the output can need
@@ -251,8 +252,9 @@ inline void PutPixel(Engine &g, i32 x, i32 y, const u8 *pixel)
 {
     const PvRect &o = g.e_out.ro_rect;
     if (x < o.left || x > o.right || y < o.top || y > o.bottom) return;
-    std::memcpy(g.e_out.ro_pixels + ((size_t)(y - o.top) * g.e_out.ro_stride + (size_t)(x - o.left)) * g.e_bpp,
-                pixel, (size_t)g.e_bpp);
+    u8 *at = g.e_out.ro_pixels + ((size_t)(y - o.top) * g.e_out.ro_stride + (size_t)(x - o.left)) * g.e_bpp;
+    if (g.e_bpp == 4) std::memcpy(at, pixel, 4);
+    else std::memcpy(at, pixel, (size_t)g.e_bpp);
     g.e_out.ro_state |= RESAMPLE_WROTE_ANY | RESAMPLE_WROTE_LAST;
 }
 // }==== writers ================================================================
@@ -303,6 +305,8 @@ void ResampleSetup(Engine &g)
         g.e_jy = (i64)std::llround(g.e_ix[0][1] * one);
         g.e_kx = (i64)std::llround(g.e_ix[1][0] * one);
         g.e_ky = (i64)std::llround(g.e_ix[1][1] * one);
+        g.e_j0 = (i64)std::llround(-(g.e_ix[0][0] * c[0].x + g.e_ix[0][1] * c[0].y) * one);
+        g.e_k0 = (i64)std::llround(-(g.e_ix[1][0] * c[0].x + g.e_ix[1][1] * c[0].y) * one);
         g.e_rotate = p->cp_rotateMethod;
         g.e_delay = g.e_rotate == RESAMPLE_CUBIC ? 2 : g.e_rotate == RESAMPLE_LINEAR ? 1 : 0;
         // k is affine in the destination: its largest value over the
@@ -324,13 +328,12 @@ void Sample(Engine &g, i64 j, i64 k)
     u8 *out = g.e_pixel;
     if (g.e_rotate == RESAMPLE_LINEAR) {
         const i32 X = (i32)(j >> 32), Y = (i32)(k >> 32);
-        const i64 fx = (j >> 24) & 0xFF, fy = (k >> 24) & 0xFF;
+        const u32 fx = (u32)(j >> 24) & 0xFF, fy = (u32)(k >> 24) & 0xFF;
         const u8 *r0 = SlotFor(g, Y) + (size_t)X * bpp, *r1 = SlotFor(g, Y + 1) + (size_t)X * bpp;
-        for (i32 c = 0; c < bpp; c++) {
-            const i64 top = r0[c] * (256 - fx) + r0[bpp + c] * fx;
-            const i64 bot = r1[c] * (256 - fx) + r1[bpp + c] * fx;
-            out[c] = (u8)((top * (256 - fy) + bot * fy + 32768) >> 16);
-        }
+        // The four weights sum to 65536: the sum of weighted bytes fits 32 bits.
+        const u32 w00 = (256 - fx) * (256 - fy), w01 = fx * (256 - fy), w10 = (256 - fx) * fy, w11 = fx * fy;
+        for (i32 c = 0; c < bpp; c++)
+            out[c] = (u8)((r0[c] * w00 + r0[bpp + c] * w01 + r1[c] * w10 + r1[bpp + c] * w11 + 32768) >> 16);
     } else if (g.e_rotate == RESAMPLE_CUBIC) {
         const i32 X = (i32)(j >> 32), Y = (i32)(k >> 32);
         const i32 px = (i32)((j >> 24) & 0xFF), py = (i32)((k >> 24) & 0xFF);
@@ -356,6 +359,9 @@ void Sample(Engine &g, i64 j, i64 k)
 
 // Produces every destination pixel whose source row band is `band`: for
 // linear and cubic sampling floor(k) == band, for nearest round(k) == band.
+// The band is a thin parallelogram of the destination; it is walked across
+// its thin direction (columns when k changes faster along y), so each
+// outer step costs a few operations and yields one or two pixels.
 void WalkBand(Engine &g, i32 band)
 {
     const PvRect &clip = g.e_out.ro_rect;
@@ -363,61 +369,66 @@ void WalkBand(Engine &g, i32 band)
     const i32 y0 = std::max(clip.top, b.top), y1 = std::min(clip.bottom, b.bottom);
     const i32 x0 = std::max(clip.left, b.left), x1 = std::min(clip.right, b.right);
     if (x0 > x1 || y0 > y1) return;
-    const double lo = g.e_rotate == RESAMPLE_NEAREST ? band - 0.5 : band;
-    const double hi = lo + 1.0;
-    const double jlo = g.e_rotate == RESAMPLE_NEAREST ? -0.5 : -1.0, jhi = g.e_W - 0.5;
-    const double kmin = g.e_rotate == RESAMPLE_NEAREST ? -0.5 : -1.0, kmax = g.e_H - 0.5;
-    if (hi <= kmin || lo >= kmax) return;
+    const bool nearest = g.e_rotate == RESAMPLE_NEAREST;
+    const double lo = nearest ? band - 0.5 : band, hi = lo + 1.0;
+    const double jlo = nearest ? -0.5 : -1.0, jhi = nearest ? g.e_W - 0.5 : g.e_W;
+    const double kmin = nearest ? -0.5 : -1.0, kmax = nearest ? g.e_H - 0.5 : g.e_H;
+    const double klo = std::max(lo, kmin), khi = std::min(hi, kmax);
+    if (klo >= khi) return;
     const PvPoint &P0 = g.e_c[0];
     const double (*M)[2] = g.e_ix;
-    // The band is a parallelogram of the destination: only the rows its
-    // corners span can hold its pixels.
-    i32 ya = y1, yb = y0;
-    {
-        const double det = M[0][0] * M[1][1] - M[0][1] * M[1][0];
-        const double ks[2] = { std::max(lo, kmin), std::min(hi, kmax) }, js[2] = { jlo, jhi };
-        for (double kk : ks)
-            for (double jj : js) {
-                // dest - P0 = inverse of M applied to (j, k)
-                const double yy = P0.y + (-M[1][0] * jj + M[0][0] * kk) / det;
-                ya = std::min(ya, (i32)std::floor(yy) - 1);
-                yb = std::max(yb, (i32)std::ceil(yy) + 1);
-            }
-        ya = std::max(ya, y0);
-        yb = std::min(yb, y1);
-    }
-    for (i32 y = ya; y <= yb; y++) {
-        // j(x) = j0 + M00 x, k(x) = k0 + M10 x along this row.
-        const double ry = y - P0.y;
-        const double j0 = M[0][1] * ry - M[0][0] * P0.x, k0 = M[1][1] * ry - M[1][0] * P0.x;
-        double xa = x0, xb = x1;
-        auto limit = [&](double base, double slope, double a, double z) {
-            // a <= base + slope x < z
-            if (std::fabs(slope) < 1e-15) {
-                if (base < a || base >= z) xb = xa - 1;
-                return;
-            }
-            double u = (a - base) / slope, v = (z - base) / slope;
-            if (u > v) std::swap(u, v);
-            xa = std::max(xa, std::ceil(u - 1e-9));
-            xb = std::min(xb, std::floor(v + 1e-9));
+    const double det = M[0][0] * M[1][1] - M[0][1] * M[1][0];
+    // Outer axis: x when the band is thin along y.
+    const bool outerX = std::fabs(M[1][1]) >= std::fabs(M[1][0]);
+    const int o = outerX ? 0 : 1, in = 1 - o;                 // axis indices: 0 x, 1 y
+    const i32 p0[2] = { P0.x, P0.y };
+    const i32 olo = outerX ? x0 : y0, ohi = outerX ? x1 : y1;
+    const i32 ilo = outerX ? y0 : x0, ihi = outerX ? y1 : x1;
+    // The outer extent of the band's corners.
+    i32 ua = ohi, ub = olo;
+    for (double kk : { klo, khi })
+        for (double jj : { jlo, jhi }) {
+            const double d[2] = { (M[1][1] * jj - M[0][1] * kk) / det, (-M[1][0] * jj + M[0][0] * kk) / det };
+            const double u = p0[o] + d[o];
+            ua = std::min(ua, (i32)std::floor(u) - 1);
+            ub = std::max(ub, (i32)std::ceil(u) + 1);
+        }
+    ua = std::max(ua, olo);
+    ub = std::min(ub, ohi);
+    // (j, k) of a pixel in fixed point from one origin, so that every
+    // band sees the same values and each pixel falls in exactly one band;
+    // the inner range from doubles is one pixel wider each side and the
+    // fixed-point test decides.
+    const i64 dj = outerX ? g.e_jy : g.e_jx, dk = outerX ? g.e_ky : g.e_kx;
+    const i64 oj = outerX ? g.e_jx : g.e_jy, ok = outerX ? g.e_kx : g.e_ky;
+    const double sj = M[0][in], sk = M[1][in];                // slopes along the inner axis
+    const double rj = std::fabs(sj) < 1e-15 ? 0 : 1 / sj, rk = std::fabs(sk) < 1e-15 ? 0 : 1 / sk;
+    const i64 jMin = nearest ? -(1LL << 31) : -(1LL << 32);
+    for (i32 u = ua; u <= ub; u++) {
+        const double ru = u - p0[o];
+        const double j0 = M[0][o] * ru - M[0][in] * p0[in], k0 = M[1][o] * ru - M[1][in] * p0[in];
+        double va = ilo, vb = ihi;
+        auto limit = [&](double base, double r, double a, double z) {
+            // a <= base + slope v < z, r = 1 / slope
+            if (r == 0) return;
+            double p = (a - base) * r, q = (z - base) * r;
+            if (p > q) std::swap(p, q);
+            va = std::max(va, std::ceil(p) - 1);
+            vb = std::min(vb, std::floor(q) + 1);
         };
-        limit(k0, M[1][0], std::max(lo, kmin), std::min(hi, kmax));
-        limit(j0, M[0][0], jlo, jhi);
-        if (xa > xb) continue;
-        const i32 xs = (i32)xa, xe = (i32)xb;
-        const double one = 4294967296.0;
-        i64 j = (i64)std::llround((j0 + M[0][0] * xs) * one);
-        i64 k = (i64)std::llround((k0 + M[1][0] * xs) * one);
-        for (i32 x = xs; x <= xe; x++, j += g.e_jx, k += g.e_kx) {
-            // Exact band membership in fixed point (rounding at the ends).
-            const i64 kk = g.e_rotate == RESAMPLE_NEAREST ? k + (1LL << 31) : k;
-            const i64 jj = g.e_rotate == RESAMPLE_NEAREST ? j + (1LL << 31) : j;
+        limit(k0, rk, klo, khi);
+        limit(j0, rj, jlo, jhi);
+        if (va > vb) continue;
+        const i32 vs = (i32)va, ve = (i32)vb;
+        i64 j = g.e_j0 + (i64)u * oj + (i64)vs * dj;
+        i64 k = g.e_k0 + (i64)u * ok + (i64)vs * dk;
+        for (i32 v = vs; v <= ve; v++, j += dj, k += dk) {
+            const i64 kk = nearest ? k + (1LL << 31) : k, jj = nearest ? j + (1LL << 31) : j;
             if ((i32)(kk >> 32) != band) continue;
-            if (jj < (g.e_rotate == RESAMPLE_NEAREST ? 0 : -(1LL << 32)) || (jj >> 32) >= g.e_W) continue;
-            if (k < -(1LL << 32) || (k >> 32) >= g.e_H) continue;
+            if (j < jMin || (jj >> 32) >= g.e_W) continue;
             Sample(g, j, k);
-            PutPixel(g, x, y, g.e_pixel);
+            if (outerX) PutPixel(g, u, v, g.e_pixel);
+            else PutPixel(g, v, u, g.e_pixel);
         }
     }
 }
