@@ -186,6 +186,7 @@ struct Engine {
     i32 e_bpp;
     i32 e_srcW, e_srcH;
     i32 e_W, e_H;             // scaled row width and row count
+    i32 e_needW;              // leading columns of a scaled row the output uses
     i32 e_margin;
     ResampleOutput e_out;
     PvPoint e_c[4];           // corners after the orientation swaps
@@ -581,26 +582,26 @@ struct Horizontal {
     void Bytes(const u8 *src, u8 *dst) const {
         Engine &g = *h_g;
         if (h_s.st_reduce)
-            ResampleShrinkBox(src, dst, g.e_srcW, g.e_W, h_s.st_int - 1, h_s.st_frac,
+            ResampleShrinkBox(src, dst, g.e_srcW, g.e_needW, h_s.st_int - 1, h_s.st_frac,
                               (i32)std::trunc(h_s.st_step * 256 + 0.5), g.e_bpp);
         else if (h_s.st_ratio == 1.0)
-            std::memcpy(dst, src, (size_t)g.e_W * g.e_bpp);
+            std::memcpy(dst, src, (size_t)g.e_needW * g.e_bpp);
         else if (h_cubic)
-            ResampleExpandCubic(src, dst, g.e_srcW, g.e_W, h_phase, h_rem, h_remDen, BicubicW3(g.e_p->cp_kernel),
+            ResampleExpandCubic(src, dst, g.e_srcW, g.e_needW, h_phase, h_rem, h_remDen, BicubicW3(g.e_p->cp_kernel),
                                 g.e_bpp);
         else
-            ResampleExpandLinear(src, dst, g.e_srcW, g.e_W, h_s.st_int, h_s.st_frac, g.e_bpp);
+            ResampleExpandLinear(src, dst, g.e_srcW, g.e_needW, h_s.st_int, h_s.st_frac, g.e_bpp);
     }
     void Add(const u8 *src, u32 *dst) const {
         Engine &g = *h_g;
         if (h_s.st_reduce || h_s.st_ratio == 1.0)
-            ResampleShrinkBoxAdd(src, dst, g.e_srcW, g.e_W, h_s.st_reduce ? h_s.st_int - 1 : 0,
+            ResampleShrinkBoxAdd(src, dst, g.e_srcW, g.e_needW, h_s.st_reduce ? h_s.st_int - 1 : 0,
                                  h_s.st_reduce ? h_s.st_frac : 0, g.e_bpp);
         else if (h_cubic)
-            ResampleExpandCubicAdd(src, dst, g.e_srcW, g.e_W, h_phase, h_rem, h_remDen,
+            ResampleExpandCubicAdd(src, dst, g.e_srcW, g.e_needW, h_phase, h_rem, h_remDen,
                                    BicubicW3(g.e_p->cp_kernel), g.e_bpp);
         else
-            ResampleExpandLinearAdd(src, dst, g.e_srcW, g.e_W, h_s.st_int, h_s.st_frac, g.e_bpp);
+            ResampleExpandLinearAdd(src, dst, g.e_srcW, g.e_needW, h_s.st_int, h_s.st_frac, g.e_bpp);
     }
 };
 
@@ -628,7 +629,7 @@ int InterpolatingScale(Engine &g, Buffers &bufs, u8 *src, const Horizontal &h, c
                 h.Bytes(src, cur);
             }
             u8 *slot = NextSlot(g);
-            std::memcpy(slot, prev, (size_t)g.e_W * g.e_bpp);
+            std::memcpy(slot, prev, (size_t)g.e_needW * g.e_bpp);
             e = Emit(g, slot);
             if (e) return e > 0 ? PV_OK : e;
             i32 E;
@@ -636,7 +637,7 @@ int InterpolatingScale(Engine &g, Buffers &bufs, u8 *src, const Horizontal &h, c
             acc += sy.st_frac;
             for (i32 k = 1; k <= E; k++) {
                 slot = NextSlot(g);
-                ResampleMixRows(prev, cur, slot, g.e_W * g.e_bpp, E + 1 - k, k, E + 1);
+                ResampleMixRows(prev, cur, slot, g.e_needW * g.e_bpp, E + 1 - k, k, E + 1);
                 e = Emit(g, slot);
                 if (e) return e > 0 ? PV_OK : e;
             }
@@ -647,7 +648,7 @@ int InterpolatingScale(Engine &g, Buffers &bufs, u8 *src, const Horizontal &h, c
     const size_t sumBytes = (size_t)(g.e_W + g.e_margin) * g.e_bpp * sizeof(u32);
     u32 *A = (u32 *)bufs.Take(sumBytes), *B = (u32 *)bufs.Take(sumBytes);
     if (!A || !B) return PV_ERR_NOMEM;
-    const i32 n = g.e_W * g.e_bpp;
+    const i32 n = g.e_needW * g.e_bpp;
     const i64 d = h.h_s.st_reduce || h.h_s.st_ratio == 1.0
                       ? (i64)std::trunc(sy.st_step * h.h_s.st_step * 256 + 0.5)
                       : (i64)std::trunc(sy.st_step * 256 + 0.5);
@@ -696,13 +697,13 @@ int BicubicScale(Engine &g, Buffers &bufs, u8 *src, const Horizontal &h, const S
     CubicSteps(sy.st_ratio, &P, &R, &den);
     const u16 *w3 = BicubicW3(g.e_p->cp_kernel);
     u8 *slot = NextSlot(g);
-    std::memcpy(slot, r[1], (size_t)g.e_W * g.e_bpp);
+    std::memcpy(slot, r[1], (size_t)g.e_needW * g.e_bpp);
     int e = Emit(g, slot);
     if (e) return e > 0 ? PV_OK : e;
     i32 phase = P, rem = R;
     for (;;) {
         slot = NextSlot(g);
-        ResampleCubicRows(r[0], r[1], r[2], r[3], slot, g.e_W * g.e_bpp, phase, w3);
+        ResampleCubicRows(r[0], r[1], r[2], r[3], slot, g.e_needW * g.e_bpp, phase, w3);
         e = Emit(g, slot);
         if (e) return e > 0 ? PV_OK : e;
         phase += P;
@@ -720,7 +721,7 @@ int BicubicScale(Engine &g, Buffers &bufs, u8 *src, const Horizontal &h, const S
             }
             if (phase == 0) {
                 slot = NextSlot(g);
-                std::memcpy(slot, r[1], (size_t)g.e_W * g.e_bpp);
+                std::memcpy(slot, r[1], (size_t)g.e_needW * g.e_bpp);
                 e = Emit(g, slot);
                 if (e) return e > 0 ? PV_OK : e;
                 phase = P;
@@ -821,6 +822,12 @@ int TransformImage(ComposeParams *p, u8 *output, const PvPoint *corners, const P
     g.e_out.ro_pixels = work;
     g.e_out.ro_rect = area;
     g.e_out.ro_stride = area.right - area.left + 1;
+
+    // An axis-aligned placement shows only the columns up to the output's
+    // right edge: the scale stage makes no more of each row.
+    g.e_needW = g.e_W;
+    if (!(p->cp_engineFlags & (ENGINE_ROTATE | ENGINE_MIRROR_H)))
+        g.e_needW = std::clamp(area.right - g.e_bounds.left + 2, 1, g.e_W);
 
     // 7. Set-up call of the writers.
     p->cp_engineFlags |= ENGINE_SETUP;
