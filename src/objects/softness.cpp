@@ -275,8 +275,7 @@ int RunSoftness(SoftTarget &t, const PvRect *rect, int maskSource, int command)
     const bool hls = vi->vi_colorModel == COLOR_MODEL_HLS && bpp == 4;
     const bool straightCopy = maskSource == SOFT_MASK_WHOLE && o == 255 && keep == 0 && maskMode == IMAGE_MASK_OFF;
     for (u32 i = 0; i < 256; i++) table[i] = (u8)((255 + i * o) >> 8);
-    u32 access = VIDirectRead ? (u32)VIGET_DIRECT : 0u;
-    if (VISequentialUncached) access |= 4;
+    const u32 access = VIDirectRead ? (u32)VIGET_DIRECT : 0u;
 
     char status[256];
     std::snprintf(status, sizeof status, "%s, %s", Msg(MSG_OBJ_APPLYING_SOFTNESS), Msg(MSG_PRESS_ESC));
