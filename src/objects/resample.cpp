@@ -74,19 +74,28 @@ int FetchSourceRow(ComposeParams *p, PvHandle window, u8 *row, i32 index)
     const i32 w = p->cp_sourceWidth;
     if (w < 1) return PV_OK;
     int e = PV_OK;
+    // The row functions trust their spans: a source smaller than the
+    // parameters say is refused here.
     switch (p->cp_sourceKind) {
-    case COMPOSE_SOURCE_CLIPBOARD:
-        if (!p->cp_sourceStore) return PV_ERR_REPORTED;
+    case COMPOSE_SOURCE_CLIPBOARD: {
+        const VIRowStore *rs = p->cp_sourceStore;
+        if (!rs || (u32)w > rs->rs_width || index < 0 || (u32)index >= rs->rs_height) return PV_ERR_REPORTED;
         e = RowStoreGetRow(window, p->cp_sourceStore, row, 0, (u32)w - 1, (u32)index, 0);
         break;
-    case COMPOSE_SOURCE_FILE:
-        if (!p->cp_sourceRecord) return PV_ERR_REPORTED;
+    }
+    case COMPOSE_SOURCE_FILE: {
+        const VirtualImage *vi = p->cp_sourceRecord;
+        if (!vi || (u32)w > vi->vi_width || index < 0 || (u32)index >= vi->vi_height) return PV_ERR_REPORTED;
         e = VIRecordGetRow(p->cp_sourceRecord, row, 0, (u32)w - 1, (u32)index, 0);
         break;
-    case COMPOSE_SOURCE_WINDOW:
-        e = GetVIRow(p->cp_sourceWindow, row, (u32)p->cp_regionX0, (u32)(p->cp_regionX0 + w - 1),
-                     (u32)(p->cp_regionFirstRow + index), VIDirectRead ? (u32)VIGET_DIRECT : 0u);
+    }
+    case COMPOSE_SOURCE_WINDOW: {
+        const VirtualImage *vi = VIRecordFromWindow(p->cp_sourceWindow);
+        const i64 x0 = p->cp_regionX0, x1 = x0 + w - 1, y = (i64)p->cp_regionFirstRow + index;
+        if (!vi || x0 < 0 || x1 >= (i64)vi->vi_width || y < 0 || y >= (i64)vi->vi_height) return PV_ERR_REPORTED;
+        e = GetVIRow(p->cp_sourceWindow, row, (u32)x0, (u32)x1, (u32)y, VIDirectRead ? (u32)VIGET_DIRECT : 0u);
         break;
+    }
     default:
         std::memset(row, 0, (size_t)w * (size_t)std::max(4, p->cp_bytesPerPixel));
         return PV_OK;
@@ -744,7 +753,9 @@ int TransformImage(ComposeParams *p, u8 *output, const PvPoint *corners, const P
     p->cp_bytesPerPixel = g.e_bpp;
     g.e_srcW = srcW;
     g.e_srcH = srcH;
-    if (p->cp_sourceWidth < 1) p->cp_sourceWidth = srcW;
+    // The source rows are read at the size the engine's buffers are made for.
+    p->cp_sourceWidth = srcW;
+    p->cp_sourceHeight = srcH;
     for (int i = 0; i < 4; i++) g.e_c[i] = corners[i];
 
     // 1. Orientation of the source.
