@@ -414,20 +414,25 @@ void WalkBand(Engine &g, i32 band)
     const double sj = M[0][in], sk = M[1][in];                // slopes along the inner axis
     const double rj = std::fabs(sj) < 1e-15 ? 0 : 1 / sj, rk = std::fabs(sk) < 1e-15 ? 0 : 1 / sk;
     const i64 jMin = nearest ? -(1LL << 31) : -(1LL << 32);
-    for (i32 u = ua; u <= ub; u++) {
-        const double ru = u - p0[o];
+    // The inner limits are linear in u: (limit - base(u)) / slope, each
+    // stepped by a constant per outer step.
+    double kp = 0, kq = 0, jp = 0, jq = 0, dkp = 0, djp = 0;
+    {
+        const double ru = ua - p0[o];
         const double j0 = M[0][o] * ru - M[0][in] * p0[in], k0 = M[1][o] * ru - M[1][in] * p0[in];
+        kp = (klo - k0) * rk; kq = (khi - k0) * rk; dkp = -M[1][o] * rk;
+        jp = (jlo - j0) * rj; jq = (jhi - j0) * rj; djp = -M[0][o] * rj;
+    }
+    for (i32 u = ua; u <= ub; u++, kp += dkp, kq += dkp, jp += djp, jq += djp) {
         double va = ilo, vb = ihi;
-        auto limit = [&](double base, double r, double a, double z) {
-            // a <= base + slope v < z, r = 1 / slope
-            if (r == 0) return;
-            double p = (a - base) * r, q = (z - base) * r;
-            if (p > q) std::swap(p, q);
-            va = std::max(va, std::ceil(p) - 1);
-            vb = std::min(vb, std::floor(q) + 1);
-        };
-        limit(k0, rk, klo, khi);
-        limit(j0, rj, jlo, jhi);
+        if (rk != 0) {
+            va = std::max(va, std::ceil(std::min(kp, kq)) - 1);
+            vb = std::min(vb, std::floor(std::max(kp, kq)) + 1);
+        }
+        if (rj != 0) {
+            va = std::max(va, std::ceil(std::min(jp, jq)) - 1);
+            vb = std::min(vb, std::floor(std::max(jp, jq)) + 1);
+        }
         if (va > vb) continue;
         const i32 vs = (i32)va, ve = (i32)vb;
         i64 j = g.e_j0 + (i64)u * oj + (i64)vs * dj;
