@@ -17,6 +17,8 @@
 #include "shell/mem.h"
 #include "shell/msgtable.h"
 #include "shell/report.h"
+#include "shell/settings.h"
+#include "shell/threaddata.h"
 
 SoftMaskRowFn SoftLassoMaskRow, SoftFillMaskRow;
 thread_local u32 SoftAreaOpacity = 255;
@@ -275,6 +277,10 @@ int RunSoftness(SoftTarget &t, const PvRect *rect, int maskSource, int command)
     const bool hls = vi->vi_colorModel == COLOR_MODEL_HLS && bpp == 4;
     const bool straightCopy = maskSource == SOFT_MASK_WHOLE && o == 255 && keep == 0 && maskMode == IMAGE_MASK_OFF;
     for (u32 i = 0; i < 256; i++) table[i] = (u8)((255 + i * o) >> 8);
+    // The fill panel's merge mode, from the thread's settings when it has
+    // them.
+    const SettingsBlock *settings = ThreadSettings();
+    const u32 mergeMode = settings ? settings->sb_mergeMode : SoftMergeMode;
     const u32 access = VIDirectRead ? (u32)VIGET_DIRECT : 0u;
 
     char status[256];
@@ -314,7 +320,7 @@ int RunSoftness(SoftTarget &t, const PvRect *rect, int maskSource, int command)
             } else if (noise) {
                 RowAddNoise(result.data(), result.data(), n, vi->vi_noise, (u16)std::rand(), bpp);
             }
-            MergeRowByMode(result.data(), unmerged.data(), n, bpp, (int)SoftMergeMode);
+            MergeRowByMode(result.data(), unmerged.data(), n, bpp, (int)mergeMode);
         }
         if (maskMode == IMAGE_MASK_EDIT_AREAS) {
             // Only the masked areas change: the image's alpha (or its

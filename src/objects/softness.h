@@ -61,7 +61,9 @@ enum SoftMaskSource {
 typedef int (*SoftMaskRowFn)(PvHandle window, u8 *mask, i32 x0, i32 x1, i32 y);
 extern SoftMaskRowFn SoftLassoMaskRow, SoftFillMaskRow;
 
-// The area opacity (0..255) and merge mode (6430..6438) the command uses.
+// The area opacity (0..255) the command uses, and the merge mode (6430..
+// 6438) for a thread without settings (one with settings uses the fill
+// panel's, sb_mergeMode).
 extern thread_local u32 SoftAreaOpacity;
 extern thread_local u32 SoftMergeMode;
 
