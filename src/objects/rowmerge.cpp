@@ -126,7 +126,11 @@ template <Form F, int M> i32 MergeQuads(const u8 *src, u8 *dst, i32 count)
     const __m128i zero = _mm_setzero_si128();
     i32 i = 0;
     for (; i + 4 <= count; i += 4, src += 16, dst += 16) {
-        const __m128i s = _mm_loadu_si128((const __m128i *)src), d = _mm_loadu_si128((const __m128i *)dst);
+        const __m128i s = _mm_loadu_si128((const __m128i *)src);
+        // Four transparent source pixels (the common case around a shape)
+        // leave the target as it is.
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(s, zero)) & 0x8888) == 0x8888) continue;
+        const __m128i d = _mm_loadu_si128((const __m128i *)dst);
         const __m128i lo = MergeHalf<F, M>(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
         const __m128i hi = MergeHalf<F, M>(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
         _mm_storeu_si128((__m128i *)dst, _mm_packus_epi16(lo, hi));
