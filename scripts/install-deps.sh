@@ -11,6 +11,7 @@ packages=(
   imagemagick libtiff-tools python3-pil
   clang-14 libclang-rt-14-dev
   liblcms2-dev
+  libpixman-1-dev
 )
 
 missing=()

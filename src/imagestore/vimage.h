@@ -145,6 +145,10 @@ struct VirtualImage {
     void *vi_pageSetup;
     VIRowFilterFn vi_rowFilter;
     LayerTable *vi_layerTables[2];
+    // Raster editing state that the row merge and softness engines read.
+    u32 vi_channelMask;          // set bits protect channels (rowmerge.h bit order)
+    i32 vi_noise[4];             // noise amplitude per channel, 0 = none
+    void *vi_maskPlane;          // the image's mask plane; nothing creates one yet
 };
 
 // The record of an image window (the edit window or its view); null for a

@@ -3,4 +3,8 @@
 #pragma once
 
 #define PV_MSGS_OBJECTS(X) \
-    X(MSG_OBJ_SOURCE_ERROR, "File: '%s', Line: %d")
+    X(MSG_OBJ_SOURCE_ERROR, "File: '%s', Line: %d") \
+    X(MSG_OBJ_APPLYING_SOFTNESS, "Applying Softness") \
+    X(MSG_OBJ_COMPOSE_ERROR, "Compose Error") \
+    X(MSG_OBJ_PASTE_OUTSIDE, "No Part of Paste Image is Within Target Image") \
+    X(MSG_OBJ_UNABLE_TO_PASTE, "Unable to Paste Image")

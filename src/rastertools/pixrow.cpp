@@ -31,15 +31,23 @@ void RowMergeHls(u8 *dst, const u8 *rgb, i32 count, u32 channelMask)
             RgbToHls(rgb[2], rgb[1], rgb[0], &rh, &rl, &rs);
         int sat = (channelMask & ROW_PROTECT_SAT) ? rs : dst[0];
         int light = (channelMask & ROW_PROTECT_LIGHT) ? rl : dst[1];
+        // A grey has no hue (RowRgbToHls writes saturation 0, hue 0; RgbToHls
+        // gives COLOR_HUE_GREY, which HlsToRgb would read as a step below a
+        // full circle, a red). Whichever side has no hue takes the other's,
+        // so a grey source leaves the pixel's hue.
+        const bool sourceGrey = dst[0] == 0 && dst[2] == 0;
+        int h6 = dst[2] * 6;
+        int sourceHue = h6 + h6 / 256;     // 255 gives 1535
         int hue;
-        if (channelMask & ROW_PROTECT_HUE) {
+        if ((channelMask & ROW_PROTECT_HUE) && rh != COLOR_HUE_GREY)
             hue = rh;
-        } else if (dst[2] == 0 && dst[0] == 0) {
-            hue = 0;      // a grey stays grey
+        else if (!sourceGrey)
+            hue = sourceHue;
+        else if (rh != COLOR_HUE_GREY)
+            hue = rh;
+        else {
+            hue = 0;      // neither has a hue: grey
             sat = 0;
-        } else {
-            int h6 = dst[2] * 6;
-            hue = h6 + h6 / 256;     // 255 gives 1535
         }
         int r, g, b;
         HlsToRgb(&r, &g, &b, hue, light, sat);

@@ -37,7 +37,7 @@ TEST(PixRow, MergeHlsTakesProtectedComponents)
         { &red, ROW_PROTECT_HUE, { 254, 0, 0, 99 } },         // hue of the blue
         { &red, ROW_PROTECT_LIGHT, { 0, 0, 200, 99 } },       // lightness 100
         { &grey, 0, { 77, 77, 77, 98 } },
-        { &grey, ROW_PROTECT_SAT, { 77, 77, 77, 98 } },       // a grey stays grey
+        { &grey, ROW_PROTECT_SAT, { 154, 0, 0, 98 } },        // a grey source keeps the pixel's hue
         { &grey, ROW_PROTECT_HUE | ROW_PROTECT_SAT, { 154, 0, 0, 98 } },
     };
     for (const Case &c : cases) {
