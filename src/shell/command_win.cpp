@@ -23,6 +23,8 @@
 #include "shell/threaddata.h"
 #include "shell/toolbar.h"
 #include "shell/toolbox.h"
+#include "shell/tipplace.h"
+#include "shell/tooltip.h"
 #include "shell/winplace.h"
 #include "imagefiles/filecmds.h"
 #include "imagefiles/imageinfocmd.h"
@@ -64,7 +66,7 @@ enum {
     CMYK_REDRAW_OTHERS = 0x200, CMYK_REDRAW_THIS = 0x400, CMYK_CLEAR = 0x3E50,
     CMD_MASK_BUILD_RUN = 30911, MASK_BUILD_REQUEST = 2,
     LINK_MODE_DEFAULT = 31301, LINK_RESIZE_ZOOM = 31308, LINK_MODE_WORD = 0, LINK_RESIZE_WORD = 2,
-    CMD_HELP_CONTEXT = 6807, CMD_NODE_FIRST = 28302, CMD_NODE_LAST = 28311,
+    CMD_HELP_CONTEXT = 6807, CMD_HOVER_TIPS = 3175, CMD_NODE_FIRST = 28302, CMD_NODE_LAST = 28311,
 };
 
 // One command on its way through the frame.
@@ -848,6 +850,11 @@ int Dispatch(Cmd &c)
             return 0;
         ImageInfoCommand(c.vi);
         c.record(id);
+        return 0;
+
+    // ---- hover tips (sent by nothing in the shipped interface) ----
+    case CMD_HOVER_TIPS:
+        TooltipsEnable(TipsEnabled != 0 ? 1 : 0);
         return 0;
 
     // ---- help ----
