@@ -80,7 +80,8 @@ int TooltipsEnable(int on)
             return 0;
         }
         TipTimerRunning = true;
-        TipLastMove = (u32)GetMessageTime();
+        // The rest is counted from now, not from a move before the tips ran.
+        TipLastMove = GetTickCount();
         return 1;
     }
     if (TipTimerRunning) {
