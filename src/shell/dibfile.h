@@ -32,7 +32,7 @@ enum {
 
 // Largest pixel area the reader accepts: the pictures are toolbar-sized,
 // and a header alone must not be able to ask for gigabytes.
-#define DIB_MAX_ROW_BYTES_TOTAL ((u64)64 * 1024 * 1024)
+#define DIB_MAX_ROW_BYTES_TOTAL ((u64)16 * 1024 * 1024)
 
 // Results of DibReadHeader.
 enum DibStatus {

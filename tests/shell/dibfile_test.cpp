@@ -7,7 +7,7 @@
 
 namespace {
 
-struct BmpSpec {
+struct BmpShape {
     bool fileHeader = true;
     u32 headerSize = 40;
     i32 width = 3, height = 2;
@@ -19,7 +19,7 @@ struct BmpSpec {
     i64 bitsBytes = -1;          // -1: the full rows
 };
 
-std::vector<u8> MakeBmp(const BmpSpec &s)
+std::vector<u8> MakeBmp(const BmpShape &s)
 {
     std::vector<u8> f;
     auto le16 = [&](u32 v) { f.push_back((u8)v); f.push_back((u8)(v >> 8)); };
@@ -98,7 +98,7 @@ TEST(DibFile, DepthsAndTheirTables)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.bits);
-        BmpSpec s;
+        BmpShape s;
         s.bits = r.bits;
         s.tableEntries = r.entries;
         std::vector<u8> file = MakeBmp(s);
@@ -126,7 +126,7 @@ TEST(DibFile, DepthsAndTheirTables)
 
 TEST(DibFile, WithoutFileHeaderTheBitsFollowTheTable)
 {
-    BmpSpec s;
+    BmpShape s;
     s.fileHeader = false;
     s.bits = 4;
     s.tableEntries = 16;
@@ -137,7 +137,7 @@ TEST(DibFile, WithoutFileHeaderTheBitsFollowTheTable)
 
 TEST(DibFile, CoreHeaderReadsAsTheInformationHeader)
 {
-    BmpSpec core, full;
+    BmpShape core, full;
     core.headerSize = 12;
     core.tableEntries = full.tableEntries = 256;
     int a, b;
@@ -163,29 +163,29 @@ TEST(DibFile, CoreHeaderReadsAsTheInformationHeader)
 
 TEST(DibFile, RefusedHeaders)
 {
-    struct Row { const char *what; BmpSpec spec; int status; };
-    auto spec = [](auto f) { BmpSpec s; s.tableEntries = 256; f(s); return s; };
+    struct Row { const char *what; BmpShape shape; int status; };
+    auto shape = [](auto f) { BmpShape s; s.tableEntries = 256; f(s); return s; };
     const Row rows[] = {
-        { "header 108", spec([](BmpSpec &s) { s.headerSize = 108; }), DIB_ERR_HEADER },
-        { "header 124", spec([](BmpSpec &s) { s.headerSize = 124; }), DIB_ERR_HEADER },
-        { "huge colour count", spec([](BmpSpec &s) { s.clrUsed = 0x40000001; }), DIB_ERR_COLORS },
-        { "257 colours", spec([](BmpSpec &s) { s.clrUsed = 257; s.tableEntries = 257; }), DIB_ERR_COLORS },
-        { "table cut short", spec([](BmpSpec &s) { s.tableEntries = 100; s.bitsBytes = 0; }), DIB_ERR_SHORT },
-        { "wrapping width x height", spec([](BmpSpec &s) {
+        { "header 108", shape([](BmpShape &s) { s.headerSize = 108; }), DIB_ERR_HEADER },
+        { "header 124", shape([](BmpShape &s) { s.headerSize = 124; }), DIB_ERR_HEADER },
+        { "huge colour count", shape([](BmpShape &s) { s.clrUsed = 0x40000001; }), DIB_ERR_COLORS },
+        { "257 colours", shape([](BmpShape &s) { s.clrUsed = 257; s.tableEntries = 257; }), DIB_ERR_COLORS },
+        { "table cut short", shape([](BmpShape &s) { s.tableEntries = 100; s.bitsBytes = 0; }), DIB_ERR_SHORT },
+        { "wrapping width x height", shape([](BmpShape &s) {
               s.bits = 32; s.tableEntries = 0; s.width = 0x40000000; s.height = 4; s.bitsBytes = 0; }),
           DIB_ERR_SIZE },
-        { "65536 x 65536", spec([](BmpSpec &s) {
+        { "65536 x 65536", shape([](BmpShape &s) {
               s.bits = 8; s.width = 65536; s.height = 65536; s.bitsBytes = 0; }), DIB_ERR_SIZE },
-        { "zero width", spec([](BmpSpec &s) { s.width = 0; }), DIB_ERR_SIZE },
-        { "negative width", spec([](BmpSpec &s) { s.width = -3; }), DIB_ERR_SIZE },
-        { "zero height", spec([](BmpSpec &s) { s.height = 0; }), DIB_ERR_SIZE },
-        { "depth 7", spec([](BmpSpec &s) { s.bits = 7; s.clrUsed = 2; s.tableEntries = 2; }), DIB_ERR_SIZE },
-        { "run-length", spec([](BmpSpec &s) { s.compression = 1; }), DIB_ERR_COMPRESSED },
+        { "zero width", shape([](BmpShape &s) { s.width = 0; }), DIB_ERR_SIZE },
+        { "negative width", shape([](BmpShape &s) { s.width = -3; }), DIB_ERR_SIZE },
+        { "zero height", shape([](BmpShape &s) { s.height = 0; }), DIB_ERR_SIZE },
+        { "depth 7", shape([](BmpShape &s) { s.bits = 7; s.clrUsed = 2; s.tableEntries = 2; }), DIB_ERR_SIZE },
+        { "run-length", shape([](BmpShape &s) { s.compression = 1; }), DIB_ERR_COMPRESSED },
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         DibInfo info;
-        EXPECT_EQ(r.status, Read(MakeBmp(r.spec), &info));
+        EXPECT_EQ(r.status, Read(MakeBmp(r.shape), &info));
     }
     DibInfo info;
     const u8 tiny[] = { 'B', 'M', 0, 0 };
@@ -208,7 +208,7 @@ TEST(DibFile, TheRowsAreSizedByTheirShapeNotByTheHeader)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
-        BmpSpec s;
+        BmpShape s;
         s.tableEntries = 256;
         s.sizeImage = r.sizeImage;
         s.height = r.height;
