@@ -26,6 +26,7 @@
 #include "shell/report.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
+#include "shell/taskman.h"
 #include "shell/threaddata.h"
 #include "shell/tipplace.h"
 #include "shell/toolbar.h"
@@ -420,6 +421,8 @@ TEST_F(BarsTest, BarTogglesFollowTheQueueWhilePlaying)
         qs->qs_flags &= ~(u32)(QF_PLAYING | QF_RECORDING);
         *c.flag = before;
     }
+    // The Task Manager's thread ends before the frame that owns its window.
+    TaskManagerEnd();
 }
 
 TEST_F(BarsTest, LassoEditInADrawWindowFlipsOnlyTheLayersFlag)
