@@ -94,6 +94,7 @@ for target in "${targets[@]}"; do
             queue_seeds "$corpus" "$work/queue.dict"
             extra=(-dict="$work/queue.dict") ;;
         poly_fuzz) poly_seeds "$corpus" ;;
+        dib_fuzz)  cp "$root"/src/resources/toolbar/*.bmp "$corpus/" ;;
     esac
     if [ -z "$(ls -A "$corpus")" ]; then
         echo "no seeds for $target" >&2

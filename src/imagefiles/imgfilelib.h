@@ -2,6 +2,7 @@
 #pragma once
 
 struct ImageFileInfo;
+struct PreviewRecord;
 
 // Closes the library's mutex (once, during the frame's teardown).
 void ImageFileMutexClose(void);
@@ -10,3 +11,7 @@ void ImageFileMutexClose(void);
 int AccuReadFileInfo(const char *path, ImageFileInfo *info);
 // The number of pages (images) in a file; below 2 means a single image.
 int AccuPageCount(const char *path);
+// The open dialog's thumbnail of a file the program does not read itself:
+// 1 finished (the record's buffer set on success, null after a failure),
+// 0 when the user ended it, the library was busy or the box is gone.
+int AccuPreviewFile(PreviewRecord *preview, const char *path);

@@ -125,6 +125,7 @@ struct VirtualImage {
     const VIFormatRowOps *vi_rowOps;   // row input/output of that state (null: none)
     u32 vi_maskView[4];          // alpha-mask view settings
     u32 vi_colorModel;           // COLOR_MODEL_RGB or COLOR_MODEL_CMYK
+    u32 vi_colorPlane[10];       // colour-plane options; word 0 is read from vi_colorModel
     PvRect vi_pendingPaint;      // part of the view still to be painted
     PvHandle vi_clipRegion;      // the view rectangle as a region
     ObjWorld *vi_objWorld;

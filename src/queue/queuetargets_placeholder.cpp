@@ -8,7 +8,6 @@
 QueueGridSettings GlobalGrid;
 QueueGuideSettings GlobalGuides;
 
-i32 TipsEnabled = 1, TipDelay = 2;
 i32 DisplayInitRows;
 i32 MaxEfx = 50, MaxShadow = 50, SmartZoom, CopyOver;
 i32 DiskCache;

@@ -23,8 +23,11 @@
 #include "shell/threaddata.h"
 #include "shell/toolbar.h"
 #include "shell/toolbox.h"
+#include "shell/tipplace.h"
+#include "shell/tooltip.h"
 #include "shell/winplace.h"
 #include "imagefiles/filecmds.h"
+#include "imagefiles/imageinfocmd.h"
 #include "imagestore/clipcmds.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/newimage.h"
@@ -38,8 +41,13 @@
 #include "queue/queuestate.h"
 #include "rastertools/calib.h"
 #include "rastertools/cmykcalib.h"
+#include "queue/queuetargets.h"
 #include "rastertools/densitometer.h"
 #include "rastertools/rtcmds.h"
+#include "rastertools/rtstartup.h"
+#include "objedit/lassobox.h"
+#include "shell/colorbar.h"
+#include "shell/taskman.h"
 #include <cstring>
 
 u16 DefaultPixelAspect = 100;
@@ -58,6 +66,9 @@ enum {
     DIALOG_MODE_EXPORT = 28203, OBJ_NAME_MAX = 336,
     CALIB_REDRAW_OTHERS = 0x10, CALIB_REDRAW_THIS = 0x04, CALIB_CLEAR = 0x3E,
     CMYK_REDRAW_OTHERS = 0x200, CMYK_REDRAW_THIS = 0x400, CMYK_CLEAR = 0x3E50,
+    CMD_MASK_BUILD_RUN = 30911, MASK_BUILD_REQUEST = 2,
+    LINK_MODE_DEFAULT = 31301, LINK_RESIZE_ZOOM = 31308, LINK_MODE_WORD = 0, LINK_RESIZE_WORD = 2,
+    CMD_HELP_CONTEXT = 6807, CMD_HOVER_TIPS = 3175, CMD_NODE_FIRST = 28302, CMD_NODE_LAST = 28311,
 };
 
 // One command on its way through the frame.
@@ -486,6 +497,230 @@ int MaskAndClipCommand(Cmd &c)
 
 // }====
 
+// {==== image options, windows, bars and help ====
+
+// The brushes' own refresh after an option that they draw with.
+void BrushRefresh(const Cmd &c)
+{
+    if (c.s && c.s->sb_tool == CMD_TOOL_BRUSH)
+        BrushToolOp(c.view, 1);
+}
+
+// Alpha-mask options: the dialog works on the settings' copy of the
+// image's four words; a change of state runs as its own command first.
+int AlphaMaskOptions(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.s)
+        return 0;
+    u32 *copy = c.s->sb_alphaMask;
+    copy[MASK_BUILD_REQUEST] = 0;
+    bool confirmed = true;
+    if (c.dialogsAllowed()) {
+        if (c.vi)
+            memcpy(copy, c.vi->vi_maskView, sizeof c.vi->vi_maskView);
+        confirmed = AlphaMaskOptionsDialog(c.view, copy) == 1;
+    }
+    if (confirmed && c.vi) {
+        if (copy[0] != c.vi->vi_maskView[0])
+            FrameCommand(c.view, WM_COMMAND, copy[0], 0);
+        memcpy(c.vi->vi_maskView, copy, sizeof c.vi->vi_maskView);
+        BrushRefresh(c);
+        c.clearDialog();
+        c.record(c.id);
+    }
+    if (c.vi && copy[MASK_BUILD_REQUEST] == 1 && c.vi->vi_maskView[0] != CMD_MASK_BUILD)
+        FrameCommand(c.view, WM_COMMAND, CMD_MASK_BUILD_RUN, 0);
+    RefreshWindowUI(c.vi);
+    return 0;
+}
+
+int ColorPlaneOptions(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.s)
+        return 0;
+    u32 *copy = c.s->sb_colorPlane;
+    if (c.dialogsAllowed()) {
+        if (c.vi) {
+            memcpy(copy, c.vi->vi_colorPlane, sizeof c.vi->vi_colorPlane);
+            copy[0] = c.vi->vi_colorModel;
+        }
+        if (ColorPlaneDialog(c.view, copy) != 1)
+            return 0;
+    }
+    // The model of the pixels stays what the image holds.
+    if (c.vi) {
+        memcpy(c.vi->vi_colorPlane, copy, sizeof c.vi->vi_colorPlane);
+        c.vi->vi_colorPlane[0] = c.vi->vi_colorModel;
+    }
+    RefreshWindowUI(c.vi);
+    BrushRefresh(c);
+    c.clearDialog();
+    c.record(c.id);
+    return 0;
+}
+
+int LinkCommand(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.s)
+        return 0;
+    u32 *copy = c.s->sb_windowLink;
+    if (c.dialogsAllowed()) {
+        if (c.vi && c.vi->vi_windowLink) {
+            memcpy(copy, c.vi->vi_windowLink, sizeof c.s->sb_windowLink);
+        } else {
+            memset(copy, 0, sizeof c.s->sb_windowLink);
+            copy[LINK_MODE_WORD] = LINK_MODE_DEFAULT;
+            copy[LINK_RESIZE_WORD] = LINK_RESIZE_ZOOM;
+        }
+        if (LinkOptionsDialog(c.view, copy) != 1) {
+            RefreshWindowUI(c.vi);
+            return 0;
+        }
+    }
+    if (WindowLinkSet(copy, 1) != 0)
+        return 0;
+    BrushRefresh(c);
+    c.clearDialog();
+    c.record(c.id);
+    RefreshWindowUI(c.vi);
+    return 0;
+}
+
+int UnlinkCommand(Cmd &c)
+{
+    if (!c.guard(c.id))
+        return 0;
+    WindowLinkSet(c.vi ? c.vi->vi_windowLink : nullptr, 0);
+    BrushRefresh(c);
+    c.record(c.id);
+    RefreshWindowUI(c.vi);
+    return 0;
+}
+
+int MergeModeCommand(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.s)
+        return 0;
+    c.s->sb_mergeMode = (u32)c.id;
+    BrushRefresh(c);
+    RefreshWindowUI(c.vi);
+    c.record(c.id);
+    return 0;
+}
+
+int MdiCommand(Cmd &c, UINT message, WPARAM wParam, LPARAM lParam, bool recorded)
+{
+    if (!c.guard(c.id))
+        return 0;
+    if (recorded)
+        c.record(c.id);
+    if (MdiClientWindow)
+        SendMessageA(MdiClientWindow, message, wParam, lParam);
+    return 0;
+}
+
+// A bar whose visibility the queue line sets (VISIBLE=) keeps the line's
+// flag while a queue plays; otherwise the command flips it.
+void Toggle(i32 *visible, bool playing)
+{
+    if (!playing)
+        *visible = *visible == 1 ? 0 : 1;
+}
+
+// The colour bar, status bar and toolbar commands reach the frame from a
+// playing queue through UM_QUEUECOMMAND, with the queue in lParam.
+bool LineQueuePlaying(const Cmd &c)
+{
+    QueueState *q = (QueueState *)c.lParam;
+    return QueueStateIsLive(q) ? QueueIsPlaying(q) : c.playing();
+}
+
+void RelayoutFrame(void)
+{
+    if (!FrameWindow)
+        return;
+    RECT rc;
+    GetClientRect(FrameWindow, &rc);
+    SendMessageA(FrameWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.right, rc.bottom));
+}
+
+int BarCommand(Cmd &c)
+{
+    if (!c.guard(c.id))
+        return 0;
+    switch (c.id) {
+    case CMD_SHOW_BRUSHES:
+        Toggle(&BrushesToolboxVisible, c.playing());
+        ShowBrushesToolbox();
+        break;
+    case CMD_SHOW_COLORBAR:
+        if (!LineQueuePlaying(c))
+            PaletteWindowVisible ^= 1;
+        ShowPaletteBar();
+        RelayoutFrame();
+        break;
+    case CMD_SHOW_STATUSBAR:
+        if (!LineQueuePlaying(c))
+            StatusWindowVisible ^= 1;
+        ShowStatusBar();
+        RelayoutFrame();
+        break;
+    case CMD_SHOW_DENSITOMETER:
+        DensitometerCommand(c.view, c.id, c.qs);
+        break;
+    case CMD_SHOW_TOOLBAR:
+        if (!LineQueuePlaying(c))
+            ToolbarVisible ^= 1;
+        ShowToolbar(PaintModeMenu);
+        break;
+    case CMD_SHOW_LASSOEDIT:
+        Toggle(&LassoBoxVisible, c.playing());
+        ShowLassoBox();
+        break;
+    case CMD_SHOW_TOOLBOX:
+        Toggle(&ToolboxVisible, c.playing());
+        ShowToolbox();
+        break;
+    case CMD_SHOW_TASKMAN:
+        Toggle(&TaskManagerVisible, c.playing());
+        if (TaskManagerVisible)
+            TaskManagerShow();
+        else
+            TaskManagerHide();
+        break;
+    case CMD_SHOW_LAYERS:
+        Toggle(&LayersShown, c.playing());
+        break;
+    }
+    c.record(c.id);
+    return 0;
+}
+
+int HelpCommand(const Cmd &c)
+{
+    switch (c.id) {
+    case CMD_HELP_CONTENTS:
+        HelpSeam(FrameWindow, HelpFileName, HELP_CONTENTS, 0);
+        break;
+    case CMD_HELP_SEARCH:
+        HelpSeam(FrameWindow, HelpFileName, HELP_PARTIALKEY, (ULONG_PTR)"");
+        break;
+    case CMD_HELP_ONHELP:
+        HelpSeam(FrameWindow, HelpFileName, HELP_HELPONHELP, 0);
+        break;
+    case CMD_HELP_FIND:
+        HelpTopic[sizeof HelpTopic - 1] = 0;
+        HelpSeam(FrameWindow, HelpFileName, HELP_KEY, (ULONG_PTR)HelpTopic);
+        break;
+    case CMD_HELP_CONTEXT:
+        HelpSeam(FrameWindow, HelpFileName, HELP_CONTEXT, CMD_HELP_CONTEXT);
+        break;
+    }
+    return 0;
+}
+
+// }====
+
 int Dispatch(Cmd &c)
 {
     int id = c.id;
@@ -556,7 +791,6 @@ int Dispatch(Cmd &c)
     case CMD_PREFS_CALIB:
     case CMD_PREFS_CMYK:
         return CalibrationCommand(c);
-    case CMD_SHOW_DENSITOMETER:
     case CMD_DENSITOMETER_OPTIONS:
         DensitometerCommand(c.view, id, c.qs);
         c.record(id);
@@ -578,11 +812,60 @@ int Dispatch(Cmd &c)
     case ZOOM_CMD_OUT:
         return ViewZoomCommand(c, id, 0);
 
+    // ---- image options ----
+    case CMD_IMAGE_ALPHA_MASK:
+        return AlphaMaskOptions(c);
+    case CMD_IMAGE_COLOR_PLANE:
+        return ColorPlaneOptions(c);
+    case CMD_CALC_NORMAL: case CMD_CALC_ADD: case CMD_CALC_DARKER: case CMD_CALC_DIFFERENCE:
+    case CMD_CALC_DOUBLE: case CMD_CALC_LIGHTER: case CMD_CALC_MULTIPLY:
+    case CMD_CALC_SUBTRACT_SOURCE: case CMD_CALC_SUBTRACT_TARGET:
+        return MergeModeCommand(c);
+
     // ---- window ----
+    case CMD_WINDOW_LINK:
+        return LinkCommand(c);
+    case CMD_WINDOW_UNLINK:
+        return UnlinkCommand(c);
+    case CMD_WINDOW_TILE:
+        return MdiCommand(c, WM_MDITILE, 0, 0, true);
+    case CMD_WINDOW_CASCADE:
+        return MdiCommand(c, WM_MDICASCADE, 0, 0, true);
+    case CMD_WINDOW_ARRANGE:
+        return MdiCommand(c, WM_MDIICONARRANGE, 0, 0, true);
+    case CMD_WINDOW_RESTORE:
+        MdiCommand(c, WM_MDIRESTORE, (WPARAM)c.child, 0, true);
+        UpdateToolbarButtons(c.vi);
+        return 0;
+    case CMD_WINDOW_NEXT:
+    case CMD_WINDOW_PREVIOUS:
+        return MdiCommand(c, WM_MDINEXT, (WPARAM)c.child, id == CMD_WINDOW_PREVIOUS ? 1 : 0, false);
     case CMD_WINDOW_CLOSEALL:
         return CloseAllCommand(c, false);
     case CMD_CLOSE_ALL:
         return CloseAllCommand(c, true);
+
+    // ---- bars and floating windows ----
+    case CMD_SHOW_BRUSHES: case CMD_SHOW_COLORBAR: case CMD_SHOW_DENSITOMETER:
+    case CMD_SHOW_TOOLBAR: case CMD_SHOW_TOOLBOX: case CMD_SHOW_STATUSBAR:
+    case CMD_SHOW_TASKMAN: case CMD_SHOW_LAYERS:
+        return BarCommand(c);
+    case CMD_SHOW_IMAGEINFO:
+        if (!c.guard(id))
+            return 0;
+        ImageInfoCommand(c.vi);
+        c.record(id);
+        return 0;
+
+    // ---- hover tips (sent by nothing in the shipped interface) ----
+    case CMD_HOVER_TIPS:
+        TooltipsEnable(TipsEnabled != 0 ? 1 : 0);
+        return 0;
+
+    // ---- help ----
+    case CMD_HELP_CONTENTS: case CMD_HELP_SEARCH: case CMD_HELP_ONHELP: case CMD_HELP_FIND:
+    case CMD_HELP_CONTEXT:
+        return HelpCommand(c);
 
     // ---- ids handed on under another id ----
     case CMD_EDIT_APPLY_TOOL:
@@ -594,7 +877,7 @@ int Dispatch(Cmd &c)
     case CMD_SHOW_LASSOEDIT:
         if (c.draw())
             return FrameCommand(c.view, c.message, c.with(CMD_LAYERS_SHOW), c.lParam);
-        return DefaultPath(c, id);
+        return BarCommand(c);
     case CMD_VIEW_OUTLINE:
     case CMD_VIEW_LAYOUT:
         if (!c.draw())
@@ -610,6 +893,13 @@ int Dispatch(Cmd &c)
     }
     if (id >= CMD_APPLY_EFX_BUTTONS_FIRST && id <= CMD_APPLY_EFX_BUTTONS_LAST)
         return DefaultPath(c, CMD_APPLY_EFX);
+    if (id >= CMD_NODE_FIRST && id <= CMD_NODE_LAST) {
+        // The node editor's commands go to the router in either mode.
+        int r = (int)FrameRouter(c.view, c.message, c.wParam, c.lParam);
+        UpdateToolbarButtons(c.vi);
+        c.record(id);
+        return r;
+    }
     return DefaultPath(c, id);
 }
 

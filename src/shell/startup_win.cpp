@@ -168,7 +168,7 @@ int AppStartupInit(void)
     ShowPaletteBar();
     RECT client;
     GetClientRect(FrameWindow, &client);
-    int toolbarHeight = ToolbarLayout(client.right);
+    int toolbarHeight = SizeToolbar(client.right);
     int statusHeight = LayoutFrameBars(FrameWindow, WM_SIZE, SIZE_RESTORED,
                                        MAKELPARAM(client.right, client.bottom));
     MoveWindow(MdiClientWindow, 0, toolbarHeight, client.right,
@@ -421,7 +421,7 @@ static void FrameOnSize(HWND frame, WPARAM wp, LPARAM lp)
 {
     int width = LOWORD(lp), height = HIWORD(lp);
     int statusHeight = LayoutFrameBars(frame, WM_SIZE, wp, lp);
-    int toolbarHeight = ToolbarLayout(width);
+    int toolbarHeight = SizeToolbar(width);
     if (MdiClientWindow)
         MoveWindow(MdiClientWindow, 0, toolbarHeight, width, height - toolbarHeight - statusHeight, TRUE);
     SaveFrameRect(frame, nullptr);

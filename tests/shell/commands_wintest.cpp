@@ -390,7 +390,6 @@ TEST_F(CommandsTest, RemappedIdsReachTheRouterUnderTheirNewId)
         { 6109, Bit(AQ_WORLD_CONTENT), 6111 },   // apply tool selects all
         { 6120, Bit(AQ_OBJ_CLIPBOARD), 6104 },   // paste objects
         { 2611, Bit(AQ_ANY_SELECTED), 6113 },    // new lasso: next object
-        { 6510, 0, 6518 },                       // lasso box: layers toolbox
         { 6049, 0, 6000 },                       // new objects empty the world
         { 6700, 0, 6027 },                       // outline and layout views
         { 6701, 0, 6027 },
