@@ -21,6 +21,7 @@ for target in "${targets[@]}"; do
     case $target in
         tga_fuzz)  cp "$root"/tests/data/codecs/*.tga "$corpus/" ;;
         tiff_fuzz) cp "$root"/tests/data/codecs/*.tif "$corpus/" ;;
+        pcx_fuzz)  cp "$root"/tests/data/libfiles/*.pcx "$corpus/" ;;
         config_fuzz) cp "$root"/tests/data/pv_defaults.ini "$corpus/" 2>/dev/null || true ;;
     esac
     echo "fuzzing $target for ${seconds}s"
