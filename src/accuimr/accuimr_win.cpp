@@ -186,8 +186,12 @@ static int WicDecode(const std::vector<u8> &bytes, int page, LibPicture *pic, in
         return ACCU_ERR_CORRUPT;
     if ((u64)w * h > LIB_MAX_PIXELS)
         return ACCU_ERR_MEMORY;
+    // GIF keeps no resolution (the Imaging Component makes one up).
+    GUID container = {};
+    decoder->GetContainerFormat(&container);
     double dx = 0, dy = 0;
-    if (SUCCEEDED(frame->GetResolution(&dx, &dy)) && dx > 0 && dy > 0 && dx < 100000 && dy < 100000) {
+    if (!SameGuid(container, GUID_ContainerFormatGif)
+        && SUCCEEDED(frame->GetResolution(&dx, &dy)) && dx > 0 && dy > 0 && dx < 100000 && dy < 100000) {
         pic->lp_xDpm = (u32)(dx * 39.37007874015748 + 0.5);
         pic->lp_yDpm = (u32)(dy * 39.37007874015748 + 0.5);
     }
@@ -660,6 +664,8 @@ ACCUAPI int __stdcall AccuLibWriteFile(HANDLE file, const BITMAPINFO *info, int 
         return ACCU_ERR_DEPTH;
     u32 bits = info->bmiHeader.biBitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        return ACCU_ERR_DEPTH;
+    if (formatId == ACCU_GIF && bits > 8)
         return ACCU_ERR_DEPTH;
     LibPicture pic;
     int e = LibPictureAlloc(&pic, (u32)info->bmiHeader.biWidth, (u32)info->bmiHeader.biHeight, bits);

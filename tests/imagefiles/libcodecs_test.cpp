@@ -87,7 +87,7 @@ LibPicture Make(Kind k, u32 bits)
     return pic;
 }
 
-std::vector<u8> RawRgb(Kind k)
+[[maybe_unused]] std::vector<u8> RawRgb(Kind k)
 {
     std::vector<u8> raw;
     for (u32 y = 0; y < (u32)H; y++)
