@@ -145,6 +145,7 @@ struct VirtualImage {
     void *vi_pageSetup;
     VIRowFilterFn vi_rowFilter;
     LayerTable *vi_layerTables[2];
+    void *vi_printSetup;         // the window's PRINTDLG (MemAlloc'ed), or null
 };
 
 // The record of an image window (the edit window or its view); null for a
