@@ -17,6 +17,10 @@
 #include "imagefiles/fmtos.h"
 #include "imagefiles/fmttable.h"
 #include "shell/framehelp.h"
+#include "imagefiles/filedlgids.h"
+#include "imagefiles/saveopts.h"
+#include "zidez/zidez.h"
+#include <initializer_list>
 
 namespace {
 
@@ -219,6 +223,11 @@ TEST_F(ExportTest, LongPathsAskBeforeReplacing)
     ASSERT_GT(now.size(), 54u);
     EXPECT_EQ('B', now[0]);
     EXPECT_EQ('M', now[1]);
+    // The library's reads take such a path too.
+    ImageFileInfo info = {};
+    ASSERT_EQ(0, AccuReadFileInfo(path.c_str(), &info));
+    EXPECT_EQ(16u, info.fi_width);
+    EXPECT_EQ(10u, info.fi_height);
     DeleteFileA(path.c_str());
 }
 
@@ -239,3 +248,120 @@ TEST_F(ExportTest, PrintDialogRunsThroughItsSeam)
     EXPECT_EQ(0, PrintDialog(nullptr, 0));
     PrintDlgSeam = PrintDlgA;
 }
+
+// {==== the save options and page dialogs, driven by messages
+
+namespace {
+
+// Runs the real dialog; once it is set up, `Drive` clicks its controls,
+// records what it sees and ends it with OK.
+void (*Drive)(HWND dlg);
+DLGPROC RealProc;
+
+INT_PTR CALLBACK DrivenProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+{
+    INT_PTR r = RealProc(dlg, msg, wp, lp);
+    if (msg == WM_INITDIALOG)
+        PostMessageA(dlg, WM_APP, 0, 0);
+    else if (msg == WM_APP) {
+        Drive(dlg);
+        SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+    }
+    return r;
+}
+
+INT_PTR RunDriven(HINSTANCE instance, int templateId, HWND parent, DLGPROC proc, LPARAM param)
+{
+    RealProc = proc;
+    return DialogBoxParamA(instance, MAKEINTRESOURCEA(templateId), parent, DrivenProc, param);
+}
+
+void Click(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id)); }
+bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
+
+std::vector<int> Seen;
+
+} // namespace
+
+TEST_F(ExportTest, SaveOptionsDialogsFollowTheirControls)
+{
+    ModalDialogSeam = RunDriven;
+    // TGA: 16 bits offer None and Diffusion; Grayscale disables all dithering.
+    SaveOptions o = {};
+    o.so_words[SO_TYPE] = 0;
+    o.so_words[SO_BITS] = 32;
+    o.so_words[SO_PHOTOMETRIC] = 1;
+    Drive = [](HWND dlg) {
+        Seen.clear();
+        Click(dlg, IDC_SO_BITS16);
+        Seen = { Enabled(dlg, IDC_SO_DITHER_NONE), Enabled(dlg, IDC_SO_DITHER_FIXED), Enabled(dlg, IDC_SO_DITHER_DIFFUSE),
+                 (int)IsDlgButtonChecked(dlg, IDC_SO_DITHER_NONE) };
+        Click(dlg, IDC_SO_GREY);
+        for (int id : { IDC_SO_DITHER_NONE, IDC_SO_DITHER_FIXED, IDC_SO_DITHER_DIFFUSE })
+            Seen.push_back(Enabled(dlg, id));
+        Click(dlg, IDC_SO_RLE_YES);
+    };
+    ASSERT_EQ(1, ImageSaveOptionsDialog(FrameWindow, &o));
+    EXPECT_EQ((std::vector<int>{ 1, 0, 1, 1, 0, 0, 0 }), Seen);
+    EXPECT_EQ(16u, o.so_words[SO_BITS]);
+    EXPECT_EQ(0u, o.so_words[SO_PHOTOMETRIC]);
+    EXPECT_EQ(1u, o.so_words[SO_COMPRESSION]);
+
+    // JPEG: typing 75 sets the quality and moves the slider.
+    o = {};
+    o.so_words[SO_TYPE] = 4;
+    o.so_words[SO_QUALITY] = 50;
+    Drive = [](HWND dlg) {
+        const i32 *v = (const i32 *)SendDlgItemMessageA(dlg, IDC_SO_QUALITY, ZSM_GETVALUE, 0, 0);
+        Seen = { v ? *v : -1 };
+        SetDlgItemTextA(dlg, IDC_SO_QUALITY_EDIT, "75");
+        v = (const i32 *)SendDlgItemMessageA(dlg, IDC_SO_QUALITY, ZSM_GETVALUE, 0, 0);
+        Seen.push_back(v ? *v : -1);
+    };
+    ASSERT_EQ(1, ImageSaveOptionsDialog(FrameWindow, &o));
+    EXPECT_EQ((std::vector<int>{ 50, 75 }), Seen);
+    EXPECT_EQ(75u, o.so_words[SO_QUALITY]);
+    EXPECT_EQ(24u, o.so_words[SO_BITS]);
+
+    // The grey-only and CMYK TIFF layouts do not exist: -1, record unchanged.
+    o = {};
+    o.so_words[SO_TYPE] = 1;
+    o.so_words[SO_PHOTOMETRIC] = 2;
+    o.so_words[SO_BITS] = 24;
+    EXPECT_EQ(-1, ImageSaveOptionsDialog(FrameWindow, &o));
+    EXPECT_EQ(24u, o.so_words[SO_BITS]);
+    o.so_words[SO_FLAGS] = SO_GREY_ONLY;
+    EXPECT_EQ(-1, ImageSaveOptionsDialog(FrameWindow, &o));
+    // PSD needs no dialog.
+    o = {};
+    o.so_words[SO_TYPE] = 29;
+    EXPECT_EQ(1, ImageSaveOptionsDialog(FrameWindow, &o));
+    EXPECT_EQ(24u, o.so_words[SO_BITS]);
+}
+
+TEST_F(ExportTest, PageQuestionOfAMultiPageFile)
+{
+    std::string gif = std::string(PV_TEST_DATA) + "/libfiles/pil-mapped8-pages3.gif";
+    ModalDialogSeam = RunDriven;
+    Drive = [](HWND dlg) {
+        char text[200] = {};
+        GetDlgItemTextA(dlg, IDC_PAGE_TEXT, text, sizeof text);
+        Seen = { std::strstr(text, "Contains 3 Image Pages") != nullptr };
+        i32 v = 3;
+        SendDlgItemMessageA(dlg, IDC_PAGE_SPIN, ZSM_SETVALUE, 0, (LPARAM)&v);
+    };
+    int page = -1;
+    EXPECT_EQ(1, AskImagePage(gif.c_str(), &page, 1));
+    EXPECT_EQ(2, page);
+    EXPECT_EQ(std::vector<int>{ 1 }, Seen);
+    EXPECT_EQ(1025, ImageFileUsesLibrary(gif.c_str(), FMT_TYPE_GIF, 1));
+    EXPECT_EQ(1, ImageFileUsesLibrary(gif.c_str(), FMT_TYPE_GIF, 0));
+    ModalDialogSeam = [](HINSTANCE, int, HWND, DLGPROC, LPARAM) -> INT_PTR { return 2; };
+    EXPECT_EQ(-1, AskImagePage(gif.c_str(), &page, 1));
+    std::string pcx = std::string(PV_TEST_DATA) + "/libfiles/pil-rgb24.pcx";
+    page = 5;
+    EXPECT_EQ(0, AskImagePage(pcx.c_str(), &page, 1));
+    EXPECT_EQ(0, page);
+}
+
+// }==== the save options and page dialogs
