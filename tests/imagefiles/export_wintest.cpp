@@ -15,6 +15,7 @@
 #include "imagefiles/filedlg.h"
 #include "imagefiles/fmtfile.h"
 #include "imagefiles/fmtos.h"
+#include "imagefiles/fmtprocs.h"
 #include "imagefiles/fmttable.h"
 #include "shell/framehelp.h"
 #include "imagefiles/filedlgids.h"
