@@ -25,6 +25,7 @@
 #include "shell/report.h"
 #include "shell/statusbar.h"
 #include "shell/tasks.h"
+#include "shell/settings.h"
 #include "shell/threaddata.h"
 #include "shell/winplace.h"
 #include <cstdio>
@@ -275,6 +276,23 @@ int AccuSaveImage(TaskDesc *task)
         bool saveAs = task->tk_command == CMD_EXPORT;
         char target[PV_MAX_PATH];
         std::snprintf(target, sizeof target, "%s", saveAs ? job->ej_path : vi->vi_path);
+        SettingsBlock *settings = ThreadSettings();
+        if (!saveAs && settings && settings->sb_backupMode == 0 && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES) {
+            // A plain save keeps the previous content under the .BAK name.
+            char bak[PV_MAX_PATH];
+            std::snprintf(bak, sizeof bak, "%s", target);
+            char *dot = std::strrchr(bak, '.'), *slash = std::strrchr(bak, '\\');
+            if (dot && (!slash || dot > slash))
+                *dot = 0;
+            size_t n = std::strlen(bak);
+            std::snprintf(bak + n, sizeof bak - n, ".BAK");
+            DeleteFileA(bak);
+            if (!MoveFileA(target, bak)) {
+                SaveLastError(PV_ERR_SYSTEM);
+                ReportError(PV_ERR_SYSTEM, vi->vi_path);
+                break;
+            }
+        }
         if (TempFileReplace(temp, target) != 0) {
             ReportError(PV_ERR_SYSTEM, target);
             break;
