@@ -68,6 +68,17 @@ int  AskImagePage(const char *path, int *page, int ask);
 INT_PTR ImagePageDialog(HWND owner, int *value);
 INT_PTR PhotoCDOptionsDialog(HWND owner, int *index);
 
+// The open dialog's preview read: the picture box's client size becomes
+// *width x *height, *buffer (MemAlloc'ed, 4 bytes a pixel, B, G, R, 0, the
+// bottom row first) is filled with the window colour and the file's first
+// image fitted and centred by the pixel aspects. 1 finished (*buffer null
+// after a failure), 0 when stopped by `abort`, the library was busy or the
+// control is gone. abort (may be null) is polled at every step and by the
+// library's load.
+int  AccuPreviewFile(HWND control, const char *path, int (*abort)(void), u8 **buffer, u32 *width, u32 *height);
+// The pixel aspects of the preview (percent): files without one, the screen.
+extern u16 DefaultPreviewAspect, ScreenPreviewAspect;
+
 // How a file of a type is read: 0 natively, 1 through the library, 1025
 // through the library with a page to choose (askPage).
 int  ImageFileUsesLibrary(const char *path, int type, int askPage);

@@ -436,3 +436,114 @@ int ImageFileUsesLibrary(const char *path, int type, int askPage)
     }
     return lib;
 }
+
+// {==== the preview read
+
+u16 DefaultPreviewAspect = 100, ScreenPreviewAspect = 100;
+
+namespace {
+struct PreviewAbort { int (*pa_abort)(void); int pa_stopped; };
+}
+
+static int __stdcall AccuAbortCallback(void *user, int)
+{
+    PreviewAbort *a = (PreviewAbort *)user;
+    if (a->pa_abort && a->pa_abort()) {
+        a->pa_stopped = 1;
+        return -1;
+    }
+    return 0;
+}
+
+int AccuPreviewFile(HWND control, const char *path, int (*abort)(void), u8 **buffer, u32 *width, u32 *height)
+{
+    if (!buffer || !width || !height)
+        return 0;
+    *buffer = nullptr;
+    PreviewAbort pa = { abort, 0 };
+    auto stopped = [&pa]() { return pa.pa_stopped || (pa.pa_abort && pa.pa_abort()); };
+    if (stopped() || !TakeLibrary(true))
+        return 0;
+    int result = 1;
+    bool failed = true;
+    INT_PTR image = -1;
+    HGLOBAL g = nullptr;
+    const u8 *dib = nullptr;
+    u8 *row = nullptr;
+    do {
+        i32 info[ACCU_INFO_WORDS] = {};
+        if (AccuLibFileInfo(path, info) < 0 || stopped())
+            break;
+        RECT r;
+        if (!control || !IsWindow(control) || !GetClientRect(control, &r) || r.right <= 0 || r.bottom <= 0) {
+            result = 0;
+            break;
+        }
+        u32 cw = (u32)r.right, ch = (u32)r.bottom;
+        *width = cw;
+        *height = ch;
+        u8 *buf = (u8 *)MemAlloc((size_t)cw * ch * 4);
+        if (!buf)
+            break;
+        *buffer = buf;
+        COLORREF bg = GetSysColor(COLOR_WINDOW);
+        for (size_t i = 0; i < (size_t)cw * ch; i++) {
+            buf[i * 4] = GetBValue(bg);
+            buf[i * 4 + 1] = GetGValue(bg);
+            buf[i * 4 + 2] = GetRValue(bg);
+            buf[i * 4 + 3] = 0;
+        }
+        u32 aspect = info[6] > 0 && info[7] > 0 ? (u32)((i64)info[6] * 100 / info[7]) : DefaultPreviewAspect;
+        u32 pw, ph;
+        AccuPreviewFit(cw, ch, (u32)info[1], (u32)info[2], aspect, ScreenPreviewAspect, &pw, &ph);
+        if (!pw || !ph)
+            break;
+        AccuLibSetLoadSize((int)pw, (int)ph);
+        AccuLibSetProgress(&pa, AccuAbortCallback, 1);
+        image = AccuLibLoadFile(path);
+        AccuLibSetProgress(nullptr, nullptr, 0);
+        if (pa.pa_stopped) {
+            result = 0;
+            break;
+        }
+        if (image < 0 || stopped())
+            break;
+        int w = 0, h = 0, bits = 0;
+        g = AccuLibGetDIB(image, &w, &h, &bits);
+        dib = g ? (const u8 *)GlobalLock(g) : nullptr;
+        AccuDibLayout l;
+        if (!dib || !AccuDibFind(dib, GlobalSize(g), &l))
+            break;
+        size_t cells = l.dl_width > l.dl_packed ? l.dl_width : l.dl_packed;
+        row = (u8 *)MemAlloc(cells * 4);
+        if (!row)
+            break;
+        u32 y0 = (ch - (ph < ch ? ph : ch)) / 2, x0 = (cw - (pw < cw ? pw : cw)) / 2;
+        u32 rows = l.dl_height < ch - y0 ? l.dl_height : ch - y0;
+        u32 cols = l.dl_width < cw - x0 ? l.dl_width : cw - x0;
+        for (u32 y = 0; y < rows; y++) {
+            std::memcpy(row, dib + l.dl_pixelOffset + (size_t)y * l.dl_stride, l.dl_packed);
+            if (l.dl_hasTable)
+                ExpandPaletteRow(row, l.dl_table, (i32)l.dl_width, (int)l.dl_bits);
+            else
+                ConvertRowDepth(row, (i32)l.dl_width, (int)((l.dl_bits + 7) / 8), ROW_LAYOUT_32BIT);
+            std::memcpy(buf + ((size_t)(y0 + y) * cw + x0) * 4, row, (size_t)cols * 4);
+        }
+        failed = false;
+    } while (false);
+    if (stopped())
+        result = 0;
+    MemFree(row);
+    if ((failed || result == 0) && *buffer) {
+        MemFree(*buffer);
+        *buffer = nullptr;
+    }
+    if (dib)
+        GlobalUnlock(g);
+    if (image >= 0)
+        AccuLibFreeImage(image);
+    ReleaseLibrary();
+    return result;
+}
+
+// }==== the preview read

@@ -12,6 +12,8 @@
 #include "accuimr/accuimr.h"
 #include "imagefiles/accubridge.h"
 #include "imagefiles/fmtprocs.h"
+#include "imagefiles/libcodecs.h"
+#include "shell/mem.h"
 #include "imagestore/newimage.h"
 
 namespace {
@@ -283,3 +285,43 @@ TEST(AccuLibrary, WriteEndsWhenARowIsRefusedAndRefusesUnknownIds)
 }
 
 // }==== writing
+
+TEST(AccuLibrary, PreviewFitsAndCentresTheImage)
+{
+    // A 100 x 50 picture: left half red, right half blue.
+    LibPicture pic;
+    ASSERT_EQ(LIB_OK, LibPictureAlloc(&pic, 100, 50, 24));
+    for (u32 y = 0; y < 50; y++)
+        for (u32 x = 0; x < 100; x++)
+            LibRow(&pic, y)[x * 3 + (x < 50 ? 2 : 0)] = 255;
+    std::vector<u8> bytes;
+    ASSERT_EQ(LIB_OK, BmpEncode(pic, false, &bytes));
+    CreateDirectoryA(OutDir().c_str(), nullptr);
+    std::string path = OutDir() + "/preview-100x50.bmp";
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n;
+    WriteFile(f, bytes.data(), (DWORD)bytes.size(), &n, nullptr);
+    CloseHandle(f);
+
+    HWND box = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 56, 60, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, box);
+    u8 *buffer = nullptr;
+    u32 w = 0, h = 0;
+    ASSERT_EQ(1, AccuPreviewFile(box, path.c_str(), nullptr, &buffer, &w, &h));
+    ASSERT_NE(nullptr, buffer);
+    EXPECT_EQ(56u, w);
+    EXPECT_EQ(60u, h);
+    COLORREF bg = GetSysColor(COLOR_WINDOW);
+    auto at = [&](u32 x, u32 y) { return buffer + ((size_t)y * w + x) * 4; };
+    EXPECT_EQ(GetRValue(bg), at(0, 15)[2]);          // above the picture: the window colour
+    EXPECT_EQ(255, at(0, 16)[2]);                    // its first row, red at the left
+    EXPECT_EQ(255, at(55, 43)[0]);                   // its last row, blue at the right
+    EXPECT_EQ(GetRValue(bg), at(0, 44)[2]);
+    MemFree(buffer);
+
+    // Stopped by the user: 0 and no buffer.
+    EXPECT_EQ(0, AccuPreviewFile(box, path.c_str(), [] { return 1; }, &buffer, &w, &h));
+    EXPECT_EQ(nullptr, buffer);
+    DestroyWindow(box);
+    DeleteFileA(path.c_str());
+}
