@@ -366,3 +366,25 @@ TEST_F(ExportTest, PageQuestionOfAMultiPageFile)
 }
 
 // }==== the save options and page dialogs
+
+TEST_F(ExportTest, ObjectFileDialogAddsItsExtension)
+{
+    std::string dir = OutDir();
+    for (char &c : dir)
+        if (c == '/') c = '\\';
+    TypedName = dir + "\\drawing";
+    char path[PV_MAX_PATH] = "";
+    ASSERT_EQ(1, ObjectFileDialog(path, 6017));
+    EXPECT_STREQ((dir + "\\drawing.skt").c_str(), path);
+    // Opening a missing file is refused with its message; the hook then cancels.
+    TypedName = dir + "\\missing.skt";
+    FileDialogTestSeam = [](HWND dlg, OPENFILENAMEA *) {
+        SetDlgItemTextA(dlg, 1152, TypedName.c_str());
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+        PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(2, ObjectFileDialog(path, 6002));
+    ASSERT_EQ(1u, Boxes.size());
+    EXPECT_NE(std::string::npos, Boxes[0].find("File Not Found"));
+    Boxes.clear();
+}
