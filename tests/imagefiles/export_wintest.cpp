@@ -388,3 +388,43 @@ TEST_F(ExportTest, ObjectFileDialogAddsItsExtension)
     EXPECT_NE(std::string::npos, Boxes[0].find("File Not Found"));
     Boxes.clear();
 }
+
+TEST_F(ExportTest, BusyLibraryAsksBeforeASaveAndStopsTheInformationRead)
+{
+    Open(12, 8);
+    FillCube();
+    // Another thread holds the library.
+    ImageLibMutex = ImageFileMutexOpen(ImageLibMutex);
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr), done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    struct Hold { HANDLE held, done; } hold = { held, done };
+    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+        Hold *h = (Hold *)p;
+        WaitForSingleObject(ImageLibMutex, INFINITE);
+        SetEvent(h->held);
+        WaitForSingleObject(h->done, INFINITE);
+        ReleaseMutex(ImageLibMutex);
+        return 0;
+    }, &hold, 0, nullptr);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held, 5000));
+
+    ImageFileInfo info = {};
+    EXPECT_EQ(-2, AccuReadFileInfo((std::string(PV_TEST_DATA) + "/libfiles/pil-rgb24.pcx").c_str(), &info));
+    std::string path = OutDir() + "\\busy.bmp";
+    DeleteFileA(path.c_str());
+    TypedName = path;
+    MessageBoxSeam = [](PvHandle, const char *text, const char *, u32) -> int {
+        Boxes.push_back(text ? text : "");
+        return PV_IDCANCEL;
+    };
+    EXPECT_EQ(1, ExportImageCommand(view, 6006));
+    ASSERT_EQ(1u, Boxes.size());
+    EXPECT_NE(std::string::npos, Boxes[0].find("Busy Processing Another File"));
+    Boxes.clear();
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str()));
+    EXPECT_FALSE(LeftoverTemp(OutDir()));
+    SetEvent(done);
+    WaitForSingleObject(thread, 5000);
+    CloseHandle(thread);
+    CloseHandle(held);
+    CloseHandle(done);
+}
