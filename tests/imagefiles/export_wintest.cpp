@@ -428,3 +428,43 @@ TEST_F(ExportTest, BusyLibraryAsksBeforeASaveAndStopsTheInformationRead)
     CloseHandle(held);
     CloseHandle(done);
 }
+
+TEST_F(ExportTest, OpenImageAsksForThePageAndOpensNothing)
+{
+    static DWORD filterSeen;
+    TypedName = std::string(PV_TEST_DATA) + "/libfiles/pil-mapped8-pages3.gif";
+    for (char &c : TypedName)
+        if (c == '/') c = '\\';
+    FileDialogTestSeam = [](HWND dlg, OPENFILENAMEA *ofn) {
+        filterSeen = ofn->nFilterIndex;
+        SetDlgItemTextA(dlg, 1152, TypedName.c_str());
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    };
+    static int pagesAsked;
+    pagesAsked = 0;
+    ModalDialogSeam = [](HINSTANCE, int id, HWND, DLGPROC, LPARAM param) -> INT_PTR {
+        if (id == IDD_IMAGE_PAGE) {
+            pagesAsked = *(int *)param;
+            *(int *)param = 2;
+        }
+        return 1;
+    };
+    OpenFilterIndex = 0;
+    int windows = 0;
+    EnumChildWindows(MdiClientWindow, [](HWND, LPARAM n) -> BOOL { ++*(int *)n; return TRUE; }, (LPARAM)&windows);
+    ASSERT_EQ(1, OpenImageCommand(nullptr, 6001));
+    EXPECT_EQ(7u, filterSeen);                 // "All Images" when none was remembered
+    EXPECT_EQ(7, OpenFilterIndex);
+    EXPECT_EQ(3, pagesAsked);
+    EXPECT_EQ(1u, ThreadSettings()->sb_imageNumber);
+    EXPECT_EQ((u32)FMT_TYPE_GIF, ThreadSettings()->sb_fileType);
+    EXPECT_STREQ(TypedName.c_str(), ThreadSettings()->sb_imageFile);
+    for (int i = 0; i < 40; i++) {              // the task ends; its completion runs here
+        Pump();
+        Sleep(25);
+    }
+    int after = 0;
+    EnumChildWindows(MdiClientWindow, [](HWND, LPARAM n) -> BOOL { ++*(int *)n; return TRUE; }, (LPARAM)&after);
+    EXPECT_EQ(windows, after);                  // no window was opened
+    ThreadSettings()->sb_imageFile[0] = 0;
+}
