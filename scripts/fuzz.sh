@@ -95,6 +95,7 @@ for target in "${targets[@]}"; do
             extra=(-dict="$work/queue.dict") ;;
         poly_fuzz) poly_seeds "$corpus" ;;
         dib_fuzz)  cp "$root"/src/resources/toolbar/*.bmp "$corpus/" ;;
+        pcx_fuzz)  cp "$root"/tests/data/libfiles/*.pcx "$corpus/" ;;
     esac
     if [ -z "$(ls -A "$corpus")" ]; then
         echo "no seeds for $target" >&2

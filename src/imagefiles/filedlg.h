@@ -13,3 +13,18 @@ struct VirtualImage;
 // 1 OK, 2 cancelled or failed.
 int ImageFileDialog(HWND owner, char *path, VirtualImage *vi, char *dir, int mode,
                     const char *title, int *filterIndex, int *formatIndex, u32 requireMask);
+
+// The generic file dialog ("RWFILE"): path (PV_MAX_PATH, in/out), dir
+// (in/out, or null), default extension, mode (1 save, else open), title,
+// filter string, filterIndex (in/out, or null). 1 OK, 2 otherwise.
+int FileDialog(HWND owner, char *path, char *dir, const char *defExt, int mode, const char *title,
+               const char *filter, int *filterIndex);
+// The "File Information" box of a file (busy: the library could not be asked).
+void FormatFileInfoText(const char *path, int busy);
+
+// Seams for tests: called at the end of each file dialog's set-up (a test
+// types a name and posts IDOK); the print dialog's call (PrintDlgA).
+struct tagOFNA;
+extern void (*FileDialogTestSeam)(HWND dialog, struct tagOFNA *ofn);
+struct tagPDA;
+extern BOOL (WINAPI *PrintDlgSeam)(struct tagPDA *pd);

@@ -1,4 +1,5 @@
 // preview_win.cpp - the open dialog's thumbnail preview.
+#include "imagefiles/accubridge.h"
 #include "imagefiles/preview.h"
 #include "imagefiles/filecmds.h"
 #include "imagefiles/fmtprocs.h"
@@ -111,7 +112,15 @@ int PreviewBuild(PreviewRecord *record, const char *path)
         }
         MemFree(vi->vi_formatState);
     } else {
-        result = AccuPreviewFile(record, path);
+        u8 *pixels = nullptr;
+        u32 w = 0, h = 0;
+        result = AccuPreviewFile((HWND)record->pr_box, path, CheckUserAbort, &pixels, &w, &h);
+        if (result == 1 && pixels) {
+            record->pr_pixels = pixels;
+            record->pr_width = (i32)w;
+            record->pr_height = (i32)h;
+            record->pr_bitsPerPixel = 32;
+        }
     }
     record->pr_path = nullptr;
     MemFree(vi);

@@ -6,6 +6,7 @@
 // both windows refuse input; keys typed into the edit window go to the
 // task's thread (Escape cancels it).
 #include "imagestore/imgwin.h"
+#include <commdlg.h>
 #include "imagestore/display.h"
 #include "imagestore/winpalette.h"
 #include "imagestore/guides.h"
@@ -217,6 +218,13 @@ void DestroyImageContext(HWND view)
         vi->vi_viewDC = nullptr;
     }
     ObjWorldFree(vi->vi_objWorld);
+    if (PRINTDLGA *pd = (PRINTDLGA *)vi->vi_printSetup) {
+        if (pd->hDevMode)
+            GlobalFree(pd->hDevMode);
+        if (pd->hDevNames)
+            GlobalFree(pd->hDevNames);
+        MemFree(pd);
+    }
     SetWindowLongPtrA(view, IMGWIN_LONG_RECORD, 0);
     HWND child = GetParent(view);
     if (child && RecordOf(child) == vi)

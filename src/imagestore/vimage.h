@@ -150,6 +150,7 @@ struct VirtualImage {
     u32 vi_channelMask;          // set bits protect channels (rowmerge.h bit order)
     i32 vi_noise[4];             // noise amplitude per channel, 0 = none
     void *vi_maskPlane;          // the image's mask plane; nothing creates one yet
+    void *vi_printSetup;         // the window's PRINTDLG (MemAlloc'ed), or null
 };
 
 // The record of an image window (the edit window or its view); null for a

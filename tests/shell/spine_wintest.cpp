@@ -205,6 +205,11 @@ TEST_F(SpineTest, ReportsAMissingControlLibrary)
     CreateDirectoryA(dir, nullptr);
     wsprintfA(exe, "%s\\pictavore.exe", dir);
     ASSERT_TRUE(CopyFileA(ExePath, exe, FALSE));
+    // The image-format library is imported at load time: it goes along.
+    const char *lib = PV_BIN_DIR "/accuimr5.dll";
+    char libCopy[MAX_PATH];
+    wsprintfA(libCopy, "%s\\accuimr5.dll", dir);
+    ASSERT_TRUE(CopyFileA(lib, libCopy, FALSE));
     STARTUPINFOA si = { sizeof si };
     PROCESS_INFORMATION pi = {};
     ASSERT_TRUE(CreateProcessA(exe, nullptr, nullptr, nullptr, FALSE, 0, nullptr, dir, &si, &pi));
@@ -224,6 +229,7 @@ TEST_F(SpineTest, ReportsAMissingControlLibrary)
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 20000));
     DeleteFileA(exe);
+    DeleteFileA(libCopy);
     RemoveDirectoryA(dir);
 }
 
