@@ -2,8 +2,6 @@
 #include "objects/objrouter.h"
 
 LRESULT ObjChildProc(HWND, UINT, WPARAM, LPARAM) { return 1; }
-void ObjWorldFree(ObjWorld *) {}
 int  ObjWorldHasContent(const ObjWorld *) { return 0; }
 int  ObjHasSelection(const VirtualImage *) { return 0; }
-int  LayerTablesCreate(VirtualImage *, int) { return 0; }
 const char *ObjectsFileTitle(const VirtualImage *) { return "(untitled)"; }
