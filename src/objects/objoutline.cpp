@@ -8,6 +8,7 @@
 #include "shell/mem.h"
 
 i32 NodeKeepSelection;
+void (*XorLineTestHook)(i32 x0, i32 y0, i32 x1, i32 y1);
 
 static const char SourceName[] = "objnodes";
 

@@ -13,6 +13,9 @@
 
 struct VirtualImage;
 
+// Test seam: sees every XOR line (window pixels) before it is drawn.
+extern void (*XorLineTestHook)(i32 x0, i32 y0, i32 x1, i32 y1);
+
 // A line in window pixels, the end point excluded; the style has no effect.
 void XorLine(i32 x0, i32 y0, i32 x1, i32 y1, i32 style, VirtualImage *vi);
 // A polyline through count window points (count >= 2).

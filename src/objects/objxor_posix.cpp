@@ -2,8 +2,6 @@
 // no view to draw into; a test may watch the lines through XorLineTestHook.
 #include "objects/objxor.h"
 
-void (*XorLineTestHook)(i32 x0, i32 y0, i32 x1, i32 y1);
-
 void XorLine(i32 x0, i32 y0, i32 x1, i32 y1, i32, VirtualImage *)
 {
     if (XorLineTestHook)

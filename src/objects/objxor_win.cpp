@@ -41,6 +41,8 @@ struct XorContext {
 
 void XorLine(i32 x0, i32 y0, i32 x1, i32 y1, i32, VirtualImage *vi)
 {
+    if (XorLineTestHook)
+        XorLineTestHook(x0, y0, x1, y1);
     XorContext c(vi);
     if (!c.dc)
         return;
@@ -50,6 +52,8 @@ void XorLine(i32 x0, i32 y0, i32 x1, i32 y1, i32, VirtualImage *vi)
 
 void XorPolyline(const PolyPoint *p, i32 count, VirtualImage *vi)
 {
+    for (i32 i = 0; XorLineTestHook && i + 1 < count; i++)
+        XorLineTestHook(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y);
     XorContext c(vi);
     if (!c.dc || count < 2)
         return;

@@ -10,8 +10,6 @@
 #include "objedit/layertable.h"
 #include "shell/report.h"
 
-extern void (*XorLineTestHook)(i32 x0, i32 y0, i32 x1, i32 y1);
-
 namespace {
 
 struct Call {
@@ -65,6 +63,7 @@ protected:
         Invalidated = GridDrawn = RowsBegun = RowsEnded = 0;
         savedBox = MessageBoxSeam;
         MessageBoxSeam = Box;
+        ObjDisplayServicesReset();
         ObjDisplay.ds_render = Render;
         ObjDisplay.ds_outline = Outline;
         ObjDisplay.ds_escPressed = Esc;
