@@ -4,6 +4,7 @@
 #include "imagestore/vimage.h"
 #include "imagestore/viewgeom.h"
 #include "objects/objcurve.h"
+#include "objects/objquery.h"
 #include "objects/objreport.h"
 #include "objects/objrow.h"
 #include "objects/objxor.h"
@@ -693,6 +694,11 @@ void ObjRedrawRect(const ObjRect *rect, VirtualImage *vi)
     ClipNarrowing narrow(vi, { x0, y0, x1, y1 });
     if (narrow.meets)
         ObjDisplayAll(vi, 0);
+}
+
+int ObjWorldShowsOutlines(const VirtualImage *vi)
+{
+    return vi && vi->vi_objWorld && vi->vi_objWorld->ow_outlineView ? 1 : 0;
 }
 
 // ==== layers ====================================================================

@@ -35,11 +35,6 @@ static VirtualImage *ActiveRecord(void)
 
 static HWND List(HWND toolbox) { return GetDlgItem(toolbox, IDC_LAYERS_LIST); }
 
-// "%d:%s" of the record at index (count - index, name).
-static void LineText(const LayerTable *t, i32 index, char *out, size_t size)
-{
-    std::snprintf(out, size, "%d:%s", t->lt_count - index, t->lt_records[index].lr_name);
-}
 
 // ==== the list ==================================================================
 
@@ -53,7 +48,7 @@ void LayersSetExtent(VirtualImage *vi, HWND list)
     int widest = 0;
     for (i32 i = 0; i < t->lt_count; i++) {
         char text[LAYER_NAME_MAX + 16];
-        LineText(t, i, text, sizeof text);
+        LayerLineText(t, i, text, sizeof text);
         SIZE s;
         if (GetTextExtentPoint32A(dc, text, (int)std::strlen(text), &s) && s.cx > widest)
             widest = s.cx;
@@ -152,7 +147,7 @@ void LayerDrawItem(VirtualImage *vi, const DRAWITEMSTRUCT *item)
         x += 14 + 1;
     }
     char text[LAYER_NAME_MAX + 16];
-    LineText(t, index, text, sizeof text);
+    LayerLineText(t, index, text, sizeof text);
     TEXTMETRICA tm;
     GetTextMetricsA(dc, &tm);
     TextOutA(dc, r.left + LAYER_TEXT_X, r.top + ((r.bottom - r.top) - tm.tmHeight) / 2, text, (int)std::strlen(text));

@@ -231,6 +231,11 @@ int LayerColumnClick(LayerTable *t, i32 index, i32 x)
     }
 }
 
+void LayerLineText(const LayerTable *t, i32 index, char *out, size_t size)
+{
+    std::snprintf(out, size, "%d:%s", t->lt_count - index, t->lt_records[index].lr_name);
+}
+
 i32 LayerIdAt(const VirtualImage *vi, i32 index)
 {
     const LayerTable *t = LayerTableOf(vi);

@@ -80,6 +80,9 @@ void LayerRename(VirtualImage *vi, const char *name, i32 index);
 // the notice to send (7320, 7325) or 0; 1 when only the active layer
 // changed.
 int  LayerColumnClick(LayerTable *t, i32 index, i32 x);
+// The list line of the record at index: "%d:%s" with count - index and
+// the name.
+void LayerLineText(const LayerTable *t, i32 index, char *out, size_t size);
 i32  LayerIdAt(const VirtualImage *vi, i32 index);
 i32  LayerIndexOf(const VirtualImage *vi, i32 id);
 i32  LayerNextId(const VirtualImage *vi);
