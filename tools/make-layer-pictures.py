@@ -90,11 +90,11 @@ def noedit(x, y):        # the pencil struck out
 
 
 def visible(x, y):       # an eye: an oval with a pupil
-    dx, dy = (x - 6.5) / 5.5, (y - 6.5) / 3.0
+    dx, dy = (x - 6.5) / 5.8, (y - 6.5) / 3.8
     d = dx * dx + dy * dy
-    if (x - 6.5) ** 2 + (y - 6.5) ** 2 <= 3:
+    if (x - 6.5) ** 2 + (y - 6.5) ** 2 <= 2.5:
         return INK
-    return INK if 0.7 <= d <= 1.0 else None
+    return INK if 0.55 <= d <= 1.05 else None
 
 
 def invisible(x, y):     # a closed eye: one curved line

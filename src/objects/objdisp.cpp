@@ -795,6 +795,11 @@ void ObjSortByLayer(VirtualImage *vi)
     list = sorted;
 }
 
+int ObjLassoMaskRasterise(int, VirtualImage *)
+{
+    return 0;
+}
+
 // ==== render margin =============================================================
 
 i32 ObjRenderMargin(const ObjRecord *o)

@@ -120,6 +120,10 @@ i32  ObjTopUsedLayer(const VirtualImage *vi);
 void ObjDeselectHiddenLayers(VirtualImage *vi);
 void ObjSortByLayer(VirtualImage *vi);
 
+// The lasso-mask rasteriser the lasso rows call: it rasterises nothing
+// (lassos give no mask coverage) and returns 0.
+int  ObjLassoMaskRasterise(int code, VirtualImage *vi);
+
 // The union of two boxes {left, top, right, bottom}; an unset box
 // (left OBJ_BOX_UNSET) counts as empty.
 void ObjRectUnion(i32 out[4], const i32 a[4], const i32 b[4]);

@@ -165,13 +165,22 @@ void ObjPolyListFree(ContourEntry *list)
     MemFree(list);
 }
 
+void ObjNodeGeometryFree(ObjPath *path)
+{
+    if (!path)
+        return;
+    MemFree(path->op_nodes);
+    MemFree(path);
+}
+
 void ObjFreeGeometry(ObjRecord *o)
 {
     if (!o->or_geometry)
         return;
     if (o->or_kind == OBJ_CLOSED_PATH || o->or_kind == OBJ_OPEN_PATH)
-        MemFree(ObjPathOf(o)->op_nodes);
-    MemFree(o->or_geometry);
+        ObjNodeGeometryFree(ObjPathOf(o));
+    else
+        MemFree(o->or_geometry);
     o->or_geometry = nullptr;
 }
 

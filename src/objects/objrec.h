@@ -242,6 +242,8 @@ void ObjAttrFree(ObjAttributes *a);
 ObjRecord *ObjDuplicate(const ObjRecord *src);
 void ObjFree(ObjRecord *o);
 void ObjFreeGeometry(ObjRecord *o);
+// Frees a path's nodes and the path record.
+void ObjNodeGeometryFree(ObjPath *path);
 void ObjPolyListFree(ContourEntry *list);
 
 // Rectangles and ovals: the fixed square, the transform from it, sized and

@@ -46,6 +46,12 @@ int  LayerMove(VirtualImage *vi, HWND toolbox, i32 from);
 // rectangle in screen coordinates; -1 when none.
 i32  LayerItemAtCursor(HWND list, RECT *out, int allowEnd);
 void LayersSetExtent(VirtualImage *vi, HWND list);
+// The selected line's name into the name box.
+void LayersShowSelectedName(HWND toolbox);
+// One 14 x 14 state picture of a line at x, centred in the line.
+void LayerDrawBitmap(HDC dc, const char *name, int x, const RECT &line);
+// The focus back to the active image edit window (or the frame).
+void LayersFocusImage(void);
 
 HWND LayersToolboxCreate(void);
 int  LayersToolboxShow(void);

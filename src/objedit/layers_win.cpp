@@ -58,7 +58,7 @@ void LayersSetExtent(VirtualImage *vi, HWND list)
     SendMessageA(list, LB_SETHORIZONTALEXTENT, (WPARAM)(widest + LAYER_TEXT_X), 0);
 }
 
-static void ShowSelectedName(HWND toolbox)
+void LayersShowSelectedName(HWND toolbox)
 {
     HWND list = List(toolbox);
     LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
@@ -86,7 +86,7 @@ void LayersFillList(VirtualImage *vi, HWND toolbox, i32 selection)
     LayersSetExtent(vi, list);
     SendMessageA(list, LB_SETCURSEL, (WPARAM)selection, 0);
     InvalidateRect(list, nullptr, TRUE);
-    ShowSelectedName(toolbox);
+    LayersShowSelectedName(toolbox);
     SendDlgItemMessageA(toolbox, IDC_LAYERS_DEL, t->lt_count >= 2 ? ZBM_ENABLE : ZBM_GREY, 0, 0);
     LayerNameDirty = 0;
 }
@@ -102,7 +102,7 @@ void LayersToolboxSync(VirtualImage *vi)
     LayersListSync(vi);
 }
 
-static void DrawStateBitmap(HDC dc, const char *name, int x, const RECT &line)
+void LayerDrawBitmap(HDC dc, const char *name, int x, const RECT &line)
 {
     HBITMAP b = (HBITMAP)LoadImageA(AppInstance, name, IMAGE_BITMAP, 0, 0, 0);
     BITMAP info = {};
@@ -143,7 +143,7 @@ void LayerDrawItem(VirtualImage *vi, const DRAWITEMSTRUCT *item)
         (rec.lr_flags & LAYER_VISIBLE) ? "BMP_LAYERS_VISIBLE" : "BMP_LAYERS_INVISIBLE",
     };
     for (const char *p : pictures) {
-        DrawStateBitmap(dc, p, x, r);
+        LayerDrawBitmap(dc, p, x, r);
         x += 14 + 1;
     }
     char text[LAYER_NAME_MAX + 16];
@@ -355,7 +355,7 @@ static LRESULT CALLBACK LayerListSubclassProc(HWND w, UINT message, WPARAM wPara
 
 // ==== the toolbox ===============================================================
 
-static void LayersFocusImage(void)
+void LayersFocusImage(void)
 {
     HWND image = GetActiveImageWindow();
     SetFocus(image ? image : FrameWindow);
@@ -427,7 +427,7 @@ static INT_PTR Command(HWND dialog, WPARAM wParam)
         return TRUE;
     case IDC_LAYERS_LIST:
         if (code == LBN_SELCHANGE) {
-            ShowSelectedName(dialog);
+            LayersShowSelectedName(dialog);
             POINT p;
             GetCursorPos(&p);
             RECT lr;
