@@ -6,6 +6,7 @@
 #include <vector>
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
+#include "objects/objrow.h"
 #include "objects/objxor.h"
 #include "objedit/layertable.h"
 #include "shell/report.h"
@@ -18,6 +19,11 @@ struct Call {
     i32 contours;
     int unionFlag;
     int outlineOnly;
+    const ObjAttributes *attr;
+    i32 nib, fill;
+    u8 shadowOn;
+    int glyphMode;
+    u8 maskBuilding, masked, inverted;
 };
 
 std::vector<Call> Calls;
@@ -34,7 +40,10 @@ int Render(ContourList c, ObjAttributes *a, int, PolyRect *, int, int unionFlag,
     i32 n = 0;
     while (c[n].ce_points)
         n++;
-    Calls.push_back({ o, ObjDisplayStateGet()->ds_shadowPass, n, unionFlag, a->oa_outlineOnly });
+    const ObjRowState *rs = ObjRowStateGet();
+    Calls.push_back({ o, ObjDisplayStateGet()->ds_shadowPass, n, unionFlag, a->oa_outlineOnly, a, a->oa_nibShape,
+                      a->oa_fillKind, a->oa_shadowOn, ObjDisplayStateGet()->ds_glyphMode, rs->ors_maskBuilding,
+                      rs->ors_masked, rs->ors_maskInverted });
     return o == FailOn ? 0 : 1;
 }
 
@@ -322,6 +331,101 @@ TEST_F(Display, LayerQueriesAndSortByLayer)
     a->or_selected = 1;
     ObjDeselectHiddenLayers(&vi);
     EXPECT_EQ(1, deselected);
+}
+
+TEST_F(Display, TextsLendTheirAttributesAndSkipSpaces)
+{
+    ObjRecord *text = ObjNew();
+    text->or_kind = OBJ_TEXT;
+    text->or_layer = 1;
+    const ObjRect unit = { -1, -1, 1, 1 };
+    XformInit(text->or_transform, &unit);
+    text->or_transform->ot_centreX = text->or_transform->ot_centreY = 0;
+    ObjTextRecord *t = (ObjTextRecord *)ObjAlloc(sizeof(ObjTextRecord));
+    t->tr_lineCount = 1;
+    t->tr_lines = (ObjTextLine *)ObjAlloc(sizeof(ObjTextLine));
+    text->or_geometry = t;
+    std::vector<ObjRecord *> glyphs;
+    for (char c : std::string("a b")) {
+        ObjRecord *g = Rect(10 + 20 * (i32)glyphs.size(), 10, 25 + 20 * (i32)glyphs.size(), 30, 1, false);
+        g->or_glyphChar = (u8)c;
+        ObjListAppend(&t->tr_lines[0].tl_glyphs, g);
+        glyphs.push_back(g);
+    }
+    ObjAttributes *a = text->or_attr;
+    a->oa_shadowOn = 1;                      // cast on the background: drawn in the first pass
+    ObjListAppend(&w->ow_active.os_objects, text);
+    ASSERT_EQ(1, ObjDisplayAll(&vi, 0));
+    // Pass 1: the shadow of a and b; pass 2: the fill (no nib, no shadow)
+    // of both, then the edge (no fill) of both.
+    ASSERT_EQ(6u, Calls.size());
+    const ObjRecord *order[6] = { glyphs[0], glyphs[2], glyphs[0], glyphs[2], glyphs[0], glyphs[2] };
+    for (int i = 0; i < 6; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(order[i], Calls[i].object);
+        EXPECT_EQ(a, Calls[i].attr);           // the text's attributes, lent
+        EXPECT_EQ(1, Calls[i].glyphMode);
+        EXPECT_EQ(i < 2, Calls[i].shadowPass != 0);
+    }
+    EXPECT_EQ(1, Calls[0].shadowOn);
+    EXPECT_EQ(OBJ_NIB_NONE, Calls[2].nib);
+    EXPECT_EQ(0, Calls[2].shadowOn);
+    EXPECT_EQ(OBJ_FILL_NONE, Calls[4].fill);
+    EXPECT_EQ(OBJ_NIB_OVAL, Calls[4].nib);
+    // Every attribute is back, the glyphs own theirs again, and the space
+    // adds nothing to the text's box.
+    EXPECT_EQ(OBJ_NIB_OVAL, a->oa_nibShape);
+    EXPECT_EQ(OBJ_FILL_SOLID, a->oa_fillKind);
+    EXPECT_EQ(1, a->oa_shadowOn);
+    EXPECT_NE(a, glyphs[0]->or_attr);
+    EXPECT_EQ(glyphs[0]->or_displayBox[0], text->or_displayBox[0]);
+    EXPECT_EQ(glyphs[2]->or_displayBox[2], text->or_displayBox[2]);
+    EXPECT_EQ(0, ObjDisplayStateGet()->ds_glyphMode);
+    // Edge under fill draws the edge first; a shadow cast on the objects
+    // comes only in the second pass, drawn as a shadow pass of its own.
+    Calls.clear();
+    a->oa_edgeOverFill = 0;
+    a->oa_shadowOnBackground = 0;
+    ASSERT_EQ(1, ObjDisplayAll(&vi, 0));
+    ASSERT_EQ(6u, Calls.size());
+    EXPECT_EQ(1, Calls[0].shadowPass);
+    EXPECT_EQ(1, Calls[0].shadowOn);
+    EXPECT_EQ(0, Calls[2].shadowPass);
+    EXPECT_EQ(0, a->oa_shadowOnBackground);
+    EXPECT_EQ(OBJ_FILL_NONE, Calls[2].fill);
+    EXPECT_EQ(OBJ_NIB_NONE, Calls[4].nib);
+}
+
+TEST_F(Display, CroppedAndDrilledObjectsGoThroughTheMask)
+{
+    for (u32 sub : { 0u, (u32)OBJ_SUB_DRILL }) {
+        Calls.clear();
+        ObjListFree(&w->ow_active.os_objects);
+        ObjRecord *object = Rect(10, 10, 100, 100, 1, false), *shape = Rect(30, 30, 60, 60, 1, false);
+        ObjRecord *group = Joined({}, 0, 1);
+        group->or_kind = OBJ_GROUP;
+        ObjRecord *cropped = Joined({ object, shape }, sub, 1);
+        cropped->or_kind = OBJ_CROPPED;
+        ObjListAppend(ObjMembers(group), cropped);
+        ObjListAppend(&w->ow_active.os_objects, group);
+        w->ow_outlineView = 0;
+        ASSERT_EQ(1, ObjDisplayAll(&vi, 0));
+        ASSERT_EQ(4u, Calls.size());
+        for (int pass = 0; pass < 2; pass++) {
+            const Call &s = Calls[pass * 2], &o = Calls[pass * 2 + 1];
+            EXPECT_EQ(shape, s.object);
+            EXPECT_TRUE(s.maskBuilding && !s.masked);
+            EXPECT_EQ(object, o.object);
+            EXPECT_TRUE(!o.maskBuilding && o.masked);
+            EXPECT_EQ(sub != 0, o.inverted != 0);
+        }
+        const ObjRowState *rs = ObjRowStateGet();
+        EXPECT_EQ(nullptr, rs->ors_mask.cm_bytes);
+        EXPECT_FALSE(rs->ors_maskBuilding || rs->ors_masked || rs->ors_maskInverted);
+        // The group's box is its members' union.
+        EXPECT_EQ(object->or_displayBox[0], group->or_displayBox[0]);
+        EXPECT_EQ(object->or_displayBox[3], group->or_displayBox[3]);
+    }
 }
 
 TEST(ObjRenderMargin, EdgeFillShadowAndGroups)
