@@ -299,14 +299,10 @@ static void DragRelease(HWND list, POINT pt)
     GetWindowRect(list, &lr);
     if (LayerDragIndex < 0 || GetFocus() != list || !PtInRect(&lr, pt))
         return;
-    i32 target = LayerItemAtCursor(list, nullptr, 1);
-    const i32 count = (i32)SendMessageA(list, LB_GETCOUNT, 0, 0);
+    const i32 target = LayerDropTarget(LayerItemAtCursor(list, nullptr, 1),
+                                       (i32)SendMessageA(list, LB_GETCOUNT, 0, 0), LayerDragIndex);
     if (target < 0)
         return;
-    if (target == count)
-        target = count - 1;
-    else if (target > LayerDragIndex)
-        target--;
     SendMessageA(list, LB_SETCURSEL, (WPARAM)target, 0);
     SendMessageA(LayersToolboxWindow, WM_COMMAND, LAYER_NOTE_REORDERED, 0);
 }

@@ -191,6 +191,15 @@ int LayerTableMove(LayerTable *t, i32 from, i32 to)
     return 1;
 }
 
+i32 LayerDropTarget(i32 line, i32 count, i32 dragged)
+{
+    if (line < 0 || line > count)
+        return -1;
+    if (line == count)
+        return count - 1;
+    return line > dragged ? line - 1 : line;
+}
+
 void LayerRename(VirtualImage *vi, const char *name, i32 index)
 {
     LayerTable *t = LayerTableOf(vi);

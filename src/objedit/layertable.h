@@ -73,6 +73,10 @@ LayerRecord *LayerAdd(VirtualImage *vi, const char *name, u32 flags);
 int  LayerDelete(VirtualImage *vi, i32 index);
 // Moves the record at `from` to `to`; 1 when moved, 0 for -1 or equal.
 int  LayerTableMove(LayerTable *t, i32 from, i32 to);
+// Where a line dragged from `dragged` lands when dropped on line `line`
+// (count: past the last line): just above the line it was dropped on, or
+// last. -1 for no line.
+i32  LayerDropTarget(i32 line, i32 count, i32 dragged);
 // Copies the name (at most 255 characters) into the record at index.
 void LayerRename(VirtualImage *vi, const char *name, i32 index);
 // Applies a click at list x on the state columns of the record at index

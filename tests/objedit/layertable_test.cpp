@@ -96,6 +96,33 @@ TEST_F(Layers, AddDeleteAndMoveSequences)
     EXPECT_EQ(T().lt_records[1].lr_id + 1, T().lt_records[0].lr_id);
 }
 
+TEST_F(Layers, DraggedLinesLandAboveTheDropLineOrLast)
+{
+    LayerAdd(&vi, nullptr, LAYER_ALL);
+    LayerAdd(&vi, nullptr, LAYER_ALL);
+    LayerAdd(&vi, nullptr, LAYER_ALL);      // D, C, B, A
+    const struct { i32 dragged, line, target; const char *order; } drops[] = {
+        { 0, 2, 1, "CDBA" },                // the top line onto the third: index 1
+        { 0, 4, 3, "DBAC" },                // past the last line: last
+        { 3, 0, 0, "CDBA" },                // the bottom line onto the first: top
+        { 1, 1, 1, "CDBA" },                // onto itself: nothing moves
+        { 2, -1, -1, "CDBA" },              // on no line
+    };
+    for (const auto &d : drops) {
+        SCOPED_TRACE(testing::Message() << d.dragged << " onto " << d.line);
+        const i32 to = LayerDropTarget(d.line, T().lt_count, d.dragged);
+        EXPECT_EQ(d.target, to);
+        const u32 activeId = T().lt_records[T().lt_active].lr_id;
+        LayerTableMove(&T(), d.dragged, to);
+        std::string order;
+        for (i32 i = 0; i < T().lt_count; i++)
+            order += T().lt_records[i].lr_name[0];
+        EXPECT_EQ(d.order, order);
+        EXPECT_EQ(activeId, T().lt_records[T().lt_active].lr_id);
+        ExpectOneActive();
+    }
+}
+
 TEST_F(Layers, ColumnClicksAndTheirNotices)
 {
     LayerAdd(&vi, nullptr, LAYER_ALL);        // B on top, active
