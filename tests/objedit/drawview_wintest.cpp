@@ -168,6 +168,36 @@ TEST_F(DrawViewTest, ToolboxListsTheLayersAndAClickSendsItsNotice)
     EXPECT_EQ(2, FrameNotices[2].second);                // B Layer's id
     EXPECT_TRUE(Boxes.empty());
 
+    // A drag with the mouse: the top line dropped on the third line lands
+    // at index 1 and the frame hears of the new order.
+    {
+        SetWindowPos(box, HWND_TOP, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        Pump();
+        auto at = [&](int line) {
+            POINT q = { 70, line * LAYER_LINE_HEIGHT + LAYER_LINE_HEIGHT / 2 };
+            ClientToScreen(list, &q);
+            return q;
+        };
+        auto input = [&](POINT q, DWORD flags) {
+            SetCursorPos(q.x, q.y);
+            mouse_event(flags, 0, 0, 0, 0);
+            for (int i = 0; i < 20; i++) {
+                Pump();
+                Sleep(5);
+            }
+        };
+        const std::string before = LayerTableOf(vi)->lt_records[0].lr_name;
+        input(at(0), MOUSEEVENTF_LEFTDOWN);
+        EXPECT_EQ(0, LayerDragIndex);
+        input(at(1), MOUSEEVENTF_MOVE);
+        input(at(2), MOUSEEVENTF_MOVE);
+        input(at(2), MOUSEEVENTF_LEFTUP);
+        EXPECT_EQ(-1, LayerDragIndex);
+        EXPECT_EQ(before, LayerTableOf(vi)->lt_records[1].lr_name);
+        ASSERT_EQ(4u, FrameNotices.size());
+        EXPECT_EQ(LAYER_NOTE_REORDERED, FrameNotices[3].first);
+    }
+
     LayersToolboxHide();
     EXPECT_FALSE(IsWindowVisible(box));
     EXPECT_EQ(0, LayersShown);
