@@ -26,10 +26,13 @@ static int  NoPending(void) { return 0; }
 static void *NoCursor(void) { return nullptr; }
 static void NoRestore(void *) {}
 static void NoFeedback(VirtualImage *) {}
+static int  NoMesh(ObjAttributes *, const i32 *, VirtualImage *) { return 1; }
+static int  NoBitmapFill(ObjRecord *, VirtualImage *, i32, i32) { return 1; }
 
 static const ObjDisplayServices DefaultServices = {
     ObjRenderShadowed, ObjDisplayOutline, NoRowsBegin, NoRows, NoRows, NoRect, NoRect,
     NoAnswer, NoPending, NoCursor, NoRestore, NoFeedback, NoAnswer, NoAnswer, NoFeedback, NoPending,
+    NoMesh, NoBitmapFill, NoFeedback,
 };
 
 ObjDisplayServices ObjDisplay = DefaultServices;
@@ -387,34 +390,81 @@ static int DisplayJoined(ObjRecord *o, const ObjTransform *t, VirtualImage *vi)
 
 // ==== texts =====================================================================
 
+static bool IsGradient(i32 kind)
+{
+    return kind != OBJ_FILL_NONE && kind != OBJ_FILL_SOLID && kind != OBJ_FILL_BITMAP;
+}
+
+// A text's bitmap fill holds a strip block in the world while it shows on
+// the screen: give it back after the glyphs.
+static void ReleaseStrip(VirtualImage *vi)
+{
+    ObjWorld *w = vi->vi_objWorld;
+    if (w->ow_render.rs_stripBlock && !w->ow_renderIntoImage)
+        ObjDisplay.ds_releaseStrip(vi);
+}
+
+// A renderer failed or the user cancelled inside it.
+static bool Stopped(int ok)
+{
+    return !ok || tlsDisplay.ds_cancelCode != 0;
+}
+
 // Displays the glyphs with the text's attributes lent to each.
 static int DisplayTextGlyphs(ObjRecord *o, const ObjTransform *t, VirtualImage *vi)
 {
     ObjTextRecord *text = ObjTextOf(o);
     ObjDisplayState &ds = tlsDisplay;
+    ObjAttributes *a = o->or_attr;
+    const bool prepare = !OutlineView(vi) && !ds.ds_measureMode;
+    if (prepare && IsGradient(a->oa_fillKind) && Stopped(ObjDisplay.ds_placeMesh(a, o->or_baseBox, vi)))
+        return 0;
+    if (prepare && a->oa_fillKind == OBJ_FILL_BITMAP && !ds.ds_shadowPass &&
+        Stopped(ObjDisplay.ds_bitmapFill(o, vi, 0, 0)))
+        return 0;
     const int savedGlyph = ds.ds_glyphMode;
     ds.ds_glyphMode = 1;
     int ok = 1;
     const bool pollKeys = !ObjDisplay.ds_textEntryActive() && !OutlineView(vi);
-    for (i32 i = 0; ok && text && text->tr_lines && i < text->tr_lineCount; i++) {
+    bool stop = false;
+    for (i32 i = 0; ok && !stop && text && text->tr_lines && i < text->tr_lineCount; i++) {
         for (ObjRecord *g = text->tr_lines[i].tl_glyphs.ol_head; ok && g; g = g->or_next) {
             if (pollKeys && ObjDisplay.ds_escPending()) {
-                ds.ds_glyphMode = savedGlyph;
-                return 1;
+                stop = true;
+                break;
             }
             if (g->or_glyphChar == ' ' ||
                 (g->or_kind == OBJ_JOINED && (!g->or_geometry || !ObjMembers(g)->ol_head)))
                 continue;
             ObjAttributes *own = g->or_attr;
-            g->or_attr = o->or_attr;
+            g->or_attr = a;
             ok = DisplayOneMember(g, t, vi);
             g->or_attr = own;
             if (ok)
                 ObjRectUnion(o->or_displayBox, o->or_displayBox, g->or_displayBox);
         }
     }
+    if (!ds.ds_shadowPass)
+        ReleaseStrip(vi);
     ds.ds_glyphMode = savedGlyph;
     return ok;
+}
+
+// The shadow's offset in device pixels: the distance turned by the angle,
+// y turned round on the screen, a quarter while supersampling.
+static void ShadowDeviceOffset(const ObjAttributes *a, VirtualImage *vi, i32 *dx, i32 *dy)
+{
+    AngleOffset(a->oa_shadowAngle, a->oa_shadowDistance, dx, dy);
+    ObjView v;
+    ObjViewOf(vi, &v);
+    ObjLengthToDevice(dx, dy, &v);
+    const ObjWorld *w = vi->vi_objWorld;
+    if (!w->ow_renderIntoImage)
+        *dy = -*dy;
+    if (w->ow_supersample) {
+        *dx /= OBJ_SS_SIZE;
+        *dy /= OBJ_SS_SIZE;
+    }
 }
 
 static int DisplayText(ObjRecord *o, const ObjTransform *t, VirtualImage *vi)
@@ -425,6 +475,12 @@ static int DisplayText(ObjRecord *o, const ObjTransform *t, VirtualImage *vi)
     o->or_displayBox[0] = OBJ_BOX_UNSET;
     if (a->oa_shadowOn && !measure && !outline && !a->oa_outlineOnly &&
         (ds.ds_shadowPass ? a->oa_shadowOnBackground : !a->oa_shadowOnBackground)) {
+        if (a->oa_fillKind == OBJ_FILL_BITMAP) {
+            i32 dx, dy;
+            ShadowDeviceOffset(a, vi, &dx, &dy);
+            if (Stopped(ObjDisplay.ds_bitmapFill(o, vi, dx, dy)))
+                return 0;
+        }
         const i32 savedPass = ds.ds_shadowPass;
         const u8 savedBack = a->oa_shadowOnBackground;
         ds.ds_shadowPass = 1;
@@ -432,6 +488,8 @@ static int DisplayText(ObjRecord *o, const ObjTransform *t, VirtualImage *vi)
         int ok = DisplayTextGlyphs(o, t, vi);
         ds.ds_shadowPass = savedPass;
         a->oa_shadowOnBackground = savedBack;
+        if (a->oa_fillKind == OBJ_FILL_BITMAP)
+            ReleaseStrip(vi);
         if (!ok)
             return 0;
     }

@@ -396,6 +396,69 @@ TEST_F(Display, TextsLendTheirAttributesAndSkipSpaces)
     EXPECT_EQ(OBJ_NIB_NONE, Calls[4].nib);
 }
 
+std::vector<std::pair<i32, i32>> BitmapFills;
+int MeshesPlaced, StripsReleased;
+
+TEST_F(Display, TextFillsArePreparedOnceForAllGlyphs)
+{
+    BitmapFills.clear();
+    MeshesPlaced = StripsReleased = 0;
+    ObjDisplay.ds_bitmapFill = [](ObjRecord *, VirtualImage *, i32 dx, i32 dy) {
+        BitmapFills.push_back({ dx, dy });
+        return 1;
+    };
+    ObjDisplay.ds_placeMesh = [](ObjAttributes *, const i32 *, VirtualImage *) { MeshesPlaced++; return 1; };
+    ObjDisplay.ds_releaseStrip = [](VirtualImage *) { StripsReleased++; };
+    ObjRecord *text = ObjNew();
+    text->or_kind = OBJ_TEXT;
+    text->or_layer = 1;
+    const ObjRect unit = { -1, -1, 1, 1 };
+    XformInit(text->or_transform, &unit);
+    text->or_transform->ot_centreX = text->or_transform->ot_centreY = 0;
+    ObjTextRecord *t = (ObjTextRecord *)ObjAlloc(sizeof(ObjTextRecord));
+    t->tr_lineCount = 1;
+    t->tr_lines = (ObjTextLine *)ObjAlloc(sizeof(ObjTextLine));
+    text->or_geometry = t;
+    ObjListAppend(&t->tr_lines[0].tl_glyphs, Rect(10, 10, 30, 30, 1, false));
+    ObjListAppend(&t->tr_lines[0].tl_glyphs, Rect(40, 10, 60, 30, 1, false));
+    ObjListAppend(&w->ow_active.os_objects, text);
+    ObjAttributes *a = text->or_attr;
+    a->oa_fillKind = OBJ_FILL_BITMAP;
+    a->oa_shadowOn = 1;
+    a->oa_shadowAngle = 0;
+    a->oa_shadowDistance = 100;              // about 3 pixels of this image, straight down the object's y
+    w->ow_render.rs_stripBlock = &StripsReleased;
+    ASSERT_EQ(1, ObjDisplayAll(&vi, 0));
+    // The shadow's fill with its offset (y turned round on the screen),
+    // then the fill pass's once for both glyphs; the edge pass has none.
+    ASSERT_EQ(2u, BitmapFills.size());
+    EXPECT_EQ(0, BitmapFills[0].first);
+    EXPECT_EQ(-3, BitmapFills[0].second);
+    EXPECT_EQ(std::make_pair(0, 0), BitmapFills[1]);
+    EXPECT_EQ(3, StripsReleased);            // after the shadow, the fill and the edge glyphs
+    EXPECT_EQ(0, MeshesPlaced);
+    // Rendering into the image keeps the strip and the offset's sign.
+    BitmapFills.clear();
+    StripsReleased = 0;
+    w->ow_renderIntoImage = 1;
+    ASSERT_EQ(1, ObjDisplayAll(&vi, 0));
+    ASSERT_EQ(2u, BitmapFills.size());
+    EXPECT_EQ(3, BitmapFills[0].second);
+    EXPECT_EQ(0, StripsReleased);
+    // A gradient places its mesh for the shadow and the fill; a failed
+    // bitmap fill ends the display.
+    w->ow_renderIntoImage = 0;
+    a->oa_fillKind = OBJ_FILL_4PT;
+    ASSERT_EQ(1, ObjDisplayAll(&vi, 0));
+    EXPECT_EQ(2, MeshesPlaced);
+    a->oa_fillKind = OBJ_FILL_BITMAP;
+    ObjDisplay.ds_bitmapFill = [](ObjRecord *, VirtualImage *, i32, i32) { return 0; };
+    Calls.clear();
+    EXPECT_EQ(0, ObjDisplayAll(&vi, 0));
+    EXPECT_TRUE(Calls.empty());
+    w->ow_render.rs_stripBlock = nullptr;
+}
+
 TEST_F(Display, CroppedAndDrilledObjectsGoThroughTheMask)
 {
     for (u32 sub : { 0u, (u32)OBJ_SUB_DRILL }) {
