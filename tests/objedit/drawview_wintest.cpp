@@ -209,4 +209,38 @@ TEST_F(DrawViewTest, ToolboxListsTheLayersAndAClickSendsItsNotice)
     LayersDeleteOption = savedOption;
 }
 
+// Layers Options runs for real; the script picks a button and ends it.
+DLGPROC OptionsProc;
+int OptionsAnswer;
+INT_PTR CALLBACK ScriptedOptions(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+{
+    INT_PTR r = OptionsProc(dlg, msg, wp, lp);
+    if (msg == WM_INITDIALOG) {
+        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(dlg, IDC_LAYERS_ASK));
+        SendDlgItemMessageA(dlg, IDC_LAYERS_DELETE, BM_CLICK, 0, 0);
+        PostMessageA(dlg, WM_COMMAND, (WPARAM)OptionsAnswer, 0);
+    }
+    return r;
+}
+
+INT_PTR RunOptions(HINSTANCE instance, int templateId, HWND parent, DLGPROC proc, LPARAM param)
+{
+    EXPECT_EQ(IDD_LAYERS_OPTIONS, templateId);
+    OptionsProc = proc;
+    return DialogBoxParamA(instance, MAKEINTRESOURCEA(templateId), parent, ScriptedOptions, param);
+}
+
+TEST_F(DrawViewTest, LayersOptionsCopiesTheChoiceBackOnlyOnOk)
+{
+    ModalDialogSeamFn saved = ModalDialogSeam;
+    ModalDialogSeam = RunOptions;
+    for (int answer : { IDCANCEL, IDOK }) {
+        i32 option = IDC_LAYERS_ASK;
+        OptionsAnswer = answer;
+        EXPECT_EQ(answer, LayersOptionsDialog(frame, &option));
+        EXPECT_EQ(answer == IDOK ? IDC_LAYERS_DELETE : IDC_LAYERS_ASK, option);
+    }
+    ModalDialogSeam = saved;
+}
+
 } // namespace
