@@ -17,7 +17,6 @@ static const char SourceName[] = "objdisp";
 
 // ==== services ==================================================================
 
-
 static int  NoRowsBegin(VirtualImage *, const PolyRect *) { return 1; }
 static void NoRows(VirtualImage *) {}
 static void NoRect(VirtualImage *, const PolyRect *) {}
