@@ -179,7 +179,7 @@ int VIAllocTables(VirtualImage *vi, int on)
     if (ok && (vi->vi_viewFlags & VIVIEW_GRID))
         ok = WindowGridAlloc(vi, 1) == 0;
     if (ok)
-        ok = LayerTablesCreate(vi, 1) == 0;
+        ok = LayerTablesCreate(vi, 1) != 0;
     if (!ok) {
         OutOfMemoryBox(nullptr, MSG_VI_NO_TABLES);
         VIAllocTables(vi, 0);

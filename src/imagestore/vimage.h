@@ -77,7 +77,6 @@ enum VIWindowFlags : u32 {
 
 struct ZoomRatio { u16 num, den; };   // num view pixels show den image pixels
 struct PvPoint { i32 x, y; };
-struct PvRect  { i32 left, top, right, bottom; };
 
 struct TaskProgress;
 struct ObjWorld;

@@ -25,8 +25,6 @@ int TextEntryActive(void);
 // 1 while the record's object world shows outlines (Layout/Outline).
 int ObjWorldShowsOutlines(const VirtualImage *vi);
 
-// A new, empty object world (flags 0), or none when memory runs out.
-ObjWorld *ObjWorldNew(u32 flags);
 // The objects file name of the record's world (empty when never saved);
 // null when the record has no world.
 char *ObjWorldFileName(VirtualImage *vi);

@@ -16,8 +16,6 @@ int ObjHasClosedObject(const VirtualImage *) { return 0; }
 int ObjUndoAvailable(const VirtualImage *) { return 0; }
 int ObjClipboardFull(void) { return 0; }
 int TextEntryActive(void) { return 0; }
-int ObjWorldShowsOutlines(const VirtualImage *) { return 0; }
-ObjWorld *ObjWorldNew(u32) { return nullptr; }
 char *ObjWorldFileName(VirtualImage *) { return nullptr; }
 int ObjReadFile(const char *, VirtualImage *, int, int, VirtualImage **made)
 {

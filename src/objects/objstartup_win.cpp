@@ -1,5 +1,6 @@
 // objstartup_win.cpp - object subsystem start-up and shut-down.
 #include "objects/objstartup.h"
+#include "objects/objdisp.h"
 
 void FillPanelCreate(HWND, int) {}
 void FillPanelDestroy(void) {}
@@ -7,7 +8,6 @@ int  LassoBoxShow(void) { return 1; }
 void LassoBoxDestroy(void) {}
 void NodeBoxCreate(void) {}
 void NodeBoxDestroy(void) {}
-void LayersToolboxDestroy(void) {}
-void ObjStartup(void) {}
+void ObjStartup(void) { ObjDisplayInstallWindows(); }
 void ObjTempCleanup(void) {}
 void EdgeStyleSetColor(EdgeStyle *, const ColorRec *) {}

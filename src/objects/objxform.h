@@ -42,9 +42,7 @@ struct ObjTransform {
 static_assert(sizeof(ObjTransform) == 40, "ObjTransform is ten words");
 
 // A rectangle: left, top, right, bottom (object units or pixels).
-struct ObjRect {
-    i32 left, top, right, bottom;
-};
+typedef PvRect ObjRect;
 
 // Sine and cosine of the angle's whole degrees ((angle / 10) % 360, sign
 // kept). Writes nothing when the angle is 0.

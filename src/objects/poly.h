@@ -71,7 +71,7 @@ struct ContourEntry {
 };
 typedef const ContourEntry *ContourList;
 
-struct PolyRect { i32 left, top, right, bottom; };   // inclusive
+typedef PvRect PolyRect;   // inclusive
 
 struct PolyVertex {
     i32 pv_x;           // device x (sub-pixels when supersampling)

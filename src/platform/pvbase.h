@@ -19,6 +19,11 @@ typedef int64_t  i64;
 // A system handle carried through portable code (HANDLE, HWND...).
 typedef void *PvHandle;
 
+// A rectangle: left, top, right, bottom (pixels or object units). The one
+// record of every subsystem: the image store's, the object transforms'
+// and the scan converter's names are aliases of it.
+struct PvRect { i32 left, top, right, bottom; };
+
 #define PV_COUNTOF(a) (sizeof(a) / sizeof((a)[0]))
 
 // Longest path the program keeps (MAX_PATH).

@@ -206,7 +206,7 @@ int NewCanvas(Cmd &c)
         LayerTable *t = made->vi_layerTables[0];
         made->vi_layerTables[0] = made->vi_layerTables[1];
         made->vi_layerTables[1] = t;
-        LayersListSync();
+        LayersListSync(made);
         InvalidateRect(view, nullptr, FALSE);
     }
     RefreshWindowUI(made);

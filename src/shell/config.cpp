@@ -81,7 +81,6 @@ i32 DupeHorzOffset = 10, DupeVertOffset = 10;
 char FontSampleString[256] = "AaBbYyZz";
 i32 LayersDeleteOption = 7351;
 i32 LayersToolboxPosition[2] = { -1, -1 };
-i32 LayersToolboxVisible = 1;
 i32 MaxShadowDrop = 999;
 i32 ObjectBitmapRotateMethod = 2;
 i32 ObjectBitmapScaleMethod = 2;
@@ -145,7 +144,7 @@ const ConfigKey ConfigKeys[CONFIG_KEY_COUNT] = {
     KEY("KeyRepeatTimes", &KeyRepeatTimes, CK_NUMBER, 0, "Pixels cursor moves each Shift+Arrow key click."),
     KEY("LayersDeleteOption", &LayersDeleteOption, CK_INT, 0, "ID of Delete Layers Options button in Layers opts dialog."),
     KEY("LayersToolboxPosition", LayersToolboxPosition, CK_PAIR, 0, "Position of the Layers toolbox window."),
-    KEY("LayersToolboxVisible", &LayersToolboxVisible, CK_SWITCH, 0, "Enables the Layers toolbox."),
+    KEY("LayersToolboxVisible", &LayersShown, CK_SWITCH, 0, "Enables the Layers toolbox."),
     KEY("MainWindowPosition", MainWindowPosition, CK_QUAD, 0, "Position and size of the main program window."),
     KEY("MainWindowState", &MainWindowState, CK_INT, 0, "Main program window state: 0=normal, 1=maximized."),
     KEY("MaxShadowDrop", &MaxShadowDrop, CK_NUMBER, 0, "Maximum Shadow 'drop' in pixels."),
@@ -725,4 +724,6 @@ i32 SignalKind;
 i32 SignalFrequency = 100;
 i32 SignalDuration = 100;
 char SignalWaveFile[PV_MAX_PATH];
-i32 LayersShown;
+// The Layers toolbox is to be shown: the key LayersToolboxVisible and the
+// parameter VISIBLE= of SHOW:LAYERS are this one setting.
+i32 LayersShown = 1;

@@ -163,7 +163,6 @@ extern i32 DupeHorzOffset, DupeVertOffset;
 extern char FontSampleString[256];
 extern i32 LayersDeleteOption;
 extern i32 LayersToolboxPosition[2];
-extern i32 LayersToolboxVisible;
 extern i32 MaxShadowDrop;
 extern i32 ObjectBitmapRotateMethod;
 extern i32 ObjectBitmapScaleMethod;
@@ -199,4 +198,4 @@ extern i32 SignalKind;                // end-of-task signal: 0 beep, 1 wave file
 extern i32 SignalFrequency;           // hertz, 100
 extern i32 SignalDuration;            // milliseconds, 100
 extern char SignalWaveFile[PV_MAX_PATH];
-extern i32 LayersShown;               // the Layers toolbox is shown
+extern i32 LayersShown;               // the Layers toolbox is shown (key LayersToolboxVisible)

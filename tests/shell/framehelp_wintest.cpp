@@ -216,6 +216,8 @@ TEST_F(FrameHelpTest, FullScreenShowsToolboxOnlyAndRestores)
     StatusWindowVisible = 1;
     PaletteWindowVisible = 1;
     ToolboxVisible = 1;
+    const i32 layers = LayersShown;
+    LayersShown = 0;                            // the Layers bit is LayersShown's in Draw mode
     ShowWindow(FrameWindow, SW_SHOWNORMAL);
     LONG_PTR style = GetWindowLongPtrA(FrameWindow, GWL_STYLE);
     ASSERT_TRUE(style & WS_CAPTION);
@@ -235,6 +237,7 @@ TEST_F(FrameHelpTest, FullScreenShowsToolboxOnlyAndRestores)
     EXPECT_EQ(1, PaletteWindowVisible);
     EXPECT_FALSE(IsZoomed(FrameWindow));       // it was not maximized before
     EXPECT_EQ(TBS_TOOLBOX, FullScreenToolboxSet);
+    LayersShown = layers;
 }
 
 }  // namespace
