@@ -15,6 +15,7 @@
 #include "imagestore/imgwin.h"
 #include "imagestore/vimage.h"
 #include "objects/objrender.h"
+#include "objects/objselect.h"
 #include "queue/queuestate.h"
 #include "queue/queuetargets.h"
 #include "rastertools/colorrec.h"

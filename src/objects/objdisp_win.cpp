@@ -8,6 +8,7 @@
 #include "imagestore/vimage.h"
 #include "objects/objquery.h"
 #include "objects/objrender.h"
+#include "objects/objselect.h"
 #include "objects/objrow.h"
 #include "shell/tasks.h"
 

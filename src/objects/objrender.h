@@ -6,8 +6,6 @@
 // Renders every object into the image for command 6703 (any other command:
 // nothing, 1). 1, or the strip render's result (0 when stopped).
 int  ObjRenderToImage(HWND window, int command);
-// Clears the selection before a render or an export.
-void ObjDeselectAll(HWND window);
 // Fills every image row with the window's canvas colour and redisplays the
 // objects (after an export has written the rendered image).
 void ObjFillBackground(HWND window);

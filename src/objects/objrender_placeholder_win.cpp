@@ -4,5 +4,4 @@
 #include "objects/objrender.h"
 
 int  ObjRenderToImage(HWND, int) { return 1; }
-void ObjDeselectAll(HWND) {}
 void ObjFillBackground(HWND) {}
