@@ -26,6 +26,10 @@ void QueuePlayDone(TaskDesc *task);
 // Refreshes the current tool and the bars after a queue or a suspension.
 void QueueToolRefresh(VirtualImage *vi);
 
+// A playing queue's thread gives up the busy mutex of its target image
+// (QueueRetarget takes the next one).
+void QueueReleaseTarget(void);
+
 // 1 when `qs` is a queue state of this program that is alive (the
 // master, or one on the running-queue list).
 int  QueueStateIsLive(const QueueState *qs);
@@ -49,6 +53,11 @@ void QueuePlayingThreads(void (*add)(void *thread, void *context), void *context
 // 1 when the view is the target of a queue that plays and is not
 // suspended.
 int  QueueIsPlayingTarget(PvHandle view);
+
+// The suspended-queue dialog (7400) of a queue, and its layout from the
+// four "POSN=" values (dialog units).
+void QueueSuspendDlgCreate(QueueState *qs);
+void QueueSuspendDlgLayout(PvHandle dialog, const i32 *position);
 
 // The recorder: operation 1 starts, 2 ends, 4 toggles recording; 3 records
 // the command given by id (or, with id 0, by the name in `name`). Returns

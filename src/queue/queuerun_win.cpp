@@ -190,8 +190,9 @@ const QueuePlayerHost QueuePlayerDefaultHost = {
 };
 
 // Lays the dialog out from the four "POSN=" values (dialog units).
-void QueueSuspendDlgLayout(HWND dialog, const i32 *position)
+void QueueSuspendDlgLayout(PvHandle window, const i32 *position)
 {
+    HWND dialog = (HWND)window;
     LONG units = GetDialogBaseUnits();
     int bx = LOWORD(units), by = HIWORD(units);
     int left = bx * position[0] / 4, top = by * position[1] / 8;
@@ -287,6 +288,11 @@ void QueueSuspendDlgCreate(QueueState *qs)
 }
 
 // ---- retargeting ----------------------------------------------------------------
+
+void QueueReleaseTarget(void)
+{
+    ReleaseHeld();
+}
 
 void *QueueRetarget(void *view)
 {
