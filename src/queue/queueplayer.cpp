@@ -266,7 +266,14 @@ void QueueRunOnError(PvHandle window, QueueState *qs, int)
     if (!e.rr_program[0])
         return;
     QueueRunRecord run = e;
-    if (!run.rr_arguments[0])
-        QueueQuoteArgument(QueueErrorText(qs), run.rr_arguments, sizeof run.rr_arguments);
+    if (!run.rr_arguments[0]) {
+        // The context without the line break that ends a log line.
+        char context[QUEUE_ERROR_MAX];
+        QueueTextCopy(context, QueueErrorText(qs), sizeof context - 1);
+        size_t n = std::strlen(context);
+        while (n && (context[n - 1] == '\n' || context[n - 1] == '\r'))
+            context[--n] = 0;
+        QueueQuoteArgument(context, run.rr_arguments, sizeof run.rr_arguments);
+    }
     RunProgram(window, &run);
 }
