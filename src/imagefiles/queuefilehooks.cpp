@@ -47,7 +47,8 @@ int ReadPlugin(QueueState *qs, int *code)
         *code = r;
         return -1;
     }
-    int index = FormatIndexByDesc(value);
+    // An empty description would name an unused plug-in slot.
+    int index = value[0] ? FormatIndexByDesc(value) : -1;
     if (index < 0) {
         QueueSetError(qs, value);
         *code = QP_UNKNOWN_CMD;
