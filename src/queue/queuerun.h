@@ -47,11 +47,11 @@ int  CancelWindowTask(VirtualImage *vi);
 // At exit: cancels every suspended queue, waits for those players, and
 // empties the list of running queues.
 void QueueCancelAll(void);
-// The task threads of the queues that play and are not suspended (close
-// hands them to the waiter): calls add(thread, context) for each.
+// The task threads of the queues that play and are not halted by a
+// suspension (close hands them to the waiter): calls add(thread, context)
+// for each.
 void QueuePlayingThreads(void (*add)(void *thread, void *context), void *context);
-// 1 when the view is the target of a queue that plays and is not
-// suspended.
+// 1 when the view is the target of a queue that plays and is not halted.
 int  QueueIsPlayingTarget(PvHandle view);
 
 // The suspended-queue dialog (7400) of a queue, and its layout from the

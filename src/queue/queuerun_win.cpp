@@ -47,6 +47,13 @@ thread_local HANDLE HeldMutex;
 
 bool IsTest(const QueueState *qs) { return (qs->qs_flags & QF_TEST_MODE) != 0; }
 
+// Halted until resumed or cancelled (a timed [SUSPEND] only sleeps, and
+// its queue holds its image meanwhile).
+bool IsHalted(const QueueState *qs)
+{
+    return (qs->qs_flags & QF_SUSPENDED) && qs->qs_suspendTime == 0;
+}
+
 VirtualImage *TargetRecord(const QueueState *qs)
 {
     HWND target = (HWND)qs->qs_targetWindow;
@@ -554,7 +561,7 @@ void QueuePlayingThreads(void (*add)(void *thread, void *context), void *context
 {
     for (i32 i = 0; i < RunningQueues.ql_count; ++i) {
         QueueState *qs = RunningQueues.ql_items[i];
-        if (!qs || (qs->qs_flags & QF_SUSPENDED) || !qs->qs_taskWindow)
+        if (!qs || IsHalted(qs) || !qs->qs_taskWindow)
             continue;
         VirtualImage *task = VIRecordFromWindow((HWND)qs->qs_taskWindow);
         if (HANDLE thread = task ? ImageTaskThread(task) : nullptr)
@@ -568,7 +575,7 @@ int QueueIsPlayingTarget(PvHandle view)
         return 0;
     for (i32 i = 0; i < RunningQueues.ql_count; ++i) {
         QueueState *qs = RunningQueues.ql_items[i];
-        if (qs && !(qs->qs_flags & QF_SUSPENDED) && qs->qs_targetWindow == view)
+        if (qs && !IsHalted(qs) && qs->qs_targetWindow == view)
             return 1;
     }
     return 0;
