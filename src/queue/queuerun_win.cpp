@@ -32,6 +32,7 @@
 #include "shell/threaddata.h"
 #include "shell/winplace.h"
 #include "zidez/zidez.h"
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -420,7 +421,8 @@ int QueuePlayNamed(PvHandle window, const char *name)
     char *slash = std::strrchr(folder, '\\');
     if (slash)
         slash[1] = 0;
-    if ((size_t)wsprintfA(path, "%.150sQUEUES\\%.100s", folder, name ? name : "") >= sizeof path)
+    int n2 = std::snprintf(path, sizeof path, "%sQUEUES\\%s", folder, name ? name : "");
+    if (n2 < 0 || (size_t)n2 >= sizeof path)
         return 0;
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
         return 0;

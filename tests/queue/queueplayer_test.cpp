@@ -2,6 +2,7 @@
 // error classes, the error program; the queue log's lines; the option
 // letters and command line of outside programs through a launcher seam.
 #include "queuefixture.h"
+#include "queue/queuelist.h"
 #include "queue/queuelog.h"
 #include "queue/queueplayer.h"
 #include "queue/queueprogram.h"
@@ -99,14 +100,15 @@ protected:
     }
     std::string Path(const std::string &tail) const { return (dir / tail).string(); }
 
-    // Plays the lines ("$" stands for the test's folder).
+    // Plays the lines ("$/" stands for the test's folder).
     void Play(std::vector<std::string> lines)
     {
         text = std::move(lines);
+        const std::string folder = dir.string() + (char)fs::path::preferred_separator;
         for (std::string &l : text) {
             size_t at;
-            while ((at = l.find('$')) != std::string::npos)
-                l.replace(at, 1, dir.string());
+            while ((at = l.find("$/")) != std::string::npos)
+                l.replace(at, 2, folder);
         }
         pointers.clear();
         for (std::string &l : text)
@@ -404,6 +406,36 @@ TEST_F(QueuePlayer, MemoryOptionAndQuotedArguments)
     EXPECT_STREQ("\"a 'b' c d\"", QueueQuoteArgument("a \"b\"\tc\nd", out, sizeof out));
     EXPECT_STREQ("\"0123456789abc\"", QueueQuoteArgument("0123456789abcdefgh", out, sizeof out));
     EXPECT_STREQ("\"\"", QueueQuoteArgument("", out, sizeof out));
+}
+
+// ---- the running-queue list -------------------------------------------------------
+
+TEST(QueueList, AddRemoveGrowAndLatest)
+{
+    QueueList list = { nullptr, sizeof(QueueState *), 0, 0 };
+    std::vector<QueueState> states(40);
+    EXPECT_EQ(0, QueueListAddRemove(&list, &states[0], 2));   // empty: nothing to remove
+    for (QueueState &q : states)
+        ASSERT_EQ(1, QueueListAddRemove(&list, &q, 1));
+    EXPECT_EQ(40, list.ql_count);
+    EXPECT_EQ(64, list.ql_capacity);                            // grown 32 at a time
+    states[5].qs_flags = QF_SUSPENDED;
+    states[30].qs_flags = QF_SUSPENDED;
+    EXPECT_EQ(&states[39], QueueLatestWithFlags(&list, 0));
+    EXPECT_EQ(&states[30], QueueLatestWithFlags(&list, QF_SUSPENDED));
+    EXPECT_EQ(1, QueueListAddRemove(&list, &states[30], 2));
+    EXPECT_EQ(&states[5], QueueLatestWithFlags(&list, QF_SUSPENDED));
+    EXPECT_EQ(39, list.ql_count);
+    EXPECT_EQ(&states[31], list.ql_items[30]);                  // later items moved down
+    QueueState stranger;
+    EXPECT_EQ(1, QueueListAddRemove(&list, &stranger, 2));
+    EXPECT_EQ(39, list.ql_count);
+    EXPECT_TRUE(QueueListHas(&list, &states[0]));
+    EXPECT_FALSE(QueueListHas(&list, &stranger));
+    EXPECT_EQ(1, QueueListAddRemove(&list, nullptr, 0));
+    EXPECT_EQ(nullptr, list.ql_items);
+    EXPECT_EQ(0, list.ql_count);
+    EXPECT_EQ(nullptr, QueueLatestWithFlags(&list, 0));
 }
 
 } // namespace

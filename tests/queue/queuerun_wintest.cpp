@@ -629,4 +629,53 @@ TEST_F(QueueRun, FileHooksStartFromTheWindowsFormatAndRefuseMissingObjectNames)
     delete qs;
 }
 
+// ---- recording and forged requests ----------------------------------------
+
+TEST_F(QueueRun, SessionRecordedThroughTheDispatcherReplaysTheSameCommands)
+{
+    HWND view = Open(64, 48);
+    VirtualImage *vi = VIRecordFromWindow(view);
+    QueueFreeLines(ThreadQueue());
+    // Recording is switched in Paint mode; the commands then go to the
+    // objects of the Draw window.
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
+    Send(view, CMD_QUEUE_RECORD);
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    EXPECT_TRUE(ThreadQueue()->qs_flags & QF_RECORDING);
+    Send(view, 6600);
+    Send(view, 6601);
+    Send(view, CMD_WINDOW_REFRESH);
+    Send(view, 6600);
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
+    Send(view, CMD_QUEUE_RECORD);
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    EXPECT_FALSE(ThreadQueue()->qs_flags & QF_RECORDING);
+    ASSERT_EQ(4, ThreadQueue()->qs_lineCount);
+    EXPECT_STREQ("ARRANGE:BACK", ThreadQueue()->qs_lines[1]);
+    EXPECT_STREQ("WINDOW:REFRESH", ThreadQueue()->qs_lines[2]);
+    std::vector<int> session = RoutedIds();
+    {
+        std::lock_guard<std::mutex> hold(RoutedLock);
+        Routed.clear();
+    }
+    Send(view, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_EQ(session, RoutedIds());
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(QueueRun, ForgedSuspendRequestsAreIgnored)
+{
+    HWND view = Open(64, 48);
+    QueueState forged;
+    QueueStateInitTemplate(&forged);
+    forged.qs_taskWindow = view;
+    SendMessageA(frame, UM_QUEUECOMMAND, CMD_QUEUE_SUSPEND, (LPARAM)&forged);
+    FrameCommand(view, WM_COMMAND, CMD_QUEUE_SUSPEND, (LPARAM)&forged);
+    FrameCommand(view, WM_COMMAND, CMD_QUEUE_SUSPEND, (LPARAM)ThreadQueue());
+    EXPECT_EQ(0u, forged.qs_flags & QF_SUSPENDED);
+    EXPECT_EQ(0u, ThreadQueue()->qs_flags & QF_SUSPENDED);
+    EXPECT_FALSE(QueueAnySuspended());
+}
+
 } // namespace
