@@ -1,13 +1,22 @@
 // queueplayer.h - the queue player's line loop.
 //
-// QueuePlayerRun plays a queue's lines on the calling thread: it parses
-// each line, handles the bracketed keywords (loops, pauses, the log,
-// error settings, suspension), runs each command line and reports queue
-// errors (message boxes, or the queue log while logging is on). Everything
-// it needs of windows, images and threads goes through QueuePlayerHost,
-// so the loop itself builds and is tested natively; the Windows player
-// (queuerun_win.cpp) supplies the host that runs commands through
-// FrameCommand on the queue's target window.
+// Playing a queue (queuerun_win.cpp does this on the player's task thread):
+//   1. The state holds its lines (the queue store's) and its target window.
+//      QueuePlayerReset clears the play's flags, files, names and loops and
+//      sets the playing flag and the four stop classes.
+//   2. QueuePlayerRun plays the lines while neither the stop nor the quit
+//      mark is set: before each line it polls Escape and binds the target
+//      image to the queue; it parses the line, handles the bracketed
+//      keywords (loops, pauses, the log, error settings, suspension), runs
+//      a command line through the host, and reports queue errors (message
+//      boxes, or the queue log while logging is on), running the error
+//      program after each.
+//   3. QueuePlayerFinish closes the list file and clears the logging and
+//      playing flags.
+// Everything the loop needs of windows, images and threads goes through
+// QueuePlayerHost, so the loop builds and is tested natively; the Windows
+// player supplies the host that runs commands through FrameCommand on the
+// queue's target window. All of it runs on the calling thread.
 #pragma once
 #include "platform/pvbase.h"
 
