@@ -37,6 +37,7 @@
 #include "resources/resource.h"
 #include "shell/cmdids.h"
 #include "shell/command.h"
+#include "shell/errors.h"
 #include "shell/frame.h"
 #include "shell/framehelp.h"
 #include "shell/menustate.h"
@@ -676,6 +677,29 @@ TEST_F(QueueRun, ForgedSuspendRequestsAreIgnored)
     EXPECT_EQ(0u, forged.qs_flags & QF_SUSPENDED);
     EXPECT_EQ(0u, ThreadQueue()->qs_flags & QF_SUSPENDED);
     EXPECT_FALSE(QueueAnySuspended());
+}
+
+int RefuseLine(QueueState *, const char *, int, int) { return 1; }
+
+TEST_F(QueueRun, PlayThatCannotCopyItsLinesReportsAndStartsNothing)
+{
+    HWND view = Open(64, 48);
+    Load({ "ARRANGE:FRONT", "ARRANGE:BACK" });
+    const QueueStoreOps refusing = { StoreLoad, RefuseLine, StoreFree };
+    QueueStoreSeam = &refusing;
+    int tasks = TaskDescLiveCount();
+    EXPECT_EQ(PV_ERR_REPORTED, QueuePlay(view, ThreadQueue()));
+    QueueStoreSeam = &TestStore;
+    EXPECT_FALSE(QueueAnyRunning());
+    EXPECT_EQ(tasks, TaskDescLiveCount());
+    ASSERT_EQ(1u, Boxes.size());
+    EXPECT_NE(std::string::npos, Boxes[0].find("Memory")) << Boxes[0];
+    EXPECT_TRUE(RoutedIds().empty());
+    // The user's queue is untouched and plays once the store takes lines.
+    EXPECT_EQ(2, ThreadQueue()->qs_lineCount);
+    EXPECT_EQ(0, QueuePlay(view, ThreadQueue()));
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_EQ((std::vector<int>{ 6600, 6601 }), RoutedIds());
 }
 
 } // namespace
