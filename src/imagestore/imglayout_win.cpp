@@ -87,7 +87,11 @@ HWND CreateImageChild(VirtualImage *vi)
     DWORD style = WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     if (FullScreenView)
         style = WS_VISIBLE | WS_MAXIMIZE | WS_OVERLAPPEDWINDOW;
-    return CreateMDIWindowA(CHILD_CLASS, "", style, x, y, w, h, MdiClientWindow, AppInstance, 0);
+    // Made by the MDI client, so that the window belongs to the user-
+    // interface thread also when a queue's player thread asks for it (a
+    // window dies with the thread that made it).
+    MDICREATESTRUCTA mcs = { CHILD_CLASS, "", AppInstance, x, y, w, h, style, 0 };
+    return (HWND)SendMessageA(MdiClientWindow, WM_MDICREATE, 0, (LPARAM)&mcs);
 }
 
 void CreateImageView(HWND child)

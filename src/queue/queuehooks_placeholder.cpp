@@ -22,15 +22,10 @@ int ClipSaveQueueHook(PvHandle, QueueState *, int) { return 0; }
 int GridSettingsCommand(PvHandle, QueueState *, int) { return 0; }
 int RulersQueueHandler(PvHandle, QueueState *, int) { return 0; }
 int WindowSelectQueueHook(PvHandle, QueueState *, int) { return 0; }
-int WindowNextQueueHook(PvHandle, QueueState *, int) { return 0; }
 int BitmapFillQueueHook(PvHandle, QueueState *, int) { return 0; }
 int EdgeStyleQueueHook(PvHandle, QueueState *, int) { return 0; }
 int QueueApplyShadow(PvHandle, QueueState *, int) { return 0; }
 int QueueEditText(PvHandle, QueueState *, int) { return 0; }
-int QueueFileOpenHook(PvHandle, QueueState *, int) { return 0; }
-int QueueFileSaveHook(PvHandle, QueueState *, int) { return 0; }
-int QueueObjectsFileHook(PvHandle, QueueState *, int) { return 0; }
-int QueueExecPluginHook(PvHandle, QueueState *, int) { return 0; }
 int MaskSaveQueueHook(PvHandle, QueueState *, int) { return 0; }
 int MaskLoadQueueHook(PvHandle, QueueState *, int) { return 0; }
 int ResizeQueueHook(PvHandle, QueueState *, int) { return 0; }

@@ -6,13 +6,17 @@
 #include "queue/queuehooks.h"
 #include "queue/queueparse.h"
 #include "queue/queuefiles.h"
+#include "queue/queuelog.h"
+#include "queue/queueplayer.h"
 #include "queue/queuestate.h"
 #include "queue/queuetable.h"
 #include "shell/cmdids.h"
+#include "shell/errors.h"
 #include "shell/mem.h"
 #include "shell/msgtable.h"
 #include "shell/report.h"
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 static u32 KeywordOf(const QueueState *qs)
@@ -47,7 +51,9 @@ int QueueHookMessage(PvHandle, QueueState *qs, int code)
         MemFree(text);
         return answer == PV_IDCANCEL ? QP_END_QUIET : QP_SKIP;
     }
-    return QP_SKIP;     // [REM]: a comment; [ECHO]: the player shows the text
+    if (KeywordOf(qs) == CMD_KW_ECHO)
+        QueuePlayerHostSeam->ph_status(qs, RestOfLine(qs));
+    return QP_SKIP;     // [REM]: a comment
 }
 
 int QueueHookFlow(PvHandle, QueueState *qs, int code)
@@ -113,9 +119,22 @@ int QueueHookLog(PvHandle, QueueState *qs, int code)
         if (code == QH_PARSED || code == QH_PARSED_TEST) {
             if (!qs->qs_logFileName[0])
                 return QP_SKIP;
-            // The log module creates the file and writes its first line.
-            qs->qs_flags |= QF_LOGGING;
-            return QP_RUN;
+            // The log starts empty, with its own name as the first line.
+            char name[PV_MAX_PATH];
+            std::strcpy(name, qs->qs_logFileName);
+            std::FILE *f = std::fopen(qs->qs_logFileName, "w");
+            if (f && std::fclose(f) == 0) {
+                qs->qs_flags |= QF_LOGGING;
+                int r = QueueLog(qs, 1, qs->qs_logFileName);
+                if (r == 0)
+                    return QP_RUN;
+            }
+            SaveLastError(0);
+            qs->qs_logFileName[0] = 0;
+            qs->qs_flags &= ~(u32)(QF_LOGGING | QF_LOG_LINES);
+            QueueBeepSeam(500, 125);
+            ReportError(PV_ERR_SYSTEM, name);
+            return QP_PROCESS_ERR;
         }
         return QP_SKIP;
     case CMD_KW_ONERROR:

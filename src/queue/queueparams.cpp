@@ -99,6 +99,14 @@ QueueValue V16(void *t, i32 def, i32 min, i32 max)
     return v;
 }
 
+// One byte (an 8-bit variable).
+QueueValue V8(void *t, i32 def, i32 min, i32 max)
+{
+    QueueValue v = VI(t, def, min, max);
+    v.qv_kind = QV_INT8;
+    return v;
+}
+
 // Double; its range is filled in at run time or left open.
 QueueValue VD(void *t, double def = 0, double min = 0, double max = 0)
 {
@@ -452,10 +460,10 @@ const QueueParam QueueParamsPrefsColor[] = {
     P("CHOOSER=", { VE(&ColorChooser, Chooser) }),
     P("MASKRGB=", { RGB3(&MaskColor) }),
     P("MASKCMYK=", { CMYK4(&MaskColor) }),
-    P("MASKTRANS=", { VI(&MaskOpacity, 128, 0, 255) }),
+    P("MASKTRANS=", { V8(&MaskOpacity, 128, 0, 255) }),
     P("FILLRGB=", { RGB3(&FillColor) }),
     P("FILLCMYK=", { CMYK4(&FillColor) }),
-    P("FILLTRANS=", { VI(&FillOpacity, 255, 0, 255) }),
+    P("FILLTRANS=", { V8(&FillOpacity, 255, 0, 255) }),
     P("SCROLL=", { VI(&PaletteScroll, 0, 0, 255) }),
     END };
 

@@ -7,8 +7,6 @@ int  ColorPlaneDialog(PvHandle, void *) { return 2; }
 int  LinkOptionsDialog(PvHandle, void *) { return 2; }
 int  PageSetupDialog(PvHandle, void *) { return 2; }
 int  WindowLinkSet(void *, int) { return -1; }
-int  QueueLoadFile(QueueState *, const char *, int) { return -1; }
-int  QueueStoreLine(QueueState *, const char *, int, int) { return 1; }
 int  CalibBoxSample(void *, int, int, void *) { return 1; }
 int  GetMaskRow(PvHandle, u8 *, u32, u32, u32, u32) { return PV_ERR_REPORTED; }
 
@@ -17,7 +15,6 @@ void AlphaMaskRefresh(VirtualImage *) {}
 void PageSetupInit(VirtualImage *, int) {}
 void PrintImage(VirtualImage *) {}
 void QueueEditDialog(PvHandle, QueueState *) {}
-void QueueFreeLines(QueueState *) {}
 void QueueTestLineHook(QueueState *) {}
 void CalibBoxMode(PvHandle, int) {}
 void CalibBoxDraw(void *, PvHandle) {}

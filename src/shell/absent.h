@@ -17,11 +17,12 @@ int  ColorPlaneDialog(PvHandle window, void *colorPlane);       // answers 2
 int  LinkOptionsDialog(PvHandle window, void *link);            // answers 2
 int  PageSetupDialog(PvHandle window, void *pageSetup);         // answers 2
 int  WindowLinkSet(void *link, int on);                         // 0 linked: answers -1
-int  QueueLoadFile(QueueState *qs, const char *path, int flags);  // 0 loaded: answers -1
-int  QueueStoreLine(QueueState *qs, const char *line, int index, int length);  // 0 stored: answers 1
 int  CalibBoxSample(void *box, int x, int y, void *out);        // 0 sampled: answers 1
 // The mask row of a row merge (GetVIRow's arguments): none is delivered.
 int  GetMaskRow(PvHandle window, u8 *buffer, u32 x0, u32 x1, u32 y, u32 flags);
+
+// The queue store (QueueLoadFile, QueueStoreLine, QueueFreeLines) is in
+// queue/queuestore.h.
 
 // {==== no result ====
 void AlphaMaskEditNotify(void *maskEdit, PvHandle window, int code);
@@ -29,7 +30,6 @@ void AlphaMaskRefresh(VirtualImage *vi);
 void PageSetupInit(VirtualImage *vi, int on);
 void PrintImage(VirtualImage *vi);
 void QueueEditDialog(PvHandle window, QueueState *qs);
-void QueueFreeLines(QueueState *qs);
 void QueueTestLineHook(QueueState *qs);
 void CalibBoxMode(PvHandle window, int on);
 void CalibBoxDraw(void *box, PvHandle dc);

@@ -16,6 +16,7 @@
 #include "shell/msgtable.h"
 #include "shell/absent.h"
 #include "shell/report.h"
+#include "shell/resstring.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/statusbar.h"
@@ -37,7 +38,9 @@
 #include "objects/objquery.h"
 #include "objects/objrouter.h"
 #include "objedit/layers.h"
+#include "queue/queueprogram.h"
 #include "queue/queuerun.h"
+#include "queue/queuestatus.h"
 #include "queue/queuestate.h"
 #include "rastertools/calib.h"
 #include "rastertools/cmykcalib.h"
@@ -156,6 +159,13 @@ int ViewZoomCommand(const Cmd &c, int command, int index)
         POINT cursor;
         if (GetCursorPos(&cursor) && ScreenToClient(view, &cursor))
             anchor = cursor;
+    }
+    if (command == ZOOM_CMD_SELECT) {
+        // A level of the Select submenu: only on an image that is not
+        // busy, and never recorded.
+        if (!ImageIsBusy(c.vi))
+            ZoomApply(view, command, index, &anchor);
+        return 0;
     }
     ZoomApply(view, command, index, &anchor);
     c.record(c.id);
@@ -721,9 +731,142 @@ int HelpCommand(const Cmd &c)
 
 // }====
 
+// {==== edit, queue and view commands ====
+
+enum { VIVIEW_UNDO_SUSPENDED = 0x20000, MACRO_FIRST = 4001, MACRO_LAST = 4035,
+       KEY_MACRO_FIRST = 5001, KEY_MACRO_LAST = 5036 };
+
+void UndoSuspension(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.vi)
+        return;
+    // From a menu either id toggles; in a queue each moves one way only.
+    if (c.vi->vi_viewFlags & VIVIEW_UNDO_SUSPENDED) {
+        if (!(c.playing() && c.id == CMD_EDIT_UNDO_SUSPEND))
+            c.vi->vi_viewFlags &= ~(u32)VIVIEW_UNDO_SUSPENDED;
+    } else if (!(c.playing() && c.id == CMD_EDIT_UNDO_RESUME)) {
+        c.vi->vi_viewFlags |= VIVIEW_UNDO_SUSPENDED;
+    }
+    RefreshWindowUI(c.vi);
+    c.record(c.id);
+}
+
+int RunUserProgram(Cmd &c)
+{
+    if (!c.s)
+        return 0;
+    const RunProgramRecord &p = c.s->sb_runProgram;
+    QueueRunRecord run = {};
+    lstrcpynA(run.rr_program, p.rp_program, sizeof run.rr_program);
+    lstrcpynA(run.rr_arguments, p.rp_arguments, sizeof run.rr_arguments);
+    lstrcpynA(run.rr_folder, p.rp_folder, sizeof run.rr_folder);
+    lstrcpynA(run.rr_options, p.rp_options, sizeof run.rr_options);
+    RunProgram(c.view, &run);
+    return 0;
+}
+
+// Returns 1 when the id is not one of these commands.
+int EditQueueViewCommand(Cmd &c, int *result)
+{
+    *result = 0;
+    const int id = c.id;
+    if ((id >= MACRO_FIRST && id <= MACRO_LAST) || (id >= KEY_MACRO_FIRST && id <= KEY_MACRO_LAST)) {
+        QueuePlayNamed(c.view, LoadResString((UINT)id));
+        return 0;
+    }
+    switch (id) {
+    case CMD_EDIT_CLEAR:
+        if (!TextEntryActive())
+            break;
+        if (!c.guard(id))
+            return 0;
+        FrameRouter(c.view, WM_COMMAND, c.wParam, c.lParam);
+        UpdateToolbarButtons(c.vi);
+        return 0;
+    case CMD_EDIT_CANCEL:
+        if (!c.guard(id))
+            return 0;
+        if (CancelWindowTask(c.vi) == 1)
+            return 0;
+        if (TextEntryActive()) {
+            FrameRouter(c.view, WM_COMMAND, CMD_EDIT_CANCEL, 0);
+            UpdateToolbarButtons(c.vi);
+            return 0;
+        }
+        break;
+    case CMD_EDIT_UNDO_SUSPEND:
+    case CMD_EDIT_UNDO_RESUME:
+        UndoSuspension(c);
+        return 0;
+    case CMD_EDIT_UNDO_FLUSH:
+        return 0;
+    case CMD_QUEUE_EDIT:
+        QueueEditDialog(c.view, c.qs);
+        if (c.qs && c.qs->qs_lines)
+            EnableMenuItem(PaintModeMenu, CMD_QUEUE_PLAY, MF_BYCOMMAND | MF_ENABLED);
+        RefreshWindowUI(c.vi);
+        return 0;
+    case CMD_QUEUE_RECORD:
+        if (!c.guard(id))
+            return 0;
+        QueueRecord(c.view, c.qs, nullptr, 0, 4);
+        RefreshWindowUI(c.vi);
+        return 0;
+    case CMD_QUEUE_PLAY:
+        if (c.guard(id))
+            QueuePlay(c.view, c.qs);
+        return 0;
+    case CMD_QUEUE_SUSPEND: {
+        // Only a playing queue of this program asks to be halted.
+        QueueState *qs = (QueueState *)c.lParam;
+        if (qs && qs != MasterQueueState && QueueStateIsLive(qs))
+            QueueSuspendResume(qs, CMD_QUEUE_SUSPEND);
+        return 0;
+    }
+    case CMD_QUEUE_RESUME:
+        if (c.guard(id))
+            QueueSuspendResume(nullptr, CMD_QUEUE_RESUME);
+        return 0;
+    case CMD_QUEUE_CANCEL:
+        if (!c.guard(id))
+            return 0;
+        if (QueueAnySuspended())
+            QueueSuspendResume(nullptr, CMD_QUEUE_CANCEL);
+        else
+            CancelWindowTask(c.vi);
+        return 0;
+    case CMD_EXEC_USER:
+        return RunUserProgram(c);
+    case CMD_WINDOW_REFRESH:
+        if (!c.guard(id))
+            return 0;
+        if (c.vi)
+            RedrawWindow(c.view, nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE);
+        c.record(id);
+        return 0;
+    case CMD_VIEW_FULL:
+        if (!c.guard(id))
+            return 0;
+        FullScreenToggle(c.child);
+        c.record(id);
+        UpdateToolbarButtons(c.vi);
+        return 0;
+    default:
+        break;
+    }
+    return 1;
+}
+
+// }====
+
 int Dispatch(Cmd &c)
 {
     int id = c.id;
+    {
+        int result;
+        if (EditQueueViewCommand(c, &result) == 0)
+            return result;
+    }
     if (id >= ZOOM_CMD_SELECT && id < ZOOM_CMD_SELECT + ZOOM_LEVELS)
         return ViewZoomCommand(c, ZOOM_CMD_SELECT, id - ZOOM_CMD_SELECT);
     switch (id) {

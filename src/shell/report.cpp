@@ -20,6 +20,14 @@ int SaveLastError(int code)
     return code;
 }
 
+// While a queue plays, a reported message goes to its log (the message and
+// the box caption) and marks the line's command as failed.
+static void QueueReportToLog(QueueState *qs, const char *caption, const char *text)
+{
+    QueueLog(qs, 2, text, caption);
+    qs->qs_commandFailed = 1;
+}
+
 static void SystemCodeText(u32 code, char *out, size_t outSize)
 {
     if (!SysErrorText(code, out, outSize))
@@ -78,7 +86,7 @@ int ReportError(int code, const char *caption)
         QueueState *qs = td->td_queue;
         bool showBox = true;
         if (QueueIsPlaying(qs)) {
-            QueueLogReport(qs, caption, text);
+            QueueReportToLog(qs, caption, text);
             if (qs->qs_flags & QF_LOGGING)
                 showBox = false;
         }
@@ -102,7 +110,7 @@ int MessageBoxF(PvHandle parent, const char *caption, u32 style, const char *for
         parent = MessageBoxOwner;
     QueueState *qs = ThreadQueue();
     if ((style & PV_MB_TYPEMASK) == PV_MB_OK && QueueIsPlaying(qs)) {
-        QueueLogReport(qs, caption, text);
+        QueueReportToLog(qs, caption, text);
         if (qs->qs_flags & QF_LOGGING)
             return PV_IDOK;
     }

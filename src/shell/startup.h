@@ -22,7 +22,7 @@ struct CloseAllTaskList {
     HANDLE *cl_handles;
     int cl_count;
     int cl_capacity;
-    int cl_reserved;
+    int cl_reserved;        // 1 once a window refused to close
 };
 
 BOOL CALLBACK CloseAllCallback(HWND child, LPARAM taskList);

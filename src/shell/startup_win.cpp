@@ -244,13 +244,28 @@ BOOL CALLBACK CloseAllCallback(HWND child, LPARAM taskList)
         return TRUE;
     }
     HWND view = ImageViewOfChild(child);
+    // The target of a playing queue stays too: the queue's own thread goes
+    // to the waiter (FrameCloseAll), and the window closes once it ends.
+    if (list && QueueIsPlayingTarget(view))
+        return TRUE;
     if (view && !SendMessageA(view, WM_QUERYENDSESSION, 0, 0)) {
-        if (list)
+        if (list) {
             TaskListEmpty(list);
+            list->cl_reserved = 1;
+        }
         return FALSE;
     }
     SendMessageA(MdiClientWindow, WM_MDIDESTROY, (WPARAM)child, 0);
     return TRUE;
+}
+
+static void AppendQueueThread(void *thread, void *context)
+{
+    CloseAllTaskList *list = (CloseAllTaskList *)context;
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), (HANDLE)thread, GetCurrentProcess(), &copy, SYNCHRONIZE,
+                        FALSE, 0) && !TaskListAppend(list, copy))
+        CloseHandle(copy);
 }
 
 void FrameCloseAll(bool keepTasks)
@@ -267,6 +282,10 @@ void FrameCloseAll(bool keepTasks)
         return;
     }
     EnumChildWindows(MdiClientWindow, CloseAllCallback, (LPARAM)list);
+    // Every queue that plays, with a target or without, is waited for: the
+    // teardown must not free what a running player still uses.
+    if (!list->cl_reserved)
+        QueuePlayingThreads(AppendQueueThread, list);
     TaskWaiterStart(list);
 }
 
@@ -377,7 +396,9 @@ static void FrameTeardown(void)
 static bool FrameCloseDocuments(HWND frame)
 {
     SendMessageA(frame, WM_COMMAND, CMD_CLOSE_ALL_TASKS, 0);
-    return GetWindow(MdiClientWindow, GW_CHILD) == nullptr;
+    int playing = 0;
+    QueuePlayingThreads([](void *, void *count) { ++*(int *)count; }, &playing);
+    return GetWindow(MdiClientWindow, GW_CHILD) == nullptr && playing == 0;
 }
 
 // }====

@@ -1,0 +1,705 @@
+// Queues played in a real frame: queue files through the Play command and
+// a macro id (a test store reads them), commands reaching the object
+// router on the player thread, FILE:NEW retargeting the play, suspension
+// with and without its dialog, resume, hide and cancel, the close of all
+// windows while a queue plays, the cancel of everything at exit, outside
+// programs started by their full quoted path, and the file hooks on a
+// window's record.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "imagefiles/fmttable.h"
+#include "imagestore/display.h"
+#include "imagestore/imagerec.h"
+#include "imagestore/imgwin.h"
+#include "imagestore/newimage.h"
+#include "imagestore/vimage.h"
+#include "imagestore/vimem.h"
+#include "imagestore/vispill.h"
+#include "objects/objrouter.h"
+#include "queue/queuelist.h"
+#include "queue/queueparse.h"
+#include "queue/queueplayer.h"
+#include "queue/queueprogram.h"
+#include "queue/queuerun.h"
+#include "queue/queuestate.h"
+#include "queue/queuestatus.h"
+#include "queue/queuestore.h"
+#include "queue/queuetable.h"
+#include "resources/resource.h"
+#include "shell/cmdids.h"
+#include "shell/command.h"
+#include "shell/errors.h"
+#include "shell/frame.h"
+#include "shell/framehelp.h"
+#include "shell/menustate.h"
+#include "shell/report.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "shell/tasks.h"
+#include "shell/threaddata.h"
+#include "shell/zidezlink.h"
+#include "zidez/zidez.h"
+
+namespace {
+
+// ---- a helper program: this test program started with PV_ARGDUMP set
+// writes its own path and arguments to that file and ends ----
+
+int DumpArgumentsWhenAsked(void)
+{
+    char dump[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("PV_ARGDUMP", dump, sizeof dump);
+    if (!n || n >= sizeof dump)
+        return 0;
+    SetEnvironmentVariableA("PV_ARGDUMP", nullptr);
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::ofstream out(dump);
+    out << self << "\n" << __argc << "\n";
+    for (int i = 1; i < __argc; ++i)
+        out << __argv[i] << "\n";
+    out.close();
+    ExitProcess(0);
+    return 1;
+}
+const int HelperRan = DumpArgumentsWhenAsked();
+
+// ---- seams ----------------------------------------------------------------------
+
+std::mutex RoutedLock;
+std::vector<std::pair<HWND, int>> Routed;
+LRESULT TestRouter(HWND view, UINT message, WPARAM wp, LPARAM)
+{
+    // The arrange commands stand for what a queue runs (the activation of
+    // a window sends its own commands).
+    if (message == WM_COMMAND && LOWORD(wp) >= 6600 && LOWORD(wp) <= 6611) {
+        std::lock_guard<std::mutex> hold(RoutedLock);
+        Routed.push_back({ view, (int)LOWORD(wp) });
+    }
+    return 0;
+}
+std::vector<int> RoutedIds()
+{
+    std::lock_guard<std::mutex> hold(RoutedLock);
+    std::vector<int> ids;
+    for (auto &r : Routed)
+        ids.push_back(r.second);
+    return ids;
+}
+
+std::mutex BoxLock;
+std::vector<std::string> Boxes;
+int RecordBox(PvHandle, const char *text, const char *caption, u32)
+{
+    std::lock_guard<std::mutex> hold(BoxLock);
+    Boxes.push_back(std::string(caption ? caption : "") + ": " + (text ? text : ""));
+    return PV_IDOK;
+}
+
+// The test store: reads queue files and keeps each state's lines.
+struct Lines { std::vector<std::string> text; std::vector<char *> pointers; };
+std::mutex StoreLock;
+std::map<QueueState *, Lines> Stored;
+void Publish(QueueState *qs, Lines &l)
+{
+    l.pointers.clear();
+    for (std::string &s : l.text)
+        l.pointers.push_back(&s[0]);
+    qs->qs_lines = l.pointers.data();
+}
+int StoreLoad(QueueState *qs, const char *path, int)
+{
+    std::ifstream in(path);
+    if (!in)
+        return -1;
+    std::lock_guard<std::mutex> hold(StoreLock);
+    Lines &l = Stored[qs];
+    std::string line;
+    while (std::getline(in, line))
+        l.text.push_back(line);
+    Publish(qs, l);
+    qs->qs_lineCount = (i32)l.text.size();
+    return 0;
+}
+int StoreLine(QueueState *qs, const char *line, int index, int length)
+{
+    std::lock_guard<std::mutex> hold(StoreLock);
+    Lines &l = Stored[qs];
+    if (index != (int)l.text.size())
+        return 1;
+    l.text.emplace_back(line, (size_t)length);
+    Publish(qs, l);
+    return 0;
+}
+void StoreFree(QueueState *qs)
+{
+    std::lock_guard<std::mutex> hold(StoreLock);
+    Stored.erase(qs);
+    qs->qs_lines = nullptr;
+    qs->qs_lineCount = 0;
+}
+const QueueStoreOps TestStore = { StoreLoad, StoreLine, StoreFree };
+
+void Pump(void)
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (ModelessDialog && IsDialogMessageA(ModelessDialog, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+// Pumps until done() holds; a minute's deadline guards against a hang.
+bool PumpUntil(const std::function<bool()> &done)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > 20000)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        Pump();
+    }
+    return true;
+}
+
+// Closing the frame would tear the program down: while a close-all runs,
+// the frame messages go to this window, which counts the close.
+int CloseRequests;
+LRESULT CALLBACK StandInFrameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_CLOSE) {
+        ++CloseRequests;
+        return 0;
+    }
+    if (msg == UM_TASKDONE) {
+        TaskDoneMessage(wp, lp);
+        return 0;
+    }
+    if (msg == UM_QUEUECOMMAND) {
+        QueueState *qs = (QueueState *)lp;
+        if (QueueStateIsLive(qs))
+            FrameCommand((HWND)qs->qs_targetWindow, WM_COMMAND, wp, lp);
+        return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+std::string TempDir(const char *name)
+{
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    std::string dir = std::string(base) + name;
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// ---- fixture ------------------------------------------------------------------------
+
+class QueueRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!MasterSettings)
+            SettingsBlocksInit(1);
+        ZidezLoad();
+        ThreadRowBuffersAlloc();
+        VILockCreate();
+        InitVIMemoryBudget();
+        SpillFileCreate();
+        DisplayInit();
+    }
+    static void TearDownTestSuite() {
+        DisplayShutdown();
+        SpillFileDelete();
+    }
+
+    void SetUp() override {
+        savedFrame = FrameWindow;
+        savedSettings = *MasterSettings;
+        savedQueue = *ThreadQueue();
+        savedBox = MessageBoxSeam;
+        MessageBoxSeam = RecordBox;
+        FrameRouter = TestRouter;
+        // Every command the queues run is available: the rules are not
+        // what these tests look at.
+        AvailabilitySeam = [](int, const VirtualImage *) { return 1; };
+        QueueStoreSeam = &TestStore;
+        Boxes.clear();
+        Routed.clear();
+        MasterSettings->sb_mode = MODE_PAINT;
+        MasterSettings->sb_tool = MasterSettings->sb_prevTool = 0;
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = FrameWndProc;
+        wc.hInstance = AppInstance;
+        wc.cbWndExtra = 16;
+        wc.lpszClassName = "TESTQUEUEFRAME";
+        RegisterClassA(&wc);
+        wc.lpfnWndProc = StandInFrameProc;
+        wc.lpszClassName = "TESTQUEUESTANDIN";
+        RegisterClassA(&wc);
+        DrawModeMenu = LoadMenuA(AppInstance, RES_DRAWMENU);
+        PaintModeMenu = DrawModeMenu;
+        WindowMenu = GetSubMenu(DrawModeMenu, DRAWMENU_WINDOW_POS);
+        frame = CreateWindowA("TESTQUEUEFRAME", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700,
+                              nullptr, DrawModeMenu, AppInstance, nullptr);
+        ASSERT_NE(nullptr, frame);
+        FrameWindow = frame;
+        RECT r;
+        GetClientRect(frame, &r);
+        MoveWindow(MdiClientWindow, 0, 0, r.right, r.bottom, TRUE);
+        Pump();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+        QueueFreeLines(ThreadQueue());
+        DestroyWindow(frame);
+        Pump();
+        DestroyMenu(DrawModeMenu);
+        DrawModeMenu = PaintModeMenu = WindowMenu = nullptr;
+        FrameWindow = savedFrame;
+        MdiClientWindow = nullptr;
+        UnregisterClassA(CHILD_CLASS, AppInstance);
+        UnregisterClassA(CHILDIMAGE_CLASS, AppInstance);
+        UnregisterClassA("TESTQUEUEFRAME", AppInstance);
+        UnregisterClassA("TESTQUEUESTANDIN", AppInstance);
+        *MasterSettings = savedSettings;
+        *ThreadQueue() = savedQueue;
+        MessageBoxSeam = savedBox;
+        FrameRouter = ObjChildProc;
+        AvailabilitySeam = AvailabilityAsk;
+        QueueStoreSeam = &QueueEmptyStore;
+    }
+
+    // A Draw canvas in an edit window; returns its view.
+    HWND Open(int w, int h) {
+        NewImageParams p = MasterSettings->sb_newImage;
+        p.ni_width = w;
+        p.ni_height = h;
+        p.ni_bitsPerPixel = 32;
+        p.ni_bytesPerPixel = 4;
+        p.ni_colorModel = COLOR_MODEL_RGB;
+        HWND child = NewImageWindow(frame, &p, 1);
+        Pump();
+        VirtualImage *vi = VIRecordFromWindow(child);
+        if (vi)
+            vi->vi_windowFlags |= VIWIN_DRAW;
+        // What the activation of the window sent is not the test's.
+        std::lock_guard<std::mutex> hold(RoutedLock);
+        Routed.clear();
+        return ImageViewOfChild(child);
+    }
+    int Children() {
+        HWND *list = nullptr;
+        return ListImageWindows(&list, nullptr, 1);
+    }
+    // Loads the lines into the user-interface thread's queue.
+    void Load(const std::vector<std::string> &lines) {
+        std::string path = TempDir("pvqrun") + "\\play.que";
+        std::ofstream out(path);
+        for (const std::string &l : lines)
+            out << l << "\n";
+        out.close();
+        QueueState *qs = ThreadQueue();
+        QueueFreeLines(qs);
+        ASSERT_EQ(0, QueueLoadFile(qs, path.c_str(), 0));
+    }
+    int Send(HWND window, int id) {
+        return FrameCommand(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    }
+    QueueState *Latest() { return QueueLatestWithFlags(&RunningQueues, 0); }
+
+    HWND frame = nullptr;
+    HWND savedFrame = nullptr;
+    SettingsBlock savedSettings;
+    QueueState savedQueue;
+    MessageBoxSeamFn savedBox = nullptr;
+};
+
+TEST_F(QueueRun, QueueFilePlaysOnItsOwnThreadThroughThePlayCommand)
+{
+    HWND view = Open(64, 48);
+    Load({ "[LOOP] TIMES=3", "ARRANGE:FRONT", "[LOOPEND]", "ARRANGE:BACK" });
+    int tasks = TaskDescLiveCount();
+    Send(view, CMD_QUEUE_PLAY);
+    EXPECT_TRUE(QueueAnyRunning());
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_EQ((std::vector<int>{ 6600, 6600, 6600, 6601 }), RoutedIds());
+    for (auto &r : Routed)
+        EXPECT_EQ(view, r.first);
+    EXPECT_EQ(tasks, TaskDescLiveCount());
+    // The queue played a copy: the user's queue keeps its lines and flags.
+    EXPECT_EQ(4, ThreadQueue()->qs_lineCount);
+    EXPECT_EQ(0u, ThreadQueue()->qs_flags & (QF_PLAYING | QF_RECORDING));
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(QueueRun, NewCanvasInAQueueBecomesItsTargetAndAMacroIdPlaysItsFile)
+{
+    Open(64, 48);
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string folder = std::string(exe, std::strrchr(exe, '\\') + 1) + "QUEUES";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string file = folder + "\\MACRO_1.QUE";
+    {
+        std::ofstream out(file);
+        out << "FILE:NEW PIXELS=40,30 MODEL=RGB\nARRANGE:FRONT\n";
+    }
+    HWND before = ImageViewOfChild(GetActiveImageWindow());
+    Send(before, 4001);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    DeleteFileA(file.c_str());
+    EXPECT_EQ(2, Children()) << (Boxes.empty() ? "" : Boxes[0]);
+    HWND made = ImageViewOfChild(GetActiveImageWindow());
+    ASSERT_NE(before, made);
+    VirtualImage *vi = VIRecordFromWindow(made);
+    ASSERT_NE(nullptr, vi);
+    EXPECT_EQ(40u, vi->vi_width);
+    ASSERT_EQ(1u, Routed.size());
+    EXPECT_EQ(made, Routed[0].first);
+    // The player gave the new image back.
+    EXPECT_FALSE(ImageIsBusy(vi));
+    // A macro whose file does not exist plays nothing.
+    Routed.clear();
+    Send(made, 4002);
+    EXPECT_FALSE(QueueAnyRunning());
+}
+
+TEST_F(QueueRun, SuspendedQueueShowsItsDialogAndResumesOnTheActiveImage)
+{
+    HWND first = Open(64, 48);
+    Load({ "[SUSPEND] MSGBOX=YES TITLE=\"Step 2\"", "ARRANGE:FRONT" });
+    Send(first, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] { return QueueAnySuspended() != 0; }));
+    QueueState *qs = Latest();
+    HWND dialog = (HWND)qs->qs_suspendDialog;
+    ASSERT_NE(nullptr, dialog);
+    char text[256];
+    GetWindowTextA(GetDlgItem(dialog, 7403), text, sizeof text);
+    EXPECT_STREQ("Step 2", text);
+    GetDlgItemTextA(dialog, 7401, text, sizeof text);
+    EXPECT_STREQ("This Queue is Suspended...\nClick Resume to Re-start.\nClick Cancel to Stop Playing the Queue.", text);
+    // While it waits the image is free; another image becomes active and
+    // the queue goes on there.
+    EXPECT_FALSE(ImageIsBusy(VIRecordFromWindow(first)));
+    HWND second = Open(32, 32);
+    EXPECT_TRUE(RoutedIds().empty());
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_FALSE(IsWindow(dialog));
+    ASSERT_EQ(1u, Routed.size());
+    EXPECT_EQ(second, Routed[0].first);
+}
+
+TEST_F(QueueRun, HideKeepsTheQueueSuspendedAndCancelEndsIt)
+{
+    HWND view = Open(64, 48);
+    Load({ "[SUSPEND] MSGBOX=YES POSN=0,0,10,10", "ARRANGE:FRONT" });
+    Send(view, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] { return QueueAnySuspended() != 0; }));
+    HWND dialog = (HWND)Latest()->qs_suspendDialog;
+    ASSERT_NE(nullptr, dialog);
+    // The smallest dialog that shows the three buttons, at the top left.
+    RECT d, hide, resume;
+    GetWindowRect(dialog, &d);
+    GetWindowRect(GetDlgItem(dialog, 7402), &hide);
+    GetWindowRect(GetDlgItem(dialog, IDOK), &resume);
+    EXPECT_EQ(0, d.left);
+    EXPECT_EQ(0, d.top);
+    EXPECT_GE(d.right - d.left, 3 * (hide.right - hide.left));
+    EXPECT_LE(hide.right, d.right);
+    EXPECT_LE(hide.bottom, d.bottom);
+    EXPECT_LT(resume.left, hide.left);
+    SendMessageA(dialog, WM_COMMAND, 7402, 0);
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    EXPECT_TRUE(QueueAnySuspended());
+    Send(view, CMD_QUEUE_CANCEL);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_TRUE(RoutedIds().empty());
+}
+
+TEST_F(QueueRun, WithoutItsBoxASuspendedQueueWaitsForResumeAndTheLastIsResumedFirst)
+{
+    HWND view = Open(64, 48);
+    Load({ "[SUSPEND]", "ARRANGE:FRONT" });
+    Send(view, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] { return QueueAnySuspended() != 0; }));
+    QueueState *older = Latest();
+    EXPECT_EQ(nullptr, older->qs_suspendDialog);
+    Load({ "[SUSPEND]", "ARRANGE:BACK" });
+    Send(view, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([&] { return RunningQueues.ql_count == 2 && (Latest()->qs_flags & QF_SUSPENDED); }));
+    Send(view, CMD_QUEUE_RESUME);
+    ASSERT_TRUE(PumpUntil([] { return RunningQueues.ql_count == 1; }));
+    EXPECT_EQ((std::vector<int>{ 6601 }), RoutedIds());
+    EXPECT_EQ(older, Latest());
+    Send(view, CMD_QUEUE_RESUME);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_EQ((std::vector<int>{ 6601, 6600 }), RoutedIds());
+}
+
+TEST_F(QueueRun, EscapeCancelsAPlayingQueue)
+{
+    HWND view = Open(64, 48);
+    Load({ "[LOOP]", "ARRANGE:FRONT", "[SUSPEND] TIME=20", "[LOOPEND]" });
+    Send(view, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] { return RoutedIds().size() >= 2; }));
+    // The frame's Escape command reaches the player through its thread.
+    Send(view, CMD_EDIT_CANCEL);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+}
+
+TEST_F(QueueRun, CloseAllKeepsAPlayingQueuesTargetAndClosesWhenItEnds)
+{
+    HWND target = Open(64, 48);
+    Load({ "[SUSPEND] TIME=600", "ARRANGE:FRONT" });
+    Send(target, CMD_QUEUE_PLAY);
+    HWND idle = Open(32, 32);
+    ASSERT_TRUE(PumpUntil([&] { return ImageIsBusy(VIRecordFromWindow(target)) != 0; }));
+    HWND standIn = CreateWindowA("TESTQUEUESTANDIN", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, AppInstance, nullptr);
+    CloseRequests = 0;
+    FrameWindow = standIn;
+    FrameCloseAll(true);
+    EXPECT_FALSE(IsWindow(idle));
+    EXPECT_TRUE(IsWindow(target));
+    EXPECT_EQ(0, CloseRequests);
+    // The queue plays on with its target; when it ends, the frame is
+    // asked to close again.
+    ASSERT_TRUE(PumpUntil([] { return CloseRequests == 1; }));
+    EXPECT_EQ((std::vector<int>{ 6600 }), RoutedIds());
+    PumpUntil([] { return !QueueAnyRunning(); });
+    FrameWindow = frame;
+    DestroyWindow(standIn);
+}
+
+TEST_F(QueueRun, CancelAllEndsSuspendedPlayersBeforeItReturns)
+{
+    HWND view = Open(64, 48);
+    Load({ "[SUSPEND]", "ARRANGE:FRONT" });
+    Send(view, CMD_QUEUE_PLAY);
+    Send(view, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] {
+        return RunningQueues.ql_count == 2 && (RunningQueues.ql_items[0]->qs_flags & QF_SUSPENDED) &&
+               (RunningQueues.ql_items[1]->qs_flags & QF_SUSPENDED);
+    }));
+    VirtualImage *task = VIRecordFromWindow((HWND)Latest()->qs_taskWindow);
+    HANDLE thread = nullptr;
+    DuplicateHandle(GetCurrentProcess(), ImageTaskThread(task), GetCurrentProcess(), &thread, SYNCHRONIZE,
+                    FALSE, 0);
+    QueueCancelAll();
+    EXPECT_EQ(0, RunningQueues.ql_count);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 0));
+    CloseHandle(thread);
+    EXPECT_TRUE(RoutedIds().empty());
+    // The completions that follow find the list empty.
+    Pump();
+    EXPECT_FALSE(ImageIsBusy(VIRecordFromWindow(view)));
+}
+
+TEST_F(QueueRun, WindowNextMovesThePlayToTheNextImage)
+{
+    HWND a = Open(64, 48);
+    HWND b = Open(32, 32);
+    Load({ "WINDOW:NEXT", "ARRANGE:FRONT" });
+    Send(b, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    ASSERT_EQ(1u, Routed.size());
+    EXPECT_EQ(a, Routed[0].first);
+    EXPECT_FALSE(ImageIsBusy(VIRecordFromWindow(a)));
+    EXPECT_FALSE(ImageIsBusy(VIRecordFromWindow(b)));
+}
+
+// ---- outside programs ------------------------------------------------------------------
+
+TEST_F(QueueRun, ProgramInAFolderWithABlankStartsThatFileWithItsArguments)
+{
+    std::string base = TempDir("pvq prog");
+    std::string folder = base + "\\my dir";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string program = folder + "\\x.exe";
+    std::string decoy = base + "\\my.exe";
+    ASSERT_TRUE(CopyFileA(self, program.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(self, decoy.c_str(), FALSE));
+    std::string dump = base + "\\args.txt";
+    DeleteFileA(dump.c_str());
+    SetEnvironmentVariableA("PV_ARGDUMP", dump.c_str());
+    QueueRunRecord run = {};
+    lstrcpynA(run.rr_program, program.c_str(), sizeof run.rr_program);
+    lstrcpyA(run.rr_arguments, "one \"two three\"");
+    lstrcpyA(run.rr_options, "W");
+    EXPECT_NE(0, RunProgram(nullptr, &run));
+    SetEnvironmentVariableA("PV_ARGDUMP", nullptr);
+    std::string got = ReadAll(dump);
+    EXPECT_NE(std::string::npos, got.find("my dir\\x.exe\n3\none\ntwo three\n")) << got;
+    // Without ".exe" the system's search finds the same file.
+    run.rr_program[lstrlenA(run.rr_program) - 4] = 0;
+    SetEnvironmentVariableA("PV_ARGDUMP", dump.c_str());
+    DeleteFileA(dump.c_str());
+    EXPECT_NE(0, RunProgram(nullptr, &run));
+    SetEnvironmentVariableA("PV_ARGDUMP", nullptr);
+    EXPECT_NE(std::string::npos, ReadAll(dump).find("my dir\\x.exe\n")) << ReadAll(dump);
+    // A program that is not there is reported with the caption EXEC:USER.
+    Boxes.clear();
+    lstrcpyA(run.rr_program, (base + "\\none.exe").c_str());
+    EXPECT_EQ(0, RunProgram(nullptr, &run));
+    ASSERT_EQ(1u, Boxes.size());
+    EXPECT_EQ(0u, Boxes[0].find("EXEC:USER: "));
+}
+
+TEST_F(QueueRun, ErrorContextReachesABatchFileAsOneArgumentOnly)
+{
+    std::string base = TempDir("pvq batch");
+    std::string script = base + "\\report.cmd";
+    std::string out = base + "\\out.txt";
+    std::string injected = base + "\\injected.txt";
+    DeleteFileA(out.c_str());
+    DeleteFileA(injected.c_str());
+    {
+        std::ofstream cmd(script);
+        cmd << "@echo off\r\necho [%1] [%2]> \"" << out << "\"\r\n";
+    }
+    QueueState *qs = new QueueState();
+    QueueStateInitTemplate(qs);
+    lstrcpynA(qs->qs_errorProgram.rr_program, script.c_str(), PV_MAX_PATH);
+    lstrcpyA(qs->qs_errorProgram.rr_options, "W");
+    std::string context = "bad \"name\" & echo x> \"" + injected + "\" & rem";
+    QueueSetError(qs, context.c_str());
+    QueueRunOnError(nullptr, qs, QP_UNKNOWN_CMD);
+    delete qs;
+    ASSERT_TRUE(PumpUntil([&] { return GetFileAttributesA(out.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+    Sleep(100);
+    std::string got = ReadAll(out);
+    EXPECT_EQ(0u, got.find("[\"bad 'name' & echo x> '")) << got;
+    EXPECT_NE(std::string::npos, got.find("[]")) << got;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(injected.c_str()));
+}
+
+// ---- the file hooks on a window's record -------------------------------------------------
+
+TEST_F(QueueRun, FileHooksStartFromTheWindowsFormatAndRefuseMissingObjectNames)
+{
+    HWND view = Open(64, 48);
+    VirtualImage *vi = VIRecordFromWindow(view);
+    ASSERT_NE(nullptr, vi);
+    QueueState *qs = new QueueState();
+    QueueStateInitTemplate(qs);
+    QueueState *saved = ThreadDataGet()->td_queue;
+    ThreadDataGet()->td_queue = qs;
+    SettingsBlock *s = ThreadSettings() ? ThreadSettings() : MasterSettings;
+    const ImageFormatEntry &tiff = ImageFormatTable[FormatIndexByType(FMT_TYPE_TIFF)];
+    const ImageFormatEntry &tga = ImageFormatTable[FormatIndexByType(FMT_TYPE_TGA)];
+    ASSERT_NE(tiff.fe_bitsPerPixel, tga.fe_bitsPerPixel);
+    vi->vi_formatType = FMT_TYPE_TIFF;
+    QueueSetLine(qs, "FILE:SAVE");
+    EXPECT_EQ(0, QueueParseLine(view, qs));
+    EXPECT_EQ((u32)FMT_TYPE_TIFF, s->sb_saveOptions.so_words[1]);
+    EXPECT_EQ(tiff.fe_bitsPerPixel, s->sb_saveOptions.so_words[2]);
+    // Objects-file lines need a name (the objects were never saved).
+    int world = 0;
+    void *savedWorld = vi->vi_objWorld;
+    vi->vi_objWorld = (ObjWorld *)&world;
+    Boxes.clear();
+    for (const char *line : { "FILE:SAVE-OBJS", "FILE:OPEN-OBJS" }) {
+        QueueSetLine(qs, line);
+        EXPECT_EQ(QP_PROCESS_ERR, QueueParseLine(view, qs)) << line;
+    }
+    vi->vi_objWorld = (ObjWorld *)savedWorld;
+    ASSERT_EQ(2u, Boxes.size());
+    EXPECT_EQ("Queue Error: Objects File Name is Missing or Blank", Boxes[0]);
+    ThreadDataGet()->td_queue = saved;
+    delete qs;
+}
+
+// ---- recording and forged requests ----------------------------------------
+
+TEST_F(QueueRun, SessionRecordedThroughTheDispatcherReplaysTheSameCommands)
+{
+    HWND view = Open(64, 48);
+    VirtualImage *vi = VIRecordFromWindow(view);
+    QueueFreeLines(ThreadQueue());
+    // Recording is switched in Paint mode; the commands then go to the
+    // objects of the Draw window.
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
+    Send(view, CMD_QUEUE_RECORD);
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    EXPECT_TRUE(ThreadQueue()->qs_flags & QF_RECORDING);
+    Send(view, 6600);
+    Send(view, 6601);
+    Send(view, CMD_WINDOW_REFRESH);
+    Send(view, 6600);
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
+    Send(view, CMD_QUEUE_RECORD);
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    EXPECT_FALSE(ThreadQueue()->qs_flags & QF_RECORDING);
+    ASSERT_EQ(4, ThreadQueue()->qs_lineCount);
+    EXPECT_STREQ("ARRANGE:BACK", ThreadQueue()->qs_lines[1]);
+    EXPECT_STREQ("WINDOW:REFRESH", ThreadQueue()->qs_lines[2]);
+    std::vector<int> session = RoutedIds();
+    {
+        std::lock_guard<std::mutex> hold(RoutedLock);
+        Routed.clear();
+    }
+    Send(view, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_EQ(session, RoutedIds());
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(QueueRun, ForgedSuspendRequestsAreIgnored)
+{
+    HWND view = Open(64, 48);
+    QueueState forged;
+    QueueStateInitTemplate(&forged);
+    forged.qs_taskWindow = view;
+    SendMessageA(frame, UM_QUEUECOMMAND, CMD_QUEUE_SUSPEND, (LPARAM)&forged);
+    FrameCommand(view, WM_COMMAND, CMD_QUEUE_SUSPEND, (LPARAM)&forged);
+    FrameCommand(view, WM_COMMAND, CMD_QUEUE_SUSPEND, (LPARAM)ThreadQueue());
+    EXPECT_EQ(0u, forged.qs_flags & QF_SUSPENDED);
+    EXPECT_EQ(0u, ThreadQueue()->qs_flags & QF_SUSPENDED);
+    EXPECT_FALSE(QueueAnySuspended());
+}
+
+int RefuseLine(QueueState *, const char *, int, int) { return 1; }
+
+TEST_F(QueueRun, PlayThatCannotCopyItsLinesReportsAndStartsNothing)
+{
+    HWND view = Open(64, 48);
+    Load({ "ARRANGE:FRONT", "ARRANGE:BACK" });
+    const QueueStoreOps refusing = { StoreLoad, RefuseLine, StoreFree };
+    QueueStoreSeam = &refusing;
+    int tasks = TaskDescLiveCount();
+    EXPECT_EQ(PV_ERR_REPORTED, QueuePlay(view, ThreadQueue()));
+    QueueStoreSeam = &TestStore;
+    EXPECT_FALSE(QueueAnyRunning());
+    EXPECT_EQ(tasks, TaskDescLiveCount());
+    ASSERT_EQ(1u, Boxes.size());
+    EXPECT_NE(std::string::npos, Boxes[0].find("Memory")) << Boxes[0];
+    EXPECT_TRUE(RoutedIds().empty());
+    // The user's queue is untouched and plays once the store takes lines.
+    EXPECT_EQ(2, ThreadQueue()->qs_lineCount);
+    EXPECT_EQ(0, QueuePlay(view, ThreadQueue()));
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_EQ((std::vector<int>{ 6600, 6601 }), RoutedIds());
+}
+
+} // namespace
