@@ -5,9 +5,6 @@
 // its start-up value, and removes it here.
 #include "queue/queuetargets.h"
 
-QueueGridSettings GlobalGrid;
-QueueGuideSettings GlobalGuides;
-
 i32 TipsEnabled = 1, TipDelay = 2;
 i32 DisplayInitRows;
 i32 MaxEfx = 50, MaxShadow = 50, SmartZoom, CopyOver;

@@ -579,7 +579,7 @@ int PictavoreMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     PaintUndoEnabled = 0;
     BrushesToolboxVisible = 0;
     LassoBoxVisible = 0;
-    GridShow = 1;
+    GlobalGrid.gs_show = 1;
 
     RECT frameRect;
     frameRect.left = Display.di_width / 100;
