@@ -26,6 +26,7 @@
 #include "shell/winplace.h"
 #include "imagefiles/filecmds.h"
 #include "imagestore/clipcmds.h"
+#include "imagestore/guides.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/newimage.h"
 #include "imagestore/vimage.h"
@@ -431,6 +432,31 @@ int CalibrationCommand(Cmd &c)
 
 // }====
 
+// {==== grid and rulers ====
+
+// 6238, 6239: the dialog runs unless a queue plays without [DIALOG]; the
+// rulers' copy-over asks the queue that drives the window.
+static int GridRulersCommand(Cmd &c)
+{
+    if (!c.guard(c.id))
+        return 0;
+    int ran;
+    if (c.id == CMD_VIEW_GRID) {
+        ran = GridCommand(c.view, c.dialogsAllowed());
+    } else {
+        const QueueState *driver = c.vi && c.vi->vi_queue ? c.vi->vi_queue : c.qs;
+        const bool windowDialogs = !QueueIsPlaying(driver) || (driver->qs_flags & QF_DIALOG);
+        ran = RulersCommand(c.vi ? c.view : nullptr, windowDialogs, c.dialogsAllowed());
+    }
+    if (ran) {
+        c.clearDialog();
+        c.record(c.id);
+    }
+    return 0;
+}
+
+// }====
+
 // {==== alpha-mask and clipboard files ====
 
 int MaskAndClipCommand(Cmd &c)
@@ -564,6 +590,9 @@ int Dispatch(Cmd &c)
         return MaskAndClipCommand(c);
 
     // ---- view ----
+    case CMD_VIEW_GRID:
+    case CMD_VIEW_RULERS:
+        return GridRulersCommand(c);
     case ZOOM_CMD_PAGE:
     case ZOOM_CMD_1TO1:
     case ZOOM_CMD_IN:

@@ -29,6 +29,7 @@
 #include "imagestore/clipboard.h"
 #include "imagestore/display.h"
 #include "imagestore/guides.h"
+#include "imagestore/rulerunits.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/vihooks.h"
 #include "imagestore/vimem.h"
@@ -145,7 +146,8 @@ int AppStartupInit(void)
 
     GuidesDefaultFile(1);
     CalibStartupShutdown(1);
-    RulerUnitsInit();
+    GridRulerInitUnits();
+    GridRowColorInit();
     CmykCalibLoadDefault(1);
 
     SplashStatus("%s", Msg(MSG_INIT_TOOLS));

@@ -65,10 +65,18 @@ TEST_F(Guides, WrittenAndReadBackInEachUnit)
         b.gd_guidesSize[1] = 300;
         std::string path = Path("rt.gud");
         ASSERT_EQ(0, GuidesWriteFile(&b, path.c_str()));
-        std::ifstream in(path, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ("ZOL Ruler Guides\nVersion 5.00\n1 1 600 300 " + std::to_string(c.unit - RULER_UNIT_PIXELS) +
-                      "\n" + c.values + "\n", text);
+        std::string text;
+        {
+            std::ifstream in(path, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::string want = "ZOL Ruler Guides\nVersion 5.00\n1 1 600 300 " + std::to_string(c.unit - RULER_UNIT_PIXELS) +
+                           "\n" + c.values + "\n";
+#if defined(_WIN32)
+        for (size_t at = want.find('\n'); at != std::string::npos; at = want.find('\n', at + 2))
+            want.replace(at, 1, "\r\n");                // the platform's line ends
+#endif
+        EXPECT_EQ(want, text);
         GuidesBlock keep = b;
         GuidesBlockDefaults(&b);
         ASSERT_EQ(0, GuidesReadFile(nullptr, &b, path.c_str(), GUIDES_REPLACE));
