@@ -7,7 +7,7 @@
 
 i32 TipsEnabled = 1, TipDelay = 2;
 i32 DisplayInitRows;
-i32 MaxEfx = 50, MaxShadow = 50, SmartZoom, CopyOver;
+i32 MaxEfx = 50, MaxShadow = 50, SmartZoom;
 i32 DiskCache;
 i32 WinTabQueue, NudgeStep = 1;
 i32 UndoEnabled = 1, UndoLevels = 1, UndoLevelLimit = 1, PhysicalMemory;

@@ -25,6 +25,7 @@
 #include "shell/toolbox.h"
 #include "shell/winplace.h"
 #include "imagefiles/filecmds.h"
+#include "imagestore/clipboard.h"
 #include "imagestore/clipcmds.h"
 #include "imagestore/guides.h"
 #include "imagestore/imgwin.h"
@@ -457,6 +458,27 @@ static int GridRulersCommand(Cmd &c)
 
 // }====
 
+// {==== paste from the Windows clipboard ====
+
+// 6123: text goes into the active text entry when the Windows clipboard
+// holds text and the window is Draw (or holds no image); otherwise the
+// router pastes objects or the image.
+static int PasteSystemCommand(Cmd &c)
+{
+    if (!c.guard(c.id))
+        return 0;
+    if (SysClipHasText() && (c.draw() || !SysClipHasImage())) {
+        SysClipClose(ClipboardPtr);
+        ClipPasteText(c.view);
+        c.record(c.id);
+        UpdateToolbarButtons(c.vi);
+        return 0;
+    }
+    return DefaultPath(c, c.id);
+}
+
+// }====
+
 // {==== alpha-mask and clipboard files ====
 
 int MaskAndClipCommand(Cmd &c)
@@ -588,6 +610,9 @@ int Dispatch(Cmd &c)
     case CMD_FILE_CLIPBOARD_LOAD: case CMD_FILE_CLIPBOARD_SAVE: case CMD_FILE_CLIPBOARD_CLEAR:
     case CMD_FILE_CLIPBOARD_COPYSYS: case CMD_FILE_CLIPBOARD_SYSCOPY:
         return MaskAndClipCommand(c);
+
+    case CMD_EDIT_PASTE_SYSTEM:
+        return PasteSystemCommand(c);
 
     // ---- view ----
     case CMD_VIEW_GRID:

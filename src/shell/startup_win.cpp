@@ -139,6 +139,10 @@ int AppStartupInit(void)
         if (ClipSpillOpen() != 0)
             return PV_ERR_REPORTED;
     }
+    // The clipboard's phantom window belongs to this (the user-interface)
+    // thread.
+    if (!ClipboardPtr->cb_phantom && !ClipSetPhantomWindow(ClipboardPtr, 1))
+        return PV_ERR_REPORTED;
 
     SettingsLocksCreate();
     if (!SettingsBlocksInit(1))
@@ -347,8 +351,8 @@ static void FrameTeardown(void)
     CalibStartupShutdown(0);
     GuidesDefaultFile(0);
     BrushToolOp(nullptr, 10);
-    ClipExchangeClose();
-    ClipPhantomDrop();
+    SysClipClose(ClipboardPtr);
+    ClipSetPhantomWindow(ClipboardPtr, 0);
     ImageWindowListFree();
     CmykCalibLoadDefault(0);
     SettingsBlocksInit(0);
