@@ -93,6 +93,17 @@ int DibParse(const u8 *block, size_t size, DibInfo *out)
     if (stride * (u64)d.di_height > size - at)
         return DIB_DAMAGED;
     d.di_stride = (size_t)stride;
+    if (bits == 32) {
+        d.di_noAlpha = true;
+        for (i32 y = 0; y < d.di_height && d.di_noAlpha; ++y) {
+            const u8 *row = block + d.di_pixelOffset + (size_t)y * d.di_stride;
+            for (i32 x = 0; x < d.di_width; ++x)
+                if (row[4 * (size_t)x + 3]) {
+                    d.di_noAlpha = false;
+                    break;
+                }
+        }
+    }
     *out = d;
     return DIB_OK;
 }
@@ -124,6 +135,8 @@ void DibRowTo32(const u8 *block, const DibInfo *d, i32 y, i32 x0, i32 x1, u8 *ou
             continue;
         default:
             std::memcpy(out, row + 4 * (size_t)x, 4);
+            if (d->di_noAlpha)
+                out[3] = 255;
             continue;
         }
         if (index < d->di_colors) {

@@ -27,6 +27,7 @@ struct DibInfo {
     size_t di_tableOffset;         // from the start of the block
     size_t di_pixelOffset;
     size_t di_stride;              // bytes per row
+    bool di_noAlpha;               // 32 bits whose fourth bytes are all zero
 };
 
 // Entries and bytes of the colour table a header announces (colours used
@@ -44,7 +45,10 @@ int DibParse(const u8 *block, size_t size, DibInfo *out);
 // Columns x0..x1 of row y (0 = the picture's bottom row) as 4-byte pixels
 // B, G, R, A: indexed pixels through the table (alpha 255, indices past
 // the table black), 16-bit pixels as 5-5-5, 24-bit with alpha 255, 32-bit
-// with their fourth byte. The caller keeps y and the columns inside.
+// with their fourth byte, or 255 when that byte is zero in every pixel (a
+// device bitmap's rows, which carry no alpha: read as it stands the
+// picture would be wholly transparent). The caller keeps y and the columns
+// inside.
 void DibRowTo32(const u8 *block, const DibInfo *d, i32 y, i32 x0, i32 x1, u8 *out);
 
 // Our own DIB: row bytes, the 40-byte header for width x height at 3 or 4

@@ -256,8 +256,13 @@ int SysClipOpenImage(ClipboardRec *clip)
         HPALETTE pal = nullptr;
         if (IsClipboardFormatAvailable(CF_PALETTE))
             pal = CopyPaletteHandle((HPALETTE)GetClipboardData(CF_PALETTE));
-        h = DibFromBitmap((HBITMAP)GetClipboardData(CF_BITMAP), BI_RGB, 0,
-                          pal ? pal : (HPALETTE)GetStockObject(DEFAULT_PALETTE));
+        // A device bitmap has no alpha: deeper than 8 bits it comes as
+        // 24-bit rows, which read as opaque (a 32-bit request would give
+        // pixels with a zero fourth byte, fully transparent).
+        HBITMAP bitmap = (HBITMAP)GetClipboardData(CF_BITMAP);
+        BITMAP bm = {};
+        WORD bits = bitmap && GetObjectA(bitmap, sizeof bm, &bm) && bm.bmPlanes * bm.bmBitsPixel > 8 ? 24 : 0;
+        h = DibFromBitmap(bitmap, BI_RGB, bits, pal ? pal : (HPALETTE)GetStockObject(DEFAULT_PALETTE));
         if (pal)
             DeleteObject(pal);
         owned = true;

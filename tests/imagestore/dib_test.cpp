@@ -68,6 +68,8 @@ TEST(Dib, EachDepthReadsToItsPixels)
         std::vector<u8> v32 = Dib(1, 1, 32, DIB_BITFIELDS);
         Put32(v32, 40, 0xFF0000); Put32(v32, 44, 0xFF00); Put32(v32, 48, 0xFF);
         Put32(v32, 52, 0x80123456);
+        std::vector<u8> v32z = Dib(2, 1, 32);            // no fourth byte anywhere: opaque
+        Put32(v32z, 40, 0x00123456);
         std::vector<u8> v1 = Dib(9, 1, 1);
         Put32(v1, 40, 0); Put32(v1, 44, 0x00FFFFFF);
         v1[48] = 0x40; v1[49] = 0x80;                      // pixels 1 and 8 set
@@ -76,7 +78,7 @@ TEST(Dib, EachDepthReadsToItsPixels)
         v4[40 + 64] = 0x05; v4[40 + 65] = 0x50;            // pixels 1 and 2 are index 5
         struct Case { std::vector<u8> *v; i32 x; u32 want; };
         const Case cases[] = {
-            { &v16, 0, 0xFFFF8408u }, { &v32, 0, 0x80123456u },
+            { &v16, 0, 0xFFFF8408u }, { &v32, 0, 0x80123456u }, { &v32z, 0, 0xFF123456u },
             { &v1, 0, 0xFF000000u }, { &v1, 1, 0xFFFFFFFFu }, { &v1, 8, 0xFFFFFFFFu }, { &v1, 7, 0xFF000000u },
             { &v4, 0, 0xFF000000u }, { &v4, 1, 0xFFABCDEFu }, { &v4, 2, 0xFFABCDEFu },
         };
