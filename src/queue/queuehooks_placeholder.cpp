@@ -18,8 +18,6 @@ int QueueWindowLinkHook(PvHandle, QueueState *, int) { return 0; }
 int QueueBrushHook(PvHandle, QueueState *, int) { return 0; }
 int QueueLassoFileHook(PvHandle, QueueState *, int) { return 0; }
 int QueueFileNewHook(PvHandle, QueueState *, int) { return 0; }
-int ClipLoadQueueHook(PvHandle, QueueState *, int) { return 0; }
-int ClipSaveQueueHook(PvHandle, QueueState *, int) { return 0; }
 int WindowSelectQueueHook(PvHandle, QueueState *, int) { return 0; }
 int WindowNextQueueHook(PvHandle, QueueState *, int) { return 0; }
 int BitmapFillQueueHook(PvHandle, QueueState *, int) { return 0; }

@@ -13,6 +13,9 @@
 #include "imagestore/clipcmds.h"
 #include "imagestore/newimage.h"
 #include "imagestore/vispill.h"
+#include "imagefiles/fmtfile.h"
+#include "imagefiles/fmttable.h"
+#include "queue/queuestate.h"
 #include "shell/config.h"
 #include "shell/tasks.h"
 
@@ -385,6 +388,57 @@ TEST_F(ClipboardTest, TheInternalClipboardGoesOutWithCopyOver)
         else
             EXPECT_NE(HelperPixel("putbitfields", 1, 1) & 0xFFFFFF, px & 0xFFFFFF);
     }
+}
+
+// The file commands below their dialog: a playing queue supplies the name
+// and the format, and runs the task on this thread.
+TEST_F(ClipboardTest, FileSaveAndLoadRoundTripAndEscapeKeepsTheOldFile)
+{
+    ImageFormatsInit();
+    Open(16, 16);
+    Helper("put24");
+    ASSERT_EQ(0, ClipFromSystemCmd(view));
+    WaitTasks();
+    ASSERT_EQ(1, ClipHoldsImage());
+    StopHelper();
+    char tmp[MAX_PATH];
+    GetTempPathA(sizeof tmp, tmp);
+    const std::string path = std::string(tmp) + "pvclipfile.tga";
+    DeleteFileA(path.c_str());
+    SettingsBlock *s = ThreadSettings();
+    QueueState *qs = ThreadQueue();
+    const u32 savedFlags = qs->qs_flags;
+    qs->qs_flags = (qs->qs_flags | QF_PLAYING) & ~(u32)QF_DIALOG;
+    std::snprintf(s->sb_clipboardFile, sizeof s->sb_clipboardFile, "%s", path.c_str());
+    s->sb_saveOptions.so_words[1] = FMT_TYPE_TGA;
+    s->sb_saveOptions.so_words[2] = 24;
+    s->sb_saveOptions.so_words[4] = 0;
+    EXPECT_EQ(1, ClipSaveFileCmd(view));
+    WaitTasks();
+    auto bytes = [&] {
+        std::ifstream f(path, std::ios::binary);
+        return std::vector<u8>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<u8> saved = bytes();
+    EXPECT_EQ(18u + 3 * 3 * 2, saved.size());
+    // Loaded back: the same pixels, opaque.
+    ClipEmpty();
+    s->sb_fileType = (u32)-1;                       // found from the name
+    EXPECT_EQ(1, ClipLoadFileCmd(view));
+    WaitTasks();
+    ASSERT_EQ(1, ClipHoldsImage());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(HelperPixel("put24", x, y), ClipPixel(x, y)) << x << "," << y;
+    // Escape while saving over the file: the old file stays whole.
+    s->sb_saveOptions.so_words[2] = 32;
+    PostThreadMessageA(GetCurrentThreadId(), WM_KEYUP, VK_ESCAPE, 0);
+    ClipSaveFileCmd(view);
+    WaitTasks();
+    EXPECT_EQ(saved, bytes());
+    qs->qs_flags = savedFlags;
+    Boxes.clear();
+    DeleteFileA(path.c_str());
 }
 
 TEST_F(ClipboardTest, TextWithoutATextEntryExplains)
