@@ -101,6 +101,13 @@ void ClipEmpty(void)
 
 int ClipSetPhantomWindow(ClipboardRec *clip, int create)
 {
+    if (clip->cb_phantom && !IsWindow(clip->cb_phantom)) {
+        // Destroyed with its owner: its record (and the store in it) is gone.
+        clip->cb_phantom = nullptr;
+        clip->cb_image = nullptr;
+        clip->cb_store = nullptr;
+        clip->cb_flags = 0;
+    }
     if (clip->cb_phantom) {
         ClipEmpty();
         DestroyWindow(clip->cb_phantom);
