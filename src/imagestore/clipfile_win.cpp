@@ -13,6 +13,7 @@
 #include "imagefiles/fmttable.h"
 #include "imagefiles/rowlayout.h"
 #include "queue/queuestate.h"
+#include "queue/queuetargets.h"
 #include "shell/command.h"
 #include "shell/config.h"
 #include "shell/errors.h"
@@ -238,13 +239,17 @@ static i32 ClipSaveFileTask(TaskDesc *t)
     if (ClipboardImageIsCmyk())
         rec->vi_typeFlags |= VITYPE_CMYK;
     const i32 w = (i32)rec->vi_width, h = (i32)rec->vi_height;
-    StatusPrintf(FrameWindow, Msg(MSG_CLIP_SAVING), rec->vi_name, "");
+    const int fmt = FormatIndexByType(type);
+    const char *desc = fmt >= 0 && ImageFormatTable[fmt].fe_description ? ImageFormatTable[fmt].fe_description : "";
+    if (PreAllocate)
+        StatusPrintf(FrameWindow, Msg(MSG_CLIP_PREALLOC), rec->vi_name);
     // The writer writes beside the target and puts its file in place only
     // when every row arrived: a cancelled or failed save leaves the old
     // file whole, so nothing is deleted here by name.
     int e = FmtOpenWrite(type, path, rec, store->rs_bytesPerPixel);
     const bool opened = e == PV_OK;
     u8 *buffer = nullptr;
+    StatusPrintf(FrameWindow, Msg(MSG_CLIP_SAVING), rec->vi_name, desc);
     if (e == PV_OK)
         e = FmtStartWrite(type, rec, &buffer);
     const bool topDown = (rec->vi_typeFlags & IMGF_TOP_DOWN) != 0;

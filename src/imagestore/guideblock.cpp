@@ -358,6 +358,27 @@ int WindowGuidesAlloc(VirtualImage *vi, int allocate)
     return 0;
 }
 
+void GuidesDefaultFile(int load)
+{
+    char path[PV_MAX_PATH + 16];
+    const size_t n = std::strlen(ProgramDirectory);
+    const bool sep = n && (ProgramDirectory[n - 1] == '\\' || ProgramDirectory[n - 1] == '/');
+#if defined(_WIN32)
+    const char *join = sep ? "" : "\\";
+#else
+    const char *join = sep ? "" : "/";
+#endif
+    std::snprintf(path, sizeof path, "%s%sZOL.GUD", ProgramDirectory, join);
+    if (load) {
+        GuidesReadFile(nullptr, &GlobalGuides, path, GUIDES_REPLACE);
+        return;
+    }
+    if (GlobalGuides.gd_vertCount <= 0 && GlobalGuides.gd_horzCount <= 0)
+        FileDelete(path);
+    else
+        GuidesWriteFile(&GlobalGuides, path);
+}
+
 int RulersShownRecord(const VirtualImage *vi)
 {
     return vi && vi->vi_guidesCopy && (vi->vi_viewFlags & VIVIEW_RULERS) ? 1 : 0;

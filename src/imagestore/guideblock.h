@@ -39,6 +39,11 @@ void GuidesFormat(const GuidesBlock *b, char *out, size_t outSize);
 // is left alone.
 void GuidesRescale(const VirtualImage *vi, GuidesBlock *b, const i32 first[2], const i32 count[2]);
 
+// The default guides file "ZOL.GUD" in the program directory: 1 reads it
+// into GlobalGuides (nothing asked, a missing file leaves the defaults); 0
+// writes GlobalGuides to it, or deletes it when there are no guides.
+void GuidesDefaultFile(int load);
+
 // A window's guides block: 1 copies GlobalGuides (asking whether to take
 // its guides), 0 frees it. 0, or -3.
 int WindowGuidesAlloc(VirtualImage *vi, int allocate);

@@ -13,10 +13,6 @@
 struct VirtualImage;
 struct QueueState;
 
-// 1: loads the default guides file "ZOL.GUD" into GlobalGuides; 0: writes
-// it, or deletes it when there are no guides.
-void GuidesDefaultFile(int load);
-
 // The program-wide ruler and grid states are on (new windows follow them).
 int  GlobalRulersOn(void);
 int  GlobalGridOn(void);

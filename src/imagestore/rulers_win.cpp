@@ -710,20 +710,5 @@ int RulerMouse(HWND window, UINT msg, WPARAM, LPARAM lp, int source)
 
 // } Guides over the view
 
-void GuidesDefaultFile(int load)
-{
-    char path[PV_MAX_PATH];
-    size_t n = std::strlen(ProgramDirectory);
-    std::snprintf(path, sizeof path, "%s%sZOL.GUD", ProgramDirectory,
-                  n && (ProgramDirectory[n - 1] == '\\' || ProgramDirectory[n - 1] == '/') ? "" : "\\");
-    if (load) {
-        GuidesReadFile(nullptr, &GlobalGuides, path, GUIDES_REPLACE);
-        return;
-    }
-    GuidesWriteFile(&GlobalGuides, path);
-    if (GlobalGuides.gd_vertCount <= 0 && GlobalGuides.gd_horzCount <= 0)
-        DeleteFileA(path);
-}
-
 int GlobalRulersOn(void) { return GlobalGuides.gd_rulerState == RULER_ON; }
 int GlobalGridOn(void) { return GlobalGrid.gs_state == GRID_ON; }

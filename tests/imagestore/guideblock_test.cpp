@@ -2,6 +2,10 @@
 // window copies, hit testing and snapping.
 #include <gtest/gtest.h>
 #include "imagestore/guideblock.h"
+#include "imagestore/grid.h"
+#include "imagestore/virow.h"
+#include "queue/queuehooks.h"
+#include "shell/config.h"
 #include "queue/queuestate.h"
 #include "shell/report.h"
 #include "shell/threaddata.h"
@@ -253,6 +257,82 @@ TEST_F(Guides, HitTestSnapAndRemove)
     EXPECT_EQ(103, b.gd_vert[0]);
     EXPECT_EQ(GUIDE_FREE, b.gd_vert[1]);
     vi.vi_guidesCopy = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Guides, DefaultFileWrittenReadAndDeleted)
+{
+    GuidesBlock keep = GlobalGuides;
+    char keepDir[PV_MAX_PATH];
+    std::memcpy(keepDir, ProgramDirectory, sizeof keepDir);
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    std::snprintf(ProgramDirectory, sizeof ProgramDirectory, "%s", dir.c_str());
+    const std::filesystem::path file = std::filesystem::path(dir) / "ZOL.GUD";
+    GuidesBlockDefaults(&GlobalGuides);
+    GlobalGuides.gd_horzCount = 1;
+    GlobalGuides.gd_horz[0] = 77;
+    GuidesDefaultFile(0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    GuidesBlockDefaults(&GlobalGuides);
+    GuidesDefaultFile(1);
+    EXPECT_EQ(1, GlobalGuides.gd_horzCount);
+    EXPECT_EQ(77, GlobalGuides.gd_horz[0]);
+    EXPECT_TRUE(Asked.empty());                      // no window: nothing asked
+    GuidesBlockDefaults(&GlobalGuides);
+    GuidesDefaultFile(0);                            // no guides: the file goes
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::memcpy(ProgramDirectory, keepDir, sizeof keepDir);
+    GlobalGuides = keep;
+}
+
+TEST_F(Guides, QueueHooksCarryTheWindowsSettings)
+{
+    GuidesBlock keepGuides = GlobalGuides;
+    GridSettings keepGrid = GlobalGrid;
+    GridSettings grid;
+    GridSettingsDefaults(&grid);
+    grid.gs_color = 0x123456;
+    vi.vi_gridCopy = &grid;
+    vi.vi_xResolution = vi.vi_yResolution = 150;
+    RowStoreSetKind(&vi.vi_rowStore, VISTORE_IMAGE, &vi);   // reachable by its handle
+    // VIEW:GRID: code 2 takes the window's grid, code 3 converts at its
+    // resolution.
+    EXPECT_EQ(0, GridSettingsCommand(&vi, nullptr, 2));
+    EXPECT_EQ(0x123456u, GlobalGrid.gs_color);
+    GlobalGrid.gs_units = GRID_UNIT_INCHES;
+    GlobalGrid.gs_freq[0] = 100;
+    EXPECT_EQ(0, GridSettingsCommand(&vi, nullptr, 3));
+    EXPECT_EQ(150, GlobalGrid.gs_dpi[0]);
+    EXPECT_EQ(150, GlobalGrid.gs_spacing[0][0]);
+    // VIEW:RULERS: a guides file named by the queue is read at code 3; a
+    // bad one fails the line with its code.
+    GuidesBlockDefaults(&GlobalGuides);
+    EXPECT_EQ(0, RulersQueueHandler(&vi, nullptr, 2));
+    const std::string path = Path("queue.gud");
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << File(1, 0, 600, 300, 0, "42", "");
+    }
+    std::snprintf(GlobalGuides.gd_guidesFile, PV_MAX_PATH, "%s", path.c_str());
+    QueueState qs = {};
+    EXPECT_EQ(0, RulersQueueHandler(&vi, &qs, 3));
+    EXPECT_EQ(1, GlobalGuides.gd_vertCount);
+    EXPECT_EQ(42, GlobalGuides.gd_vert[0]);
+    EXPECT_EQ(150, GlobalGuides.gd_rulerDpi[0]);
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "not guides\n";
+    }
+    EXPECT_EQ(5, RulersQueueHandler(&vi, &qs, 3));
+    EXPECT_EQ((u32)GUIDES_BAD_FILE, qs.qs_commandFailed);
+    std::filesystem::remove(path);
+    RowStoreSetKind(&vi.vi_rowStore, VISTORE_NONE, nullptr);
+    vi.vi_gridCopy = nullptr;
+    GlobalGuides = keepGuides;
+    GlobalGrid = keepGrid;
 }
 
 } // namespace
