@@ -23,6 +23,7 @@ for target in "${targets[@]}"; do
         tiff_fuzz) cp "$root"/tests/data/codecs/*.tif "$corpus/" ;;
         config_fuzz) cp "$root"/tests/data/pv_defaults.ini "$corpus/" 2>/dev/null || true ;;
         guides_fuzz) cp "$root"/tests/data/guides/*.gud "$corpus/" ;;
+        dib_fuzz) cp "$root"/tests/data/dib/*.dib "$corpus/" ;;
     esac
     echo "fuzzing $target for ${seconds}s"
     (cd "$work" && "$root/build/fuzz/$target" -max_total_time="$seconds" -max_len=8192 \
