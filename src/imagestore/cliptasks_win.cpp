@@ -10,6 +10,7 @@
 #include "imagestore/virow.h"
 #include "rastertools/cmykcalib.h"
 #include "rastertools/pixrow.h"
+#include "rastertools/rtstartup.h"
 #include "shell/command.h"
 #include "shell/config.h"
 #include "shell/errors.h"
@@ -294,6 +295,9 @@ static void ClipNewImageDone(TaskDesc *t)
         if (child && child == GetActiveImageWindow())
             FrameCommand(view, WM_COMMAND, CMD_PAINT_MODE, 0);
         InvalidateRect(view, nullptr, FALSE);
+        const SettingsBlock *s = ThreadSettings();
+        if (s && s->sb_tool == 2104)
+            BrushToolOp(view, 1);
     }
     TaskDescFree(t);
 }

@@ -430,6 +430,34 @@ TEST_F(ClipboardTest, FileSaveAndLoadRoundTripAndEscapeKeepsTheOldFile)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(HelperPixel("put24", x, y), ClipPixel(x, y)) << x << "," << y;
+    // Poured into a smaller canvas (1985): only what fits is copied.
+    NewImageParams p = {};
+    p.ni_width = 2;
+    p.ni_height = 1;
+    p.ni_resolution = 72;
+    p.ni_pixelAspect = p.ni_pixelAspectDen = 100;
+    p.ni_bitsPerPixel = 32;
+    p.ni_bytesPerPixel = 4;
+    p.ni_colorModel = COLOR_MODEL_RGB;
+    HWND small = NewImageWindow(frame, &p, SW_SHOW);
+    ASSERT_NE(nullptr, small);
+    HWND smallView = ImageViewOfChild(small);
+    EXPECT_EQ(1, ClipToNewImageCmd(smallView, NI_PRESET_CLIPCOPY));
+    WaitTasks();
+    u8 two[8];
+    ASSERT_EQ(0, GetVIRow(smallView, two, 0, 1, 0, 0));
+    EXPECT_EQ(HelperPixel("put24", 1, 0), Get32(std::vector<u8>(two, two + 8), 4));
+    SendMessageA(MdiClientWindow, WM_MDIDESTROY, (WPARAM)small, 0);
+    Pump();
+    // Escape while saving a new file leaves none behind.
+    const std::string fresh = std::string(tmp) + "pvclipnew.tga";
+    DeleteFileA(fresh.c_str());
+    std::snprintf(s->sb_clipboardFile, sizeof s->sb_clipboardFile, "%s", fresh.c_str());
+    PostThreadMessageA(GetCurrentThreadId(), WM_KEYUP, VK_ESCAPE, 0);
+    ClipSaveFileCmd(view);
+    WaitTasks();
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(fresh.c_str()));
+    std::snprintf(s->sb_clipboardFile, sizeof s->sb_clipboardFile, "%s", path.c_str());
     // Escape while saving over the file: the old file stays whole.
     s->sb_saveOptions.so_words[2] = 32;
     PostThreadMessageA(GetCurrentThreadId(), WM_KEYUP, VK_ESCAPE, 0);

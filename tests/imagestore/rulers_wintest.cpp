@@ -4,6 +4,7 @@
 // grid drawn over the view.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include <cstring>
 #include <functional>
 #include "imagestore/guides.h"
 #include "imagestore/rulerunits.h"
@@ -128,6 +129,32 @@ TEST_F(RulersTest, RulerOptionsOpensOnAndShowsTicks)
     Script = [](HWND dlg) { PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0); };
     EXPECT_EQ(0, RulersCommand(view, 1, 1));
     EXPECT_FALSE(vi->vi_viewFlags & VIVIEW_RULERS);
+}
+
+TEST_F(RulersTest, UnitChangeReloadsTheOriginAndCancelKeepsTheBlock)
+{
+    GlobalGuides.gd_rulerState = RULER_ON;
+    Open(400, 300);
+    vi->vi_xResolution = vi->vi_yResolution = 300;
+    GuidesBlock *b = vi->vi_guidesCopy;
+    b->gd_rulerDpi[0] = b->gd_rulerDpi[1] = 300;
+    b->gd_rulerOrigin[0] = 150;
+    RulerConvertUnits(b, RULERCONV_FROMCURRENT | RULERCONV_X | RULERCONV_Y);
+    b->gd_vertCount = 1;
+    b->gd_vert[0] = 33;
+    const GuidesBlock before = *b;
+    double inches = -1;
+    Script = [&](HWND dlg) {
+        CheckRadioButton(dlg, 31505, 31508, 31506);
+        SendMessageA(dlg, WM_COMMAND, 31506, 0);
+        const double *v = (const double *)SendDlgItemMessageA(dlg, 31509, ZSM_GETVALUE, 0, 0);
+        inches = v ? *v : -2;
+        PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(0, RulersCommand(view, 1, 1));
+    EXPECT_NEAR(0.5, inches, 1e-9);                    // 150 pixels at 300 dpi
+    EXPECT_EQ(0, std::memcmp(&before, b, sizeof *b));   // Cancel: the window's block stays
+    EXPECT_EQ(0, std::memcmp(&before, &GlobalGuides, sizeof *b));   // and the global one is its copy
 }
 
 TEST_F(RulersTest, GuidesDragMoveAndRemoveByMessages)
