@@ -96,6 +96,8 @@ for target in "${targets[@]}"; do
         poly_fuzz) poly_seeds "$corpus" ;;
         dib_fuzz)  cp "$root"/src/resources/toolbar/*.bmp "$corpus/" ;;
         pcx_fuzz)  cp "$root"/tests/data/libfiles/*.pcx "$corpus/" ;;
+        guides_fuzz) cp "$root"/tests/data/guides/*.gud "$corpus/" ;;
+        clipdib_fuzz) cp "$root"/tests/data/dib/*.dib "$corpus/" ;;
     esac
     if [ -z "$(ls -A "$corpus")" ]; then
         echo "no seeds for $target" >&2

@@ -12,5 +12,6 @@ int  GridGuidesBelowObjects(PvHandle window);
 // (bottom row first; the buffer's rectangle in client pixels).
 void GridGuidesDrawRows(const PixBuf *rows, PvHandle window);
 // Draws the grid and guides not set below the objects over the window
-// inside the rectangle (left, top, right + 1, bottom + 1).
+// inside the rectangle (left, top, right + 1, bottom + 1; none: all of it).
+// Windows only.
 void GridGuidesDrawScreen(PvHandle window, const i32 rect[4]);

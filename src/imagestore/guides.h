@@ -1,29 +1,53 @@
-// guides.h - rulers, guides, the guides file and the grid of image
-// windows.
+// guides.h - rulers, guides and grid of image edit windows: the ruler
+// windows, the guide drags, the drawing over the view, the Grid, Ruler
+// Options and Set Guide dialogs and commands 6238 / 6239.
+//
+// The records, their conversions, the guides file and the drawing into
+// rows are portable: gridtypes.h, grid.h, guideblock.h, rulerunits.h.
 #pragma once
 #include <windows.h>
+#include "imagestore/gridtypes.h"
+#include "imagestore/grid.h"
+#include "imagestore/guideblock.h"
 
 struct VirtualImage;
+struct QueueState;
 
-// 1: loads the default guides file "ZOL.GUD"; 0: writes it, or deletes it
-// when there are no guides.
-void GuidesDefaultFile(int load);
-// Sets up the grid and ruler units.
-void RulerUnitsInit(void);
-
-// The program-wide ruler and grid settings are on.
+// The program-wide ruler and grid states are on (new windows follow them).
 int  GlobalRulersOn(void);
 int  GlobalGridOn(void);
-// Rulers of an edit window.
+
+// ---- ruler windows (children 100, 101, 102 of the image edit window) ----
 void RulersCreate(HWND child);
+// Destroys or creates the rulers after the ruler flag, then lays out.
+void RulersShow(HWND child);
+// flags: 1 horizontal, 2 vertical, 4 corner; 8 no redraw; 16 no placing.
 int  RulersLayout(HWND child, int flags);
 // Adds the ruler thickness to width and height when the record shows
 // rulers (or no record is given); 1 then, else 0.
 int  RulerThickness(const VirtualImage *vi, int *width, int *height);
-void RulersRedraw(HWND child, int which);
-void RulerCursorMarks(HWND view, LPARAM point);
-// The Pick tool's guide handling; 1 when it took the message.
-int  RulerMouse(HWND view, UINT message, WPARAM wParam, LPARAM lParam);
-// A window's own guides and grid copies: 1 allocates, 0 frees; 0 or -3.
-int  WindowGuidesAlloc(VirtualImage *vi, int on);
-int  WindowGridAlloc(VirtualImage *vi, int on);
+// Invalidates rulers: 4 horizontal, 8 vertical, 64 corner; 128 repaints.
+void RulersRedraw(VirtualImage *vi, int flags);
+// Moves the pointer markers (flags 4 horizontal, 8 vertical) to the view
+// client point, or only erases them without one.
+void RulerCursorMarks(VirtualImage *vi, HDC dc, const POINT *point, int flags);
+// Ruler and guide mouse handling; source 0 view, 1 vertical ruler, 2
+// horizontal ruler, 3 corner. 0 when the message was handled.
+int  RulerMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int source);
+
+// ---- drawing over the view ----
+void GuidesDraw(VirtualImage *vi, const RECT *clip);
+void GridDrawOnWindow(VirtualImage *vi, const RECT *clip);
+void GridCrossOnDC(HDC dc, int x, int y);
+// Installs the nearest-colour step of rows drawing on screens of 256
+// colours or fewer.
+void GridRowColorInit(void);
+
+// ---- dialogs and commands ----
+int  GridOptionsDialog(HWND window, GridSettings *g);
+int  RulerOptionsDialog(HWND window, GuidesBlock *b);
+int  SetGuideDialog(HWND view, GuidesBlock *b);
+// Commands 6238 and 6239 for the view (or none); dialogs tells whether a
+// dialog may run. 1 when the command ran (to be recorded).
+int  GridCommand(HWND view, int dialogs);
+int  RulersCommand(HWND view, int dialogsForWindow, int dialogs);

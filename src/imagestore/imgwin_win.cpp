@@ -621,7 +621,7 @@ LRESULT ToolDispatchMessage(HWND view, UINT msg, WPARAM wp, LPARAM lp)
             return 1;
     }
     VirtualImage *vi = RecordOf(view);
-    if (tool == 2120 && RulerMouse(view, msg, wp, lp))
+    if (tool == 2120 && RulerMouse(view, msg, wp, lp, 0) == 0)
         return 0;
     if (msg == WM_RBUTTONDBLCLK && vi && !(vi->vi_windowFlags & VIWIN_DRAW) &&
         (vi->vi_windowFlags & VIWIN_ACTIVE) && ObjHasSelection(vi) && s && s->sb_editState != 2200) {
@@ -886,10 +886,13 @@ LRESULT CALLBACK ChildImageWndProc(HWND view, UINT msg, WPARAM wp, LPARAM lp)
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (ImageWndScroll(view, msg, LOWORD(wp), (short)HIWORD(wp)))
-            RulersRedraw(GetParent(view), msg == WM_HSCROLL ? 4 : 8);
+            RulersRedraw(vi, msg == WM_HSCROLL ? 4 : 8);
         return 0;
     case WM_MOUSEMOVE:
-        RulerCursorMarks(view, lp);
+        {
+            POINT at = { (short)LOWORD(lp), (short)HIWORD(lp) };
+            RulerCursorMarks(vi, nullptr, &at, 12);
+        }
         DensitometerUpdate(vi, &DensitometerSet, lp);
         [[fallthrough]];
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:

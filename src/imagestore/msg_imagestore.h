@@ -17,4 +17,26 @@
     X(MSG_VI_PHANTOM,             "Phantom Window") \
     X(MSG_VI_SAVE_OBJECTS,        "Objects Have Changed Since Last Save\nSave Objects Now?") \
     X(MSG_VI_SAVING_OBJECTS,      "Saving Objects '%s'...") \
-    X(MSG_VI_CLOSE_LINKED,        "Unable To Close This Window...\nIt Is Linked to An Image That Is Still Processing.")
+    X(MSG_VI_CLOSE_LINKED,        "Unable To Close This Window...\nIt Is Linked to An Image That Is Still Processing.") \
+    X(MSG_GUIDES_CAPTION,         "Ruler Guides") \
+    X(MSG_GUIDES_MERGE_OVERFLOW,  "Unable to Merge All New Guides.\nSome Guides May Not Appear.\nDo You Want to Merge New Guides Anyway?") \
+    X(MSG_GUIDES_RESIZE,          "Guides Were Created for a Different Size Image.\nResize Guides to Fit New Image?") \
+    X(MSG_GUIDES_COPY,            "Copy Current Set of Guides to The New Edit Window?") \
+    X(MSG_GUIDES_FULL,            "Unable to Add More Guides.\nA Maximum of %d Guides is Allowed.") \
+    X(MSG_RULER_CLASS_FAILED,     "Call to RegisterClass() for class name '%s' failed.") \
+    X(MSG_CLIP_NO_MEMORY,         "Unable to Allocate Memory for Clipboard") \
+    X(MSG_CLIP_SPILL_MIN_TOO_LARGE, "Minimum Clipboard Spill File Size is Too Large") \
+    X(MSG_CLIP_SPILL_NO_STATUS,   "Unable to Allocate Clipboard Spill File Status Array") \
+    X(MSG_CLIP_READING,           "Reading '%s' %s...") \
+    X(MSG_CLIP_PREALLOC,          "Pre-Allocating Space For '%s'") \
+    X(MSG_CLIP_SAVING,            "Saving '%s' %s...") \
+    X(MSG_CLIP_COPY_FROM,         "Copying From Clipboard,") \
+    X(MSG_CLIP_PRESS_ESC,         "Press <Esc> Key to Cancel...") \
+    X(MSG_CLIP_TO_SYSTEM,         "Copying To System Clipboard") \
+    X(MSG_CLIP_FROM_SYSTEM,       "Copying From System Clipboard") \
+    X(MSG_CLIP_IN_USE,            "The System Clipboard is in Use by Another Application\nAnd is Not Available at This Time.") \
+    X(MSG_CLIP_NO_IMAGE,          "The System Clipboard Does Not Contain an Image Bitmap.") \
+    X(MSG_CLIP_UNSUPPORTED,       "The System Clipboard Format is Unknown or Not Supported.") \
+    X(MSG_CLIP_SYSTEM,            "System Clipboard") \
+    X(MSG_CLIP_TEXT_OBJECTS,      "The System Clipboard Contains 'Text'.\n\nTo Paste Text as Objects:\n\n1. Select the Text Tool\n2. Click the Text Tool In The Image\n3. Select 'Paste System' Again") \
+    X(MSG_CLIP_TEXT_LASSOS,       "The System Clipboard Contains 'Text'.\n\nTo Paste Text as Lassos:\n\n1. Select the Text Tool\n2. Click the Text Tool In The Image\n3. Select 'From System Clipboard...' Again")

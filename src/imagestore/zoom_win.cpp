@@ -264,7 +264,7 @@ int ScrollToolProc(HWND view, UINT msg, WPARAM keys, LPARAM lp)
         dy = ScrollClampDelta(dy, vi->vi_origin.y, vi->vi_extent.y, vi->vi_viewTop);
         if (dx || dy) {
             ScrollBy(view, vi, dx, dy, false);
-            RulersRedraw(GetParent(view), 12);
+            RulersRedraw(vi, 12);
         }
         ScrollDrag.last = pt;
         return 0;

@@ -17,10 +17,6 @@ int QueueWarpHook(PvHandle, QueueState *, int) { return 0; }
 int QueueWindowLinkHook(PvHandle, QueueState *, int) { return 0; }
 int QueueBrushHook(PvHandle, QueueState *, int) { return 0; }
 int QueueLassoFileHook(PvHandle, QueueState *, int) { return 0; }
-int ClipLoadQueueHook(PvHandle, QueueState *, int) { return 0; }
-int ClipSaveQueueHook(PvHandle, QueueState *, int) { return 0; }
-int GridSettingsCommand(PvHandle, QueueState *, int) { return 0; }
-int RulersQueueHandler(PvHandle, QueueState *, int) { return 0; }
 int WindowSelectQueueHook(PvHandle, QueueState *, int) { return 0; }
 int BitmapFillQueueHook(PvHandle, QueueState *, int) { return 0; }
 int EdgeStyleQueueHook(PvHandle, QueueState *, int) { return 0; }

@@ -12,6 +12,7 @@
 #include "shell/config.h"
 #include "shell/settings.h"
 #include "imagestore/newimage.h"
+#include "imagestore/gridtypes.h"
 
 #define QT_SB StagingSettings
 
@@ -74,22 +75,8 @@ enum { QT_BITMAP_FILE = 5 };
 #define QT_SAVE(w)       (&QT_SB.sb_saveOptions.so_words[(w)])
 
 // ---- process-wide settings of other subsystems ---------------------------
-// Grid of the image views (VIEW:GRID).
-struct QueueGridSettings {
-    i32 gs_state, gs_units, gs_freq[2], gs_origin[2], gs_topOrigin;
-    u32 gs_flags;           // 1 invert, 2 below
-    u32 gs_color;           // 0x00RRGGBB
-};
-// Rulers and guides (VIEW:RULERS).
-struct QueueGuideSettings {
-    i32 gd_rulerState, gd_rulerUnits, gd_rulerOrigin[2], gd_rulerTopOrigin;
-    i32 gd_showGuides;
-    u32 gd_guidesColor;     // 0x00RRGGBB
-    u32 gd_flags;           // 1 invert, 2 below, 4 lock, 8 snap, 32 resize, 64 copy guides
-    char gd_guidesFile[PV_MAX_PATH];
-};
-extern QueueGridSettings GlobalGrid;
-extern QueueGuideSettings GlobalGuides;
+// Grid (VIEW:GRID) and rulers and guides (VIEW:RULERS): GlobalGrid and
+// GlobalGuides of imagestore/gridtypes.h.
 
 // (ToolbarVisible, StatusWindowVisible, PaletteWindowVisible,
 // BrushesToolboxVisible, LassoBoxVisible, TaskManagerVisible,

@@ -5,11 +5,8 @@
 // its start-up value, and removes it here.
 #include "queue/queuetargets.h"
 
-QueueGridSettings GlobalGrid;
-QueueGuideSettings GlobalGuides;
-
 i32 DisplayInitRows;
-i32 MaxEfx = 50, MaxShadow = 50, SmartZoom, CopyOver;
+i32 MaxEfx = 50, MaxShadow = 50, SmartZoom;
 i32 DiskCache;
 i32 WinTabQueue, NudgeStep = 1;
 i32 UndoEnabled = 1, UndoLevels = 1, UndoLevelLimit = 1, PhysicalMemory;

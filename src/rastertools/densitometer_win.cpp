@@ -1,6 +1,7 @@
 // densitometer_win.cpp - the densitometer toolbox, its commands and the
 // sampling under the mouse.
 #include "rastertools/densitometer.h"
+#include "imagestore/gridtypes.h"
 #include "imagestore/viewgeom.h"
 #include "queue/queuestate.h"
 #include "queue/queuetargets.h"
@@ -154,7 +155,7 @@ void DensitometerUpdate(VirtualImage *vi, DensitometerSettings *s, LPARAM packed
     }
     DensitometerLast.dl_color = color;
     DensitometerLast.dl_point = at;
-    DensitometerLast.dl_yShown = RulerTopOrigin ? (i32)vi->vi_height - at.y - 1 : at.y;
+    DensitometerLast.dl_yShown = GlobalGuides.gd_rulerTopOrigin ? (i32)vi->vi_height - at.y - 1 : at.y;
     ++DensitometerLast.dl_count;
     DensitometerFormat(vi, s, &color, &at);
 }

@@ -29,7 +29,9 @@
 #include "shell/winplace.h"
 #include "imagefiles/filecmds.h"
 #include "imagefiles/imageinfocmd.h"
+#include "imagestore/clipboard.h"
 #include "imagestore/clipcmds.h"
+#include "imagestore/guides.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/newimage.h"
 #include "imagestore/vimage.h"
@@ -451,6 +453,52 @@ int CalibrationCommand(Cmd &c)
         c.record(c.id);
     }
     return 0;
+}
+
+// }====
+
+// {==== grid and rulers ====
+
+// 6238, 6239: the dialog runs unless a queue plays without [DIALOG]; the
+// rulers' copy-over asks the queue that drives the window.
+static int GridRulersCommand(Cmd &c)
+{
+    if (!c.guard(c.id))
+        return 0;
+    int ran;
+    if (c.id == CMD_VIEW_GRID) {
+        ran = GridCommand(c.view, c.dialogsAllowed());
+    } else {
+        const QueueState *driver = c.vi && c.vi->vi_queue ? c.vi->vi_queue : c.qs;
+        const bool windowDialogs = !QueueIsPlaying(driver) || (driver->qs_flags & QF_DIALOG);
+        ran = RulersCommand(c.vi ? c.view : nullptr, windowDialogs, c.dialogsAllowed());
+    }
+    if (ran) {
+        c.clearDialog();
+        c.record(c.id);
+    }
+    return 0;
+}
+
+// }====
+
+// {==== paste from the Windows clipboard ====
+
+// 6123: text goes into the active text entry when the Windows clipboard
+// holds text and the window is Draw (or holds no image); otherwise the
+// router pastes objects or the image.
+static int PasteSystemCommand(Cmd &c)
+{
+    if (!c.guard(c.id))
+        return 0;
+    if (SysClipHasText() && (c.draw() || !SysClipHasImage())) {
+        SysClipClose(ClipboardPtr);
+        ClipPasteText(c.view);
+        c.record(c.id);
+        UpdateToolbarButtons(c.vi);
+        return 0;
+    }
+    return DefaultPath(c, c.id);
 }
 
 // }====
@@ -948,7 +996,13 @@ int Dispatch(Cmd &c)
     case CMD_FILE_CLIPBOARD_COPYSYS: case CMD_FILE_CLIPBOARD_SYSCOPY:
         return MaskAndClipCommand(c);
 
+    case CMD_EDIT_PASTE_SYSTEM:
+        return PasteSystemCommand(c);
+
     // ---- view ----
+    case CMD_VIEW_GRID:
+    case CMD_VIEW_RULERS:
+        return GridRulersCommand(c);
     case ZOOM_CMD_PAGE:
     case ZOOM_CMD_1TO1:
     case ZOOM_CMD_IN:

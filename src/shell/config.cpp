@@ -5,6 +5,7 @@
 #include "shell/msgtable.h"
 #include "shell/report.h"
 #include "shell/settings.h"
+#include "imagestore/gridtypes.h"
 #include "platform/fileio.h"
 #include "platform/sysapi.h"
 #include <cctype>
@@ -50,24 +51,8 @@ i32 HeapMemory = 2097152;
 i32 ImageMemoryFromTotal = 1;
 i32 SystemClipboardDepth = 3;
 
-i32 GridColor = 8421504;
-i32 GridDpi[2] = { 300, 300 };
-i32 GridFlag = 1;
-i32 GridFrequency[2] = { 100, 100 };
-i32 GridOrigin[2];
-i32 GridShow;
-i32 GridState = 31402;
-i32 GridTopOrigin;
-i32 GridUnits = 31405;
-
-i32 RulerDpi[2] = { 300, 300 };
-i32 RulerFlag;
-i32 RulerGuidesColor = 255;
-i32 RulerOrigin[2];
-i32 RulerShowGuides = 1;
-i32 RulerState = 31502;
-i32 RulerTopOrigin;
-i32 RulerUnits = 31505;
+// The Grid* and Ruler* keys are fields of GlobalGrid and GlobalGuides
+// (imagestore/gridtypes.h).
 
 i32 DensitometerDisplayBottom = 2935;
 i32 DensitometerDisplayCoords = 2940;
@@ -129,15 +114,15 @@ const ConfigKey ConfigKeys[CONFIG_KEY_COUNT] = {
     KEY("DupeHorzOffset", &DupeHorzOffset, CK_NUMBER, 0, "Frame tool horizonal offset on each Dupe command."),
     KEY("DupeVertOffset", &DupeVertOffset, CK_NUMBER, 0, "Frame tool vertical offset on each Dupe command."),
     KEY("FontSampleString", FontSampleString, CK_TEXT, 255, "String Shown in Font Sample Window"),
-    KEY("GridColor", &GridColor, CK_INT, 0, "Color of visible Grid."),
-    KEY("GridDpi", GridDpi, CK_PAIR, 0, "DPI of Grid."),
-    KEY("GridFlag", &GridFlag, CK_INT, 0, "1=Invert Grid color."),
-    KEY("GridFrequency", GridFrequency, CK_PAIR, 0, "Grid Frequency in Current Units."),
-    KEY("GridOrigin", GridOrigin, CK_PAIR, 0, "Grid Origin in Current Units."),
-    KEY("GridShow", &GridShow, CK_SWITCH, 0, "Grid Remains Visible In Edit Window."),
-    KEY("GridState", &GridState, CK_SWITCH, 0, "Grid Snap On vs Off."),
-    KEY("GridTopOrigin", &GridTopOrigin, CK_SWITCH, 0, "Grid Origin: 1=vertical Grid origin at top, 0=at bottom."),
-    KEY("GridUnits", &GridUnits, CK_INT, 0, "Grid Units of Measure."),
+    KEY("GridColor", &GlobalGrid.gs_color, CK_INT, 0, "Color of visible Grid."),
+    KEY("GridDpi", GlobalGrid.gs_dpi, CK_PAIR, 0, "DPI of Grid."),
+    KEY("GridFlag", &GlobalGrid.gs_flags, CK_INT, 0, "1=Invert Grid color."),
+    KEY("GridFrequency", GlobalGrid.gs_freq, CK_PAIR, 0, "Grid Frequency in Current Units."),
+    KEY("GridOrigin", GlobalGrid.gs_origin, CK_PAIR, 0, "Grid Origin in Current Units."),
+    KEY("GridShow", &GlobalGrid.gs_show, CK_SWITCH, 0, "Grid Remains Visible In Edit Window."),
+    KEY("GridState", &GlobalGrid.gs_state, CK_SWITCH, 0, "Grid Snap On vs Off."),
+    KEY("GridTopOrigin", &GlobalGrid.gs_topOrigin, CK_SWITCH, 0, "Grid Origin: 1=vertical Grid origin at top, 0=at bottom."),
+    KEY("GridUnits", &GlobalGrid.gs_units, CK_INT, 0, "Grid Units of Measure."),
     KEY("HeapMemory", &HeapMemory, CK_NUMBER, 0, "Size of Memory Heap."),
     KEY("ImageFilePath", ImageFilePath, CK_TEXT, 259, "Default image file path."),
     KEY("ImageMemoryFromTotal", &ImageMemoryFromTotal, CK_SWITCH, 0, "Allocate image memory based on total physical memory."),
@@ -169,14 +154,14 @@ const ConfigKey ConfigKeys[CONFIG_KEY_COUNT] = {
     KEY("PaletteIxStart", &PaletteIxStart, CK_NUMBER, 0, "Starting index in [SET RANGE] patches."),
     KEY("PaletteWindowVisible", &PaletteWindowVisible, CK_SWITCH, 0, "Enables the main window palette bar."),
     KEY("PrimaryColor", &StagingSettings.sb_toolColor, CK_HEX, 16, "Primary Color for tools."),
-    KEY("RulerDpi", RulerDpi, CK_PAIR, 0, "DPI of Rulers."),
-    KEY("RulerFlag", &RulerFlag, CK_INT, 0, "Rulers options."),
-    KEY("RulerGuidesColor", &RulerGuidesColor, CK_INT, 0, "Color of visible Guides."),
-    KEY("RulerOrigin", RulerOrigin, CK_PAIR, 0, "Ruler Origin In Current Units."),
-    KEY("RulerShowGuides", &RulerShowGuides, CK_SWITCH, 0, "Guides are visible in edit window."),
-    KEY("RulerState", &RulerState, CK_SWITCH, 0, "Rulers On, or Off."),
-    KEY("RulerTopOrigin", &RulerTopOrigin, CK_SWITCH, 0, "Ruler origin at top, else at bottom."),
-    KEY("RulerUnits", &RulerUnits, CK_INT, 0, "Ruler Units of Measure."),
+    KEY("RulerDpi", GlobalGuides.gd_rulerDpi, CK_PAIR, 0, "DPI of Rulers."),
+    KEY("RulerFlag", &GlobalGuides.gd_flags, CK_INT, 0, "Rulers options."),
+    KEY("RulerGuidesColor", &GlobalGuides.gd_guidesColor, CK_INT, 0, "Color of visible Guides."),
+    KEY("RulerOrigin", GlobalGuides.gd_rulerOrigin, CK_PAIR, 0, "Ruler Origin In Current Units."),
+    KEY("RulerShowGuides", &GlobalGuides.gd_showGuides, CK_SWITCH, 0, "Guides are visible in edit window."),
+    KEY("RulerState", &GlobalGuides.gd_rulerState, CK_SWITCH, 0, "Rulers On, or Off."),
+    KEY("RulerTopOrigin", &GlobalGuides.gd_rulerTopOrigin, CK_SWITCH, 0, "Ruler origin at top, else at bottom."),
+    KEY("RulerUnits", &GlobalGuides.gd_rulerUnits, CK_INT, 0, "Ruler Units of Measure."),
     KEY("SaveBitmapsWithObjects", &SaveBitmapsWithObjects, CK_CHOICE, 0, "Save Objects files with imbedded bitmap files"),
     KEY("ScrollStep", &ScrollStep, CK_NUMBER, 0, "Fraction of window scrolled with arrow button."),
     KEY("SecondaryColor", &StagingSettings.sb_secondColor, CK_HEX, 16, "Secondary Color for tools."),

@@ -131,25 +131,8 @@ extern i32 TabletButtonDownDelay;
 extern i32 HeapMemory;
 extern i32 ImageMemoryFromTotal;
 extern i32 SystemClipboardDepth;
-// Grid.
-extern i32 GridColor;
-extern i32 GridDpi[2];
-extern i32 GridFlag;
-extern i32 GridFrequency[2];
-extern i32 GridOrigin[2];
-extern i32 GridShow;
-extern i32 GridState;
-extern i32 GridTopOrigin;
-extern i32 GridUnits;
-// Rulers and guides.
-extern i32 RulerDpi[2];
-extern i32 RulerFlag;
-extern i32 RulerGuidesColor;
-extern i32 RulerOrigin[2];
-extern i32 RulerShowGuides;
-extern i32 RulerState;
-extern i32 RulerTopOrigin;
-extern i32 RulerUnits;
+// Grid, rulers and guides: the fields of GlobalGrid and GlobalGuides
+// (imagestore/gridtypes.h).
 // Densitometer.
 extern i32 DensitometerDisplayBottom;
 extern i32 DensitometerDisplayCoords;

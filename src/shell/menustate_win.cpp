@@ -25,7 +25,7 @@
 #include "rastertools/rtcmds.h"
 #include <initializer_list>
 
-enum { EDIT_OBJECTS = 2200, EDIT_ALPHAMASK = 2201, GRID_ON = 31401, RULER_ON = 31501,
+enum { EDIT_OBJECTS = 2200, EDIT_ALPHAMASK = 2201,
        EFFECTS_SUBMENU_CMD = 6303, VIEW_UNDO_SUSPENDED = 0x20000, ZOOM_SUBMENU_POS = 2, EFFECTS_SUBMENU_POS = 4 };
 
 int AvailabilityAsk(int query, const VirtualImage *vi)

@@ -30,6 +30,7 @@
 #include "imagestore/clipboard.h"
 #include "imagestore/display.h"
 #include "imagestore/guides.h"
+#include "imagestore/rulerunits.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/vihooks.h"
 #include "imagestore/vimem.h"
@@ -152,6 +153,10 @@ int AppStartupInit(void)
         if (ClipSpillOpen() != 0)
             return PV_ERR_REPORTED;
     }
+    // The clipboard's phantom window belongs to this (the user-interface)
+    // thread.
+    if (!ClipboardPtr->cb_phantom && !ClipSetPhantomWindow(ClipboardPtr, 1))
+        return PV_ERR_REPORTED;
 
     SettingsLocksCreate();
     if (!SettingsBlocksInit(1))
@@ -159,7 +164,8 @@ int AppStartupInit(void)
 
     GuidesDefaultFile(1);
     CalibStartupShutdown(1);
-    RulerUnitsInit();
+    GridRulerInitUnits();
+    GridRowColorInit();
     CmykCalibLoadDefault(1);
 
     SplashStatus("%s", Msg(MSG_INIT_TOOLS));
@@ -378,8 +384,8 @@ static void FrameTeardown(void)
     CalibStartupShutdown(0);
     GuidesDefaultFile(0);
     BrushToolOp(nullptr, 10);
-    ClipExchangeClose();
-    ClipPhantomDrop();
+    SysClipClose(ClipboardPtr);
+    ClipSetPhantomWindow(ClipboardPtr, 0);
     ImageWindowListFree();
     CmykCalibLoadDefault(0);
     SettingsBlocksInit(0);
@@ -626,7 +632,7 @@ int PictavoreMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     PaintUndoEnabled = 0;
     BrushesToolboxVisible = 0;
     LassoBoxVisible = 0;
-    GridShow = 1;
+    GlobalGrid.gs_show = 1;
 
     RECT frameRect;
     frameRect.left = Display.di_width / 100;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "shell/config.h"
+#include "imagestore/gridtypes.h"
 #include "shell/errors.h"
 #include "shell/report.h"
 #include "shell/settings.h"
@@ -163,7 +164,7 @@ TEST_F(ConfigTest, ChangedValuesRoundTrip)
     EXPECT_STREQ("Quick brown fox; \\ ,x", FontSampleString);
     EXPECT_STREQ("C:\\Images With Blanks\\", ImageFilePath);
     EXPECT_EQ(0, std::memcmp(canvas, &StagingSettings.sb_canvasColor, 16));
-    EXPECT_EQ(8421504, GridColor);
+    EXPECT_EQ(8421504u, GlobalGrid.gs_color);
 }
 
 size_t WritesLeft;
