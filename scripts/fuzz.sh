@@ -25,6 +25,7 @@ for target in "${targets[@]}"; do
         calibfile_fuzz) cp "$root"/tests/data/calib/seed.zcp "$root"/tests/data/calib/seed.agp \
             "$root"/tests/data/calib/seed.lut "$corpus/" ;;
         cmykfile_fuzz) cp "$root"/tests/data/calib/seed.clt "$corpus/" ;;
+        palette_fuzz) cp "$root"/tests/data/palette/seed.* "$corpus/" ;;
     esac
     echo "fuzzing $target for ${seconds}s"
     (cd "$work" && "$root/build/fuzz/$target" -max_total_time="$seconds" -max_len=8192 \
