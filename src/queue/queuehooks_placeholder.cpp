@@ -35,4 +35,3 @@ int QueueExecPluginHook(PvHandle, QueueState *, int) { return 0; }
 int MaskSaveQueueHook(PvHandle, QueueState *, int) { return 0; }
 int MaskLoadQueueHook(PvHandle, QueueState *, int) { return 0; }
 int ResizeQueueHook(PvHandle, QueueState *, int) { return 0; }
-int ApplyRampsQueueHook(PvHandle, QueueState *, int) { return 0; }

@@ -321,3 +321,5 @@ void ColorRecAssignKeepAlpha(ColorRec *dst, const ColorRec *src, int alphaMode)
 }
 
 // }====
+
+i32 ColorChooser;

@@ -27,6 +27,10 @@ enum {
     WPL_FILE_BYTES       = WPL_COLORS * 4,
 };
 
+// The chooser PickColor uses: 0 the Color Palette dialog, 1 the Windows
+// colour chooser (only a queue changes it).
+extern i32 ColorChooser;
+
 // Filter numbers of the palette-file dialog.
 enum { PALETTE_FILTER_PAL = 1, PALETTE_FILTER_COL = 2 };
 

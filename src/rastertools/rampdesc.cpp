@@ -1,6 +1,8 @@
 // rampdesc.cpp - the ramp descriptor's start values and strip arithmetic.
 #include "rastertools/rampdesc.h"
 #include <cstring>
+#include "shell/settings.h"
+#include "shell/threaddata.h"
 
 static void SetRecord(ColorRec *c, const u8 (&bytes)[16])
 {
@@ -83,4 +85,14 @@ void RampMarkerCentre(i32 leftOffset, i32 bottomGap, i32 w, i32 h, i32 mw, i32 m
 i32 RampClampCount(i32 count)
 {
     return count > RAMP_TABLE_SIZE ? RAMP_TABLE_SIZE : count < 2 ? 2 : count;
+}
+
+RampFromSelectionFn RampFromSelection;
+
+int ApplyRampsQueueHook(PvHandle window, QueueState *, int code)
+{
+    SettingsBlock *s = ThreadSettings();
+    if (code == 2 && window && s && RampFromSelection)
+        RampFromSelection(window, &s->sb_ramp);
+    return 0;
 }

@@ -69,3 +69,15 @@ void RampMarkerCentre(i32 leftOffset, i32 bottomGap, i32 w, i32 h, i32 mw, i32 m
 
 // The count spin's value kept within 2..20.
 i32 RampClampCount(i32 count);
+
+// {==== the APPLY:RAMPS hook ===============================================
+struct QueueState;
+// Fills the descriptor from the first selected object's ramp of a Draw
+// window (set by the Windows side; unset, nothing is filled).
+typedef void (*RampFromSelectionFn)(PvHandle window, RampDescriptor *d);
+extern RampFromSelectionFn RampFromSelection;
+// At code 2 (before a line's parameters are parsed) the thread's
+// descriptor takes the selected object's ramp, so that parameters the
+// line leaves out keep that object's values. Always 0.
+int ApplyRampsQueueHook(PvHandle window, QueueState *qs, int code);
+// }====
