@@ -213,7 +213,9 @@ static int ColorDlgPatchAt(int x, int y)
 
 static void SetSliderValue(HWND dlg, int i, i32 v)
 {
-    SendDlgItemMessageA(dlg, CD_SLIDER0 + i, ZSM_SETVALUE, 0, (LPARAM)&v);
+    // Silent: a running screen pick ends on any notification outside the
+    // edits, and the dialog's own updates are no user's change.
+    SendDlgItemMessageA(dlg, CD_SLIDER0 + i, ZSM_SETVALUE, ZSV_SILENT, (LPARAM)&v);
 }
 
 static void ColorDlgShowSliders(HWND dlg)

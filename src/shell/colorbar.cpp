@@ -20,7 +20,10 @@ i32 PaletteBarFit(i32 *first, i32 boxWidth, i32 h)
         --*first;
         ++visible;
     }
-    while (visible > 1 && (visible - 1) * h > boxWidth)
+    // No patch may start at or past the box's right edge: one that did
+    // would count as shown while nothing of it is, and the scroll limit
+    // would then never bring the last entry into view.
+    while (visible > 1 && (visible - 1) * h >= boxWidth)
         --visible;
     return visible;
 }
