@@ -10,6 +10,10 @@ enum {
     PALETTE_BAR_BOX = 7102,
 };
 
+#ifdef _WIN32
+#include <windows.h>
+extern HWND PaletteBarWindow;             // the bar, 0 when none
+#endif
 extern i32 PaletteFirstVisible;           // palette index of the leftmost patch
 extern i32 PaletteVisibleCount;           // patches shown, the last possibly cut
 
