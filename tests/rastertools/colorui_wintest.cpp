@@ -203,6 +203,7 @@ TEST_F(ColorDialogTest, ScreenPickTakesTheScreenColourAndOnlyItsOwnPointer)
         UpdateWindow(solid);
         Command(dlg, CD_EYEDROPPER, ZN_PRESSED);
         ASSERT_EQ(1, ScreenPickActive());
+        EXPECT_NE(nullptr, LoadCursorA(AppInstance, "IDC_EYEDROPPER"));
         POINT pt = { 30, 30 };
         ScreenToClient(dlg, &pt);
         SendMessageA(dlg, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
