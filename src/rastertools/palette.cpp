@@ -11,7 +11,7 @@
 
 // Red, green, blue of each entry: a hue circle, its tints and shades,
 // browns, greys, and ramps of the primaries and secondaries.
-static const u32 BuiltinHex[PALETTE_SIZE] = {
+static constexpr u32 BuiltinHex[PALETTE_SIZE] = {
     0x000000, 0xFF0000, 0xFF1900, 0xFF3300, 0xFF4C00, 0xFF6600, 0xFF8000, 0xFF9900,  // 0
     0xFFB200, 0xFFCC00, 0xFFE500, 0xFFFF00, 0xCCFF00, 0x99FF00, 0x66FF00, 0x33FF00,  // 8
     0x00FF00, 0x00FF33, 0x00FF66, 0x00FF99, 0x00FFCC, 0x00FFFF, 0x00CCFF, 0x0099FF,  // 16
