@@ -6,6 +6,7 @@
 // closed by its hook, and the common-dialog error texts.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -342,6 +343,87 @@ TEST_F(ColorDialogTest, CommonDialogErrorTexts)
         EXPECT_EQ((u32)PV_MB_ICONSTOP, Seen[0].style & 0xF0);
     }
     Seen.clear();
+}
+
+std::string FakeDialogPath;
+int FakeDialog(HWND, int, const char *, const char *, const char *, char *path, int size, int *, const char *)
+{
+    if (FakeDialogPath.empty())
+        return 0;                      // cancelled
+    std::snprintf(path, (size_t)size, "%s", FakeDialogPath.c_str());
+    return 1;
+}
+
+TEST_F(ColorDialogTest, PaletteLoadSaveReportsDamageAndKeepsThePalette)
+{
+    std::string dir = std::filesystem::temp_directory_path().string() + "\\pvpalwin" + std::to_string(GetCurrentProcessId());
+    std::filesystem::create_directories(dir);
+    PaletteFileDialogFn saved = PaletteFileDialog;
+    PaletteFileDialog = FakeDialog;
+    PaletteTable p = s->sb_palette;
+    p.pt_colors[7].cr_red = 0x42;
+
+    FakeDialogPath = dir + "\\good.col";
+    EXPECT_EQ(1, PaletteLoadSave(nullptr, &p, 1));
+    FakeDialogPath = dir + "\\short.pal";
+    {
+        std::ofstream f(FakeDialogPath, std::ios::binary);
+        const char header[18] = { 0, 1, 0, 0, 0, 0, 1, (char)128 };
+        f.write(header, sizeof header);
+        f.write("0123456789", 10);            // far short of 256 records
+    }
+    PaletteTable before = s->sb_palette;
+    EXPECT_EQ(2, PaletteLoadSave(nullptr, &s->sb_palette, 0));
+    EXPECT_EQ(0, std::memcmp(&before, &s->sb_palette, sizeof before));
+    ASSERT_EQ(1u, Seen.size());
+    EXPECT_NE(std::string::npos, Seen[0].caption.find("short.pal"));
+    Seen.clear();
+
+    FakeDialogPath = dir + "\\good.col";
+    EXPECT_EQ(1, PaletteLoadSave(nullptr, &s->sb_palette, 0));
+    EXPECT_EQ(0x42, s->sb_palette.pt_colors[7].cr_red);
+    // Command 2660 reads the settings' palette file again; a damaged one
+    // changes nothing.
+    s->sb_palette.pt_colors[7].cr_red = 0;
+    PaletteReloadCommand();
+    EXPECT_EQ(0x42, s->sb_palette.pt_colors[7].cr_red);
+    std::snprintf(s->sb_paletteFile, sizeof s->sb_paletteFile, "%s\\short.pal", dir.c_str());
+    PaletteReloadCommand();
+    EXPECT_EQ(0x42, s->sb_palette.pt_colors[7].cr_red);
+
+    FakeDialogPath.clear();             // cancelled: no box
+    EXPECT_EQ(2, PaletteLoadSave(nullptr, &s->sb_palette, 0));
+    EXPECT_TRUE(Seen.empty());
+    PaletteFileDialog = saved;
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ColorDialogTest, StripRangeStartingAboveZeroSelectsItsFirstEntry)
+{
+    ColorRec strip[RAMP_TABLE_SIZE];
+    PaletteCopyRampStrip(&s->sb_palette, strip);
+    RampDescriptor d;
+    RampDescriptorInitMaster(&d, &s->sb_palette, strip);
+    d.rd_type = RAMP_CIRC;
+    d.rd_first = 1;
+    d.rd_last = 19;
+    Script = [](HWND dlg) {
+        ClickPatch(dlg, 1);                 // the current colour: red
+        RECT r;
+        GetClientRect(GetDlgItem(dlg, CD_STRIP), &r);
+        RampStripLayout l;
+        RampStripMeasure(1, 19, r.right, r.bottom, &l);
+        Command(dlg, CD_STRIP, ZN_PICLDOWN, MAKELPARAM(l.sl_left + 2 + l.sl_cellWidth / 2, 4));
+    };
+    Answer = IDOK;
+    SetTimer(nullptr, 0, 50, OnTimer);
+    ColorRec second = strip[2];
+    EXPECT_EQ(1, RunColorPaletteDialog(nullptr, &s->sb_palette, nullptr, &d, 3));
+    EXPECT_EQ(255, strip[1].cr_red);
+    EXPECT_EQ(0, strip[1].cr_green);
+    EXPECT_EQ(0, std::memcmp(&second, &strip[2], sizeof second));
+    EXPECT_EQ(1, d.rd_first);
+    EXPECT_EQ(19, d.rd_last);
 }
 
 }  // namespace
