@@ -7,6 +7,7 @@
 // task's thread (Escape cancels it).
 #include "imagestore/imgwin.h"
 #include <commdlg.h>
+#include "rastertools/colordlg.h"
 #include "imagestore/display.h"
 #include "imagestore/winpalette.h"
 #include "imagestore/guides.h"
@@ -614,8 +615,10 @@ LRESULT ToolDispatchMessage(HWND view, UINT msg, WPARAM wp, LPARAM lp)
         return ScrollToolProc(view, msg, wp, lp);
     case 2103:
         return ZoomToolProc(view, msg, wp, lp);
-    case 2102: case 2104: case 2105: case 2117:
-        return 1;   // the eyedropper, brush and fill handlers live with the raster tools
+    case 2102:
+        return EyedropperToolProc(view, msg, wp, lp);
+    case 2104: case 2105: case 2117:
+        return 1;   // the brush and fill handlers live with the raster tools
     default:
         if (!IsObjectTool(tool))
             return 1;

@@ -25,4 +25,3 @@ int QueueEditText(PvHandle, QueueState *, int) { return 0; }
 int MaskSaveQueueHook(PvHandle, QueueState *, int) { return 0; }
 int MaskLoadQueueHook(PvHandle, QueueState *, int) { return 0; }
 int ResizeQueueHook(PvHandle, QueueState *, int) { return 0; }
-int ApplyRampsQueueHook(PvHandle, QueueState *, int) { return 0; }

@@ -58,7 +58,7 @@ enum { QT_RESIZE_FILE = 22 };
 enum { QT_PAGE_STRING = 17, QT_PAGE_FONTNAME = 82, QT_PAGE_FONTNAME_MAX = 31 };
 // ramp: type, mode, angle, five ColorRec (@3, 4 words each), centre x,y
 // @23, strip range @25
-#define QT_RAMP(w)       (&QT_SB.sb_ramp.rd_words[(w)])
+#define QT_RAMP(w)       (&RampWords(&QT_SB.sb_ramp)[(w)])
 // text style: face name (40 characters), reserved, size, width, alignment,
 // tracking, spacing, flags
 #define QT_TEXT_FACE     ((char *)&QT_SB.sb_textStyle.ts_words[0])

@@ -13,7 +13,7 @@ i32 UndoEnabled = 1, UndoLevels = 1, UndoLevelLimit = 1, PhysicalMemory;
 i32 ProcessPriority = 32, ThreadPriority = -1;
 char PluginPath[PV_MAX_PATH];
 i32 SeparateWowVdm, PluginSerial;
-i32 ColorChooser, PaletteScroll;
+i32 PaletteScroll;
 i32 BitmapObjectQuality[2] = { 2, 2 }, ObjFindDistance = 3, ObjSpace, ObjMarkerSize = 4;
 i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor, ObjDragMode;
 i32 ProxyQuality = 50, ObjReturnMode, BicubicSharpness = 75;

@@ -1,10 +1,14 @@
 // rtstartup.cpp - raster tools start-up and shut-down.
 #include "rastertools/rtstartup.h"
 #include "shell/errors.h"
+#include "shell/settings.h"
 
-PaletteTable DefaultPalette;
-
-void PaletteFromRgbTable(PaletteTable *) {}
-void PaletteCopyRampStrip(void) {}
-int  ReadPaletteFile(const char *, PaletteTable *) { return PV_ERR_BADTYPE; }
 int  BrushToolOp(void *, int) { return 0; }
+
+void PaletteSettingsInit(SettingsBlock *block)
+{
+    if (!block)
+        return;
+    block->sb_palette = DefaultPalette;
+    RampDescriptorInitMaster(&block->sb_ramp, &block->sb_palette, DefaultRampStrip);
+}

@@ -5,14 +5,13 @@
 #include "rastertools/cmykcalib.h"
 #include "rastertools/colorrec.h"
 
-struct PaletteTable;
+#include "rastertools/palette.h"
 
-// Expands the 768-byte B,G,R table at the start of the palette in place.
-void PaletteFromRgbTable(PaletteTable *palette);
-void PaletteCopyRampStrip(void);
-extern PaletteTable DefaultPalette;
-// Reads a palette file into the palette; 0 or an error code.
-int  ReadPaletteFile(const char *path, PaletteTable *palette);
+struct SettingsBlock;
+
+// A settings block starts with the default palette and the master ramp.
+void PaletteSettingsInit(SettingsBlock *block);
+
 // The densitometer (densitometer.h).
 int  DensitometerShow(void);
 void DensitometerDestroy(void);

@@ -53,6 +53,7 @@
 #include "objedit/lassobox.h"
 #include "shell/colorbar.h"
 #include "shell/taskman.h"
+#include "rastertools/colorpick.h"
 #include <cstring>
 
 u16 DefaultPixelAspect = 100;
@@ -1087,6 +1088,12 @@ int Dispatch(Cmd &c)
         return 0;
     case CMD_APPLY_BITMAP_BUTTON:
         return DefaultPath(c, CMD_APPLY_BITMAP);
+    case CMD_PALETTE_RELOAD:
+        PaletteReloadCommand();
+        return 0;
+    case CMD_RAMP_PALETTE:
+        RampPaletteCommand(FrameWindow);
+        return 0;
     }
     if (id >= CMD_APPLY_EFX_BUTTONS_FIRST && id <= CMD_APPLY_EFX_BUTTONS_LAST)
         return DefaultPath(c, CMD_APPLY_EFX);

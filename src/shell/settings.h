@@ -12,6 +12,7 @@
 #pragma once
 #include "platform/pvbase.h"
 #include "rastertools/colorrec.h"
+#include "rastertools/rampdesc.h"
 
 struct QueueState;
 
@@ -54,11 +55,6 @@ struct PosterizeRecord {
     u32 po_word11;
 };
 
-struct RampDescriptor {
-    u32 rd_words[28];
-    PaletteTable *rd_palette;   // twenty-ninth word
-    u32 rd_word30;
-};
 
 struct SaveOptions { u32 so_words[10]; };
 struct EdgeStyle   { u32 es_words[11]; };

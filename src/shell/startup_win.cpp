@@ -141,7 +141,7 @@ int AppStartupInit(void)
 
     ImageFormatsInit();
     PaletteFromRgbTable(&DefaultPalette);
-    PaletteCopyRampStrip();
+    PaletteCopyRampStrip(&DefaultPalette, DefaultRampStrip);
     if (DisplayAspect[1] == 0)
         DisplayAspect[1] = 100;
 
@@ -161,6 +161,8 @@ int AppStartupInit(void)
     SettingsLocksCreate();
     if (!SettingsBlocksInit(1))
         return 0;
+    PaletteSettingsInit(MasterSettings);
+    PaletteSettingsInit(&StagingSettings);
 
     GuidesDefaultFile(1);
     CalibStartupShutdown(1);

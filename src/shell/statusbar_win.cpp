@@ -5,6 +5,7 @@
 // and each drawing step takes a device context of its own, so two meters
 // drawing at once never release a context under each other.
 #include "shell/statusbar.h"
+#include "shell/colorbar.h"
 #include "shell/config.h"
 #include "shell/frame.h"
 #include "shell/mem.h"
@@ -316,6 +317,8 @@ int LayoutFrameBars(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         StatusBarRecord *rec = StatusRecord(bar);
         height = rec ? rec->sb_height + 2 : 0;
     }
+    if (window == FrameWindow && message == WM_SIZE)
+        height += LayoutPaletteBar(height, HIWORD(lParam), LOWORD(lParam));
     return height;
 }
 

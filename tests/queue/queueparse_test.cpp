@@ -149,7 +149,7 @@ TEST_F(QueueParse, FlagPairsAndColorBytes)
     EXPECT_EQ(4u, *planes);
 
     EXPECT_EQ(QP_RUN, Parse("APPLY:RAMPS PATCH2=10,20,30,40"));
-    const ColorRec *c = (const ColorRec *)&block->sb_ramp.rd_words[3 + 4];
+    const ColorRec *c = &block->sb_ramp.rd_records[1];
     EXPECT_EQ(10, c->cr_red);
     EXPECT_EQ(20, c->cr_green);
     EXPECT_EQ(30, c->cr_blue);

@@ -14,6 +14,10 @@
 #include "rastertools/calib.h"
 #include "rastertools/cmykcalib.h"
 #include "rastertools/densitometer.h"
+#include "rastertools/colordlg.h"
+#include "shell/colorbar.h"
+#include "shell/zidezlink.h"
+#include "zidez/zidez.h"
 #include "shell/cmdids.h"
 #include "shell/command.h"
 #include "shell/config.h"
@@ -318,6 +322,89 @@ TEST_F(CalibViewTest, AbsentDialogsChangeNothingAndConfigRadiiAreLimited)
     DensitometerRadius = 0;
     DensitometerMethod = DENS_METHOD_AVERAGE;
     DensitometerSampleBufferFree(&DensitometerSet);
+}
+
+// The pick tool (2102): a click samples the image into the tool colour,
+// Alt into the second colour, Ctrl (over Alt) into the background colour;
+// Enter samples under the pointer.
+TEST_F(ImageViewTest, PickToolSamplesIntoTheColourOfTheHeldKey)
+{
+    Open(40, 30);
+    std::vector<u32> row(vi->vi_width, 0xFF336699u);
+    for (u32 y = 0; y < vi->vi_height; ++y)
+        ASSERT_EQ(0, PutVIRow(child, (const u8 *)row.data(), 0, vi->vi_width - 1, y, 0));
+    SettingsBlock *s = ThreadSettings();
+    u32 savedTool = s->sb_tool;
+    s->sb_tool = 2102;
+    struct Case { bool ctrl, alt; ColorRec SettingsBlock::*field; } cases[] = {
+        { false, false, &SettingsBlock::sb_toolColor },
+        { false, true, &SettingsBlock::sb_secondColor },
+        { true, true, &SettingsBlock::sb_canvasColor },
+    };
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ctrl * 2 + c.alt);
+        std::memset(&(s->*c.field), 0, sizeof(ColorRec));
+        BYTE held[256];
+        std::memcpy(held, keys, sizeof held);
+        held[VK_CONTROL] = c.ctrl ? 0x80 : 0;
+        held[VK_MENU] = c.alt ? 0x80 : 0;
+        SetKeyboardState(held);
+        EXPECT_EQ(0, EyedropperToolProc(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10)));
+        SetKeyboardState(keys);
+        const ColorRec &got = s->*c.field;
+        EXPECT_EQ(0x33, got.cr_red);
+        EXPECT_EQ(0x66, got.cr_green);
+        EXPECT_EQ(0x99, got.cr_blue);
+        EXPECT_EQ(0xFF, got.cr_alpha);
+    }
+    // Other messages are not the tool's; the view's dispatch reaches it.
+    EXPECT_EQ(1, EyedropperToolProc(view, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10)));
+    std::memset(&s->sb_toolColor, 0, sizeof(ColorRec));
+    SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 12));
+    SendMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
+    EXPECT_EQ(0x33, s->sb_toolColor.cr_red);
+    s->sb_tool = savedTool;
+}
+
+// The colour bar in the frame: patches per width, the arrows' limits, and
+// a click on the cut last patch picking that patch.
+TEST_F(ImageViewTest, ColorBarCountsScrollsAndPicks)
+{
+    ASSERT_TRUE(ZidezLoad());                // the bar's controls
+    SettingsBlock *s = ThreadSettings();
+    PaletteSettingsInit(s);
+    i32 savedVisible = PaletteWindowVisible;
+    PaletteWindowVisible = 1;
+    PaletteFirstVisible = 0;
+    ShowPaletteBar();
+    ASSERT_NE(nullptr, PaletteBarWindow);
+    HWND box = GetDlgItem(PaletteBarWindow, PALETTE_BAR_BOX);
+    struct Width { int client; i32 visible; } widths[] = {
+        { 36 + 180, 10 }, { 36 + 181, 11 }, { 36 + 18 * 256 + 50, 256 },
+    };
+    for (const Width &w : widths) {
+        SCOPED_TRACE(w.client);
+        EXPECT_EQ(19, LayoutPaletteBar(20, 500, w.client));
+        EXPECT_EQ(w.visible, PaletteVisibleCount);
+    }
+    LayoutPaletteBar(20, 500, 36 + 181);
+    for (int i = 0; i < 40; ++i)
+        SendMessageA(PaletteBarWindow, WM_COMMAND, MAKEWPARAM(PALETTE_BAR_LEFT_ARROW, ZN_CLICKED), 0);
+    EXPECT_EQ(256 - 11, PaletteFirstVisible);
+    // The cut eleventh patch is entry 255.
+    SendMessageA(PaletteBarWindow, WM_COMMAND, MAKEWPARAM(PALETTE_BAR_BOX, ZN_PICLDOWN), MAKELPARAM(180, 5));
+    EXPECT_EQ(0, std::memcmp(&s->sb_palette.pt_colors[255], &s->sb_toolColor, sizeof(ColorRec)));
+    SendMessageA(PaletteBarWindow, WM_COMMAND, MAKEWPARAM(PALETTE_BAR_RIGHT_ARROW, ZN_CLICKED), 0);
+    EXPECT_EQ(256 - 11 - StatusPalettePatchIncr, PaletteFirstVisible);
+    SendMessageA(PaletteBarWindow, WM_COMMAND, MAKEWPARAM(PALETTE_BAR_BOX, ZN_PICLDOWN), MAKELPARAM(19, 5));
+    EXPECT_EQ(0, std::memcmp(&s->sb_palette.pt_colors[PaletteFirstVisible + 1], &s->sb_toolColor, sizeof(ColorRec)));
+    EXPECT_NE(nullptr, box);
+    PaletteWindowVisible = 0;
+    ShowPaletteBar();
+    EXPECT_EQ(nullptr, PaletteBarWindow);
+    PaletteWindowVisible = savedVisible;
 }
 
 } // namespace
