@@ -21,7 +21,7 @@ fi
 built_names() {
     local n
     for n in "${names[@]}"; do
-        ninja -C "$1" -t targets all 2>/dev/null | grep -q "^$n:" && echo "$n"
+        ninja -C "$1" -t targets all 2>/dev/null | grep "^$n:" >/dev/null && echo "$n"
     done
     return 0
 }

@@ -108,6 +108,10 @@ static LRESULT CALLBACK PaletteBarWndProc(HWND bar, UINT message, WPARAM wParam,
     CrackCCMessage(bar, &message, &wParam, &lParam);
     switch (message) {
     case WM_DESTROY:
+        // The bar goes with its frame too: forget it, so no later layout
+        // places a window that no longer exists.
+        if (bar == PaletteBarWindow)
+            PaletteBarWindow = LeftArrow = RightArrow = PaletteBarBox = nullptr;
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
