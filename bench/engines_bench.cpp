@@ -3,7 +3,7 @@
 // 4096-pixel rows, write-as-is rows against memcpy, and TransformImage of a
 // 4000 x 3000 image (0.37x, 2.7x, 30 degrees) against pixman with the same
 // transform and filter.
-//   bench/run_engines_bench.sh   (optimised, no sanitizers)
+//   scripts/bench.sh native engines_bench   (optimised, no sanitizers)
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -89,25 +89,33 @@ void Mergers()
         { "MULTIPLY", MERGE_MODE_MULTIPLY, PIXMAN_OP_MULTIPLY }, { "DARKEN", MERGE_MODE_DARKER, PIXMAN_OP_DARKEN },
         { "LIGHTEN", MERGE_MODE_LIGHTER, PIXMAN_OP_LIGHTEN }, { "DIFFERENCE", MERGE_MODE_DIFFERENCE, PIXMAN_OP_DIFFERENCE },
     };
+    std::printf("  (ADD: ours is the merge mode, min(255, ((256 - a) d + 128) >> 8) + min(255, d + s)) with\n"
+                "   the alpha screened; pixman's ADD is a plain saturated d + s on all four bytes)\n");
     for (const Mode &m : modes) {
         const u32 flags = MergeModeToFlags(m.id, 0);
         MergeRowFn fn = MergeRowPick(flags);
-        std::vector<u8> d = dst;
-        const double ours = Best(5, [&] {
-            for (i32 y = 0; y < H; y++) fn(&src[(size_t)y * W * 4], &d[(size_t)y * W * 4], W, 4, 0, flags);
-        });
-        const double mp = (double)W * H / 1e6;
-        std::printf("  %-10s ours %8.1f", m.name, mp / ours);
-        std::vector<u8> d2 = dst;
+        // Each run starts from the same target, so the alphas do not drift
+        // towards opaque over the runs; the copy is outside the timing.
+        std::vector<u8> d = dst, d2 = dst;
         pixman_image_t *s = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, (uint32_t *)src.data(), W * 4);
         pixman_image_t *t = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, (uint32_t *)d2.data(), W * 4);
-        const double px = Best(5, [&] {
-            for (i32 y = 0; y < H; y++) pixman_image_composite32(m.op, s, nullptr, t, 0, y, 0, 0, 0, y, W, 1);
-        });
+        // Ours and pixman's turn about, so a busy spell of the machine
+        // falls on both; the best of each counts.
+        double ours = 1e30, px = 1e30;
+        for (int run = 0; run < 9; run++) {
+            d = dst;
+            ours = std::min(ours, Best(1, [&] {
+                for (i32 y = 0; y < H; y++) fn(&src[(size_t)y * W * 4], &d[(size_t)y * W * 4], W, 4, 0, flags);
+            }));
+            d2 = dst;
+            px = std::min(px, Best(1, [&] {
+                for (i32 y = 0; y < H; y++) pixman_image_composite32(m.op, s, nullptr, t, 0, y, 0, 0, 0, y, W, 1);
+            }));
+        }
         pixman_image_unref(s);
         pixman_image_unref(t);
-        std::printf("  pixman %8.1f  ratio %.2f", mp / px, px / ours);
-        std::printf("\n");
+        const double mp = (double)W * H / 1e6;
+        std::printf("  %-10s ours %8.1f  pixman %8.1f  ratio %.2f\n", m.name, mp / ours, mp / px, px / ours);
         Sink += d[100];
     }
 }
