@@ -139,7 +139,7 @@ void WriteAsIs()
                 mp / mc, mc / ours);
 }
 
-void Transforms()
+void Transforms(const char *only)
 {
     const i32 w = 4000, h = 3000;
     Image img((u32)w, (u32)h);
@@ -153,6 +153,7 @@ void Transforms()
         { "30 degrees bilinear", 1.0, 30, 0, 0 },
     };
     for (const Case &c : cases) {
+        if (only && !std::strstr(c.name, only)) continue;
         const double a = c.angle * M_PI / 180, cs = std::cos(a), sn = std::sin(a);
         const double sw = w * c.scale, sh = h * c.scale;
         const double ox = (sh - 1) * sn;
@@ -219,17 +220,21 @@ void Transforms()
 
 }  // namespace
 
-int main()
+// Arguments (for profiling one part): a section, mergers, asis or
+// transforms, and for transforms a word of the case names.
+int main(int argc, char **argv)
 {
+    const char *section = argc > 1 ? argv[1] : nullptr, *only = argc > 2 ? argv[2] : nullptr;
+    auto on = [&](const char *name) { return !section || std::strcmp(section, name) == 0; };
     char folder[PV_MAX_PATH];
     if (!VIOsTempFolder(folder, sizeof folder) || SpillFileOpen(&ImageSpillFile, folder, "ZMBSPILL.TMP")) {
         std::fprintf(stderr, "no spill file\n");
         return 1;
     }
     HeapAvailBytes = (i64)1200 * (VIBlockSize + VI_HEADER_SIZE);
-    Mergers();
-    WriteAsIs();
-    Transforms();
+    if (on("mergers")) Mergers();
+    if (on("asis")) WriteAsIs();
+    if (on("transforms")) Transforms(only);
     SpillFileClose(&ImageSpillFile, 1);
     return 0;
 }

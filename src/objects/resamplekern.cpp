@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -40,6 +43,9 @@ void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, 
     i32 acc = 0, written = 0, bi = std::min(1, last);
     const u8 *a = src, *b = src + (size_t)bi * ps;
     i32 sum[RESAMPLE_MAX_PIXEL];
+    // Each source pixel spans step or step + 1 outputs: their two
+    // reciprocals are made once.
+    const Divider divStep((u32)std::max(step, 1)), divNext((u32)(step + 1));
     for (i32 i = 0; i < srcCount && written < dstCount; i++) {
         acc += fraction;
         i32 d = step;
@@ -50,7 +56,7 @@ void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, 
         out.Copy(written++, a, ps);
         if (written >= dstCount) break;
         if (d > 1) {
-            const Divider div((u32)d);
+            const Divider &div = d == step ? divStep : divNext;
             for (i32 c = 0; c < ps; c++) sum[c] = a[c] * (d - 1) + b[c] + d / 2;
             for (i32 j = 1; j < d && written < dstCount; j++) {
                 for (i32 c = 0; c < ps; c++) {
@@ -192,9 +198,54 @@ void ResampleExpandLinearAdd(const u8 *src, u32 *dst, i32 sc, i32 dc, i32 step, 
     ExpandLinear(src, AddSums{ dst }, sc, dc, step, fraction, ps);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Sixteen bytes of (a wa + b wb + divisor / 2) / divisor where the sums fit
+// 16 bits, wa + wb <= divisor <= 255 (so every quotient is at most 255.5).
+// The quotient is taken in single precision as x (1 / divisor) + 2^-10,
+// truncated: the product is within 2^-15 of x / divisor, an exact quotient
+// n lands in [n, n + 1) and any other stays below its next integer, which
+// lies at least 1 / 255 away.
+i32 MixRowsVector(const u8 *a, const u8 *b, u8 *dst, i32 n, i32 wa, i32 wb, i32 divisor)
+{
+    const __m128i zero = _mm_setzero_si128(), vwa = _mm_set1_epi16((short)wa), vwb = _mm_set1_epi16((short)wb);
+    const __m128i half = _mm_set1_epi16((short)(divisor / 2));
+    const __m128 rcp = _mm_set1_ps(1.0f / (float)divisor), eps = _mm_set1_ps(1.0f / 1024);
+    auto quotient = [&](__m128i x16) {   // eight 16-bit sums to eight 16-bit quotients
+        const __m128 lo = _mm_cvtepi32_ps(_mm_unpacklo_epi16(x16, zero));
+        const __m128 hi = _mm_cvtepi32_ps(_mm_unpackhi_epi16(x16, zero));
+        const __m128i ql = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(lo, rcp), eps));
+        const __m128i qh = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(hi, rcp), eps));
+        return _mm_packs_epi32(ql, qh);
+    };
+    i32 i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i va = _mm_loadu_si128((const __m128i *)(a + i)), vb = _mm_loadu_si128((const __m128i *)(b + i));
+        const __m128i xl = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), vwa),
+                                                       _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), vwb)), half);
+        const __m128i xh = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), vwa),
+                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), vwb)), half);
+        _mm_storeu_si128((__m128i *)(dst + i), _mm_packus_epi16(quotient(xl), quotient(xh)));
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
 void ResampleMixRows(const u8 *a, const u8 *b, u8 *dst, i32 n, i32 wa, i32 wb, i32 divisor)
 {
     if (divisor < 1) divisor = 1;
+#if defined(__SSE2__)
+    if (wa >= 0 && wb >= 0 && wa + wb <= divisor && divisor <= 255 && n >= 16) {
+        const i32 done = MixRowsVector(a, b, dst, n, wa, wb, divisor);
+        a += done;
+        b += done;
+        dst += done;
+        n -= done;
+    }
+#endif
     if (wa >= 0 && wb >= 0 && (i64)255 * (wa + wb) + divisor < (1 << 24) && divisor < (1 << 16)) {
         const Divider div((u32)divisor);
         for (i32 i = 0; i < n; i++) {

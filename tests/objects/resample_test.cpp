@@ -2,6 +2,7 @@
 // stretchers and TransformImage (right angles, nearest 2x, box reductions
 // judged by PIL, the general walk).
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,26 @@ TEST(ResampleKernels, CasesOfTheKernels)
     carry = { 400u * 300u * 255u };
     ResampleNormalizeSums(acc.data(), carry.data(), norm.data(), 1, 255, (i64)400 * 300 * 256);
     EXPECT_EQ(255, norm[0]);
+}
+
+TEST(ResampleKernels, RowMixingIsExactForEveryPairOfBytes)
+{
+    // Every (a, b) pair, sixteen bytes at a time and a tail, against the
+    // rounded quotient; weights that fill the divisor and that fall short.
+    Row a(65536 + 5), b(65536 + 5), out(65536 + 5);
+    for (size_t i = 0; i < a.size(); i++) { a[i] = (u8)(i >> 8); b[i] = (u8)i; }
+    for (int d : { 1, 2, 3, 5, 7, 64, 100, 191, 254, 255, 256, 1000 })
+        for (int wa : { 0, 1, d / 3, d - 1, d }) {
+            for (int wb : { d - wa, std::max(0, d - wa - 1) }) {
+                ResampleMixRows(a.data(), b.data(), out.data(), (i32)a.size(), wa, wb, d);
+                for (size_t i = 0; i < a.size(); i++) {
+                    const int want = std::min(255, (a[i] * wa + b[i] * wb + d / 2) / d);
+                    if (out[i] != want)
+                        FAIL() << "d " << d << " wa " << wa << " wb " << wb << " a " << (int)a[i] << " b "
+                               << (int)b[i] << ": " << (int)out[i] << " != " << want;
+                }
+            }
+        }
 }
 
 TEST(ResampleKernels, BicubicTableAndCubicKernels)
