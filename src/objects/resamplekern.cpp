@@ -34,11 +34,11 @@ struct AddSums {
     }
 };
 
-template <class Out>
-void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i32 ps)
+// PS 0: the pixel size comes at run time.
+template <class Out, int PS>
+void ExpandLinearPs(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i32 psArg)
 {
-    if (srcCount < 1 || dstCount < 1) return;
-    ps = std::clamp<i32>(ps, 1, RESAMPLE_MAX_PIXEL);
+    const i32 ps = PS ? PS : psArg;
     const i32 last = srcCount - 1;
     i32 acc = 0, written = 0, bi = std::min(1, last);
     const u8 *a = src, *b = src + (size_t)bi * ps;
@@ -71,6 +71,15 @@ void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, 
     }
     // A step that falls short of the destination repeats the last pixel.
     while (written < dstCount) out.Copy(written++, src + (size_t)last * ps, ps);
+}
+
+template <class Out>
+void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i32 ps)
+{
+    if (srcCount < 1 || dstCount < 1) return;
+    ps = std::clamp<i32>(ps, 1, RESAMPLE_MAX_PIXEL);
+    if (ps == 4) ExpandLinearPs<Out, 4>(src, out, srcCount, dstCount, step, fraction, 4);
+    else ExpandLinearPs<Out, 0>(src, out, srcCount, dstCount, step, fraction, ps);
 }
 
 template <class Out, bool BYTES>
