@@ -82,12 +82,12 @@ void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, 
     else ExpandLinearPs<Out, 0>(src, out, srcCount, dstCount, step, fraction, ps);
 }
 
-template <class Out, bool BYTES>
-void ShrinkBox(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i64 divisor, i32 ps)
+// PS 0: the pixel size comes at run time.
+template <class Out, bool BYTES, int PS>
+void ShrinkBoxPs(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i64 divisor,
+                 i32 psArg)
 {
-    if (srcCount < 1 || dstCount < 1) return;
-    ps = std::clamp<i32>(ps, 1, RESAMPLE_MAX_PIXEL);
-    if (divisor < 1) divisor = 1;
+    const i32 ps = PS ? PS : psArg;
     const i32 last = srcCount - 1;
     i32 acc = fraction + 256, si = 0;
     i32 carry[RESAMPLE_MAX_PIXEL] = {};
@@ -116,6 +116,16 @@ void ShrinkBox(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32
         if (si < last) si++;
         acc += fraction;
     }
+}
+
+template <class Out, bool BYTES>
+void ShrinkBox(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i64 divisor, i32 ps)
+{
+    if (srcCount < 1 || dstCount < 1) return;
+    ps = std::clamp<i32>(ps, 1, RESAMPLE_MAX_PIXEL);
+    if (divisor < 1) divisor = 1;
+    if (ps == 4) ShrinkBoxPs<Out, BYTES, 4>(src, out, srcCount, dstCount, step, fraction, divisor, 4);
+    else ShrinkBoxPs<Out, BYTES, 0>(src, out, srcCount, dstCount, step, fraction, divisor, ps);
 }
 
 template <class Out>
@@ -283,6 +293,19 @@ void ResampleShrinkBoxAdd(const u8 *src, u32 *dst, i32 sc, i32 dc, i32 step, i32
 void ResampleNormalizeSums(const u32 *acc, u32 *carry, u8 *dst, i32 n, i32 fraction, i64 divisor)
 {
     if (divisor < 1) divisor = 1;
+    if (divisor < (1 << 16) && fraction >= 0) {
+        // A quotient above 255 is cut to 255: any numerator below 256 x
+        // divisor (so below 2^24) divides exactly by the reciprocal.
+        const Divider div((u32)divisor);
+        const i64 top = 256 * divisor;
+        for (i32 i = 0; i < n; i++) {
+            const i64 a = acc[i];
+            const i64 x = ((i64)carry[i] << 8) + a * fraction + divisor / 2;
+            dst[i] = x >= top ? 255 : (u8)div((u32)x);
+            carry[i] = (u32)(a - ((a * fraction + 128) >> 8));
+        }
+        return;
+    }
     for (i32 i = 0; i < n; i++) {
         const i64 a = acc[i];
         const i64 v = (((i64)carry[i] << 8) + a * fraction + divisor / 2) / divisor;
