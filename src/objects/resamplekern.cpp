@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -73,11 +74,68 @@ void ExpandLinearPs(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step
     while (written < dstCount) out.Copy(written++, src + (size_t)last * ps, ps);
 }
 
+#if defined(__SSE2__)
+// ExpandLinearPs for 4-byte pixels into bytes with step + 1 <= 255: the
+// four channels go together in single precision. The sums are whole
+// numbers below 2^16, exact in floats, and each quotient is taken as in
+// MixRowsVector, exactly.
+void ExpandLinear4(const u8 *src, u8 *dst, i32 srcCount, i32 dstCount, i32 step, i32 fraction)
+{
+    const i32 last = srcCount - 1;
+    i32 acc = 0, written = 0, bi = std::min(1, last);
+    const u8 *a = src, *b = src + (size_t)bi * 4;
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [&](const u8 *p) {
+        u32 v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)v), zero), zero));
+    };
+    const i32 d0 = std::max(step, 1), d1 = step + 1;
+    const __m128 rcp0 = _mm_set1_ps(1.0f / (float)d0), rcp1 = _mm_set1_ps(1.0f / (float)d1);
+    const __m128 eps = _mm_set1_ps(1.0f / 1024);
+    __m128 fa = lanes(a), fb = lanes(b);
+    for (i32 i = 0; i < srcCount && written < dstCount; i++) {
+        acc += fraction;
+        i32 d = step;
+        if (acc > 256) {
+            d = step + 1;
+            acc -= 256;
+        }
+        std::memcpy(dst + (size_t)written++ * 4, a, 4);
+        if (written >= dstCount) break;
+        if (d > 1) {
+            const __m128 rcp = d == d0 ? rcp0 : rcp1;
+            __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fa, _mm_set1_ps((float)(d - 1))), fb),
+                                    _mm_set1_ps((float)(d / 2)));
+            const __m128 delta = _mm_sub_ps(fb, fa);
+            for (i32 j = 1; j < d && written < dstCount; j++) {
+                const __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(sum, rcp), eps));
+                const __m128i q8 = _mm_packus_epi16(_mm_packs_epi32(q, q), zero);
+                const u32 v = (u32)_mm_cvtsi128_si32(q8);
+                std::memcpy(dst + (size_t)written++ * 4, &v, 4);
+                sum = _mm_add_ps(sum, delta);
+            }
+        }
+        a = b;
+        fa = fb;
+        if (bi < last) {
+            b = src + (size_t)++bi * 4;
+            fb = lanes(b);
+        }
+    }
+    while (written < dstCount) std::memcpy(dst + (size_t)written++ * 4, src + (size_t)last * 4, 4);
+}
+#endif
+
 template <class Out>
 void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i32 ps)
 {
     if (srcCount < 1 || dstCount < 1) return;
     ps = std::clamp<i32>(ps, 1, RESAMPLE_MAX_PIXEL);
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Out, StoreBytes>)
+        if (ps == 4 && step >= 0 && step + 1 <= 255) return ExpandLinear4(src, out.d, srcCount, dstCount, step, fraction);
+#endif
     if (ps == 4) ExpandLinearPs<Out, 4>(src, out, srcCount, dstCount, step, fraction, 4);
     else ExpandLinearPs<Out, 0>(src, out, srcCount, dstCount, step, fraction, ps);
 }

@@ -84,6 +84,29 @@ TEST(ResampleKernels, RowMixingIsExactForEveryPairOfBytes)
         }
 }
 
+TEST(ResampleKernels, LinearExpansionOfFourBytePixelsEqualsItsChannelsAlone)
+{
+    // Channels are independent: a 4-byte row expands as its four channels
+    // do one by one (4-byte pixels take a path of their own).
+    const i32 n = 37;
+    Row src((size_t)n * 4);
+    u32 seed = 99;
+    for (u8 &v : src) { seed = seed * 1103515245u + 12345u; v = (u8)(seed >> 16); }
+    for (i32 step : { 1, 2, 3, 7, 30, 254, 300 })
+        for (i32 fraction : { 0, 1, 128, 255 }) {
+            const i32 m = n * (step + 1) + 3;
+            Row wide((size_t)m * 4), one(n), oneWide(m);
+            ResampleExpandLinear(src.data(), wide.data(), n, m, step, fraction, 4);
+            for (int c = 0; c < 4; c++) {
+                for (i32 i = 0; i < n; i++) one[i] = src[(size_t)i * 4 + c];
+                ResampleExpandLinear(one.data(), oneWide.data(), n, m, step, fraction, 1);
+                for (i32 i = 0; i < m; i++)
+                    if (wide[(size_t)i * 4 + c] != oneWide[i])
+                        FAIL() << "step " << step << " fraction " << fraction << " pixel " << i << " channel " << c;
+            }
+        }
+}
+
 TEST(ResampleKernels, BicubicTableAndCubicKernels)
 {
     std::vector<u16> t(BICUBIC_TABLE_SIZE);
