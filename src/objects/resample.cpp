@@ -210,8 +210,12 @@ struct Engine {
     u8 *e_padTop, *e_padBottom;
     i32 e_rows;               // scaled rows produced
     i32 e_slotPixels;
-    // axis-aligned row writer
+    // axis-aligned row writer; with e_lazyClear the output is not cleared
+    // first: each row written clears its own margins, and the rows left
+    // outside e_doneTop..e_doneBottom are cleared at the end
     i32 e_writeRow, e_writeStep;
+    bool e_lazyClear;
+    i32 e_doneTop, e_doneBottom;
     // right-angle copies
     WalkMode e_mode;
     i32 e_pos, e_posStep, e_skip, e_first, e_count;
@@ -253,6 +257,12 @@ void RowWriter(Engine &g, u8 *row)
     const i32 x0 = std::max(o.left, g.e_bounds.left), x1 = std::min(o.right, g.e_bounds.left + g.e_W - 1);
     if (x0 > x1) return;
     u8 *out = g.e_out.ro_pixels + ((size_t)(y - o.top) * g.e_out.ro_stride + (size_t)(x0 - o.left)) * g.e_bpp;
+    if (g.e_lazyClear) {
+        std::memset(out - (size_t)(x0 - o.left) * g.e_bpp, 0, (size_t)(x0 - o.left) * g.e_bpp);
+        std::memset(out + (size_t)(x1 - x0 + 1) * g.e_bpp, 0, (size_t)(o.right - x1) * g.e_bpp);
+        g.e_doneTop = std::min(g.e_doneTop, y);
+        g.e_doneBottom = std::max(g.e_doneBottom, y);
+    }
     if (g.e_p->cp_engineFlags & ENGINE_MIRROR_H) {
         // Mirrored while copied: the ring row may be handed on again.
         for (i32 x = x0; x <= x1; x++, out += g.e_bpp)
@@ -869,8 +879,14 @@ int TransformImage(ComposeParams *p, u8 *output, const PvPoint *corners, const P
         if (!block) return PV_ERR_NOMEM;
         work = (u8 *)block;
         std::memset(work, 0, bytes);
-    } else {
+    } else if (p->cp_engineFlags & ENGINE_ROTATE) {
         std::memset(output, 0, (size_t)(clip->right - clip->left + 1) * (size_t)(clip->bottom - clip->top + 1) * g.e_bpp);
+    } else {
+        // The row writer fills whole rows of the output: it clears as it
+        // goes, and what it never reached is cleared at the end.
+        g.e_lazyClear = true;
+        g.e_doneTop = area.bottom + 1;
+        g.e_doneBottom = area.top - 1;
     }
     g.e_out.ro_pixels = work;
     g.e_out.ro_rect = area;
@@ -900,6 +916,16 @@ int TransformImage(ComposeParams *p, u8 *output, const PvPoint *corners, const P
     if (!e && (p->cp_engineFlags & ENGINE_ROTATE)) e = ResampleRow(g, true);
 
     // 11. End.
+    if (g.e_lazyClear) {
+        const size_t rowBytes = (size_t)g.e_out.ro_stride * g.e_bpp;
+        if (g.e_doneTop > g.e_doneBottom) {
+            std::memset(work, 0, rowBytes * (size_t)(area.bottom - area.top + 1));
+        } else {
+            std::memset(work, 0, rowBytes * (size_t)(g.e_doneTop - area.top));
+            std::memset(work + rowBytes * (size_t)(g.e_doneBottom + 1 - area.top), 0,
+                        rowBytes * (size_t)(area.bottom - g.e_doneBottom));
+        }
+    }
     if (VIProgressHook) VIProgressHook(g.e_window, VIPROGRESS_END, 0);
     if (block) {
         if (!e) {
