@@ -167,7 +167,7 @@ void Transforms(const char *only)
         const i32 cw = clip.right - clip.left + 1, ch = clip.bottom - clip.top + 1;
         std::vector<u8> out((size_t)cw * ch * 4);
         ComposeParams p = {};
-        const double ours = Best(2, [&] {
+        auto oursRun = [&] {
             p = ComposeParams{};
             p.cp_bytesPerPixel = 4;
             p.cp_sourceKind = COMPOSE_SOURCE_WINDOW;
@@ -180,8 +180,7 @@ void Transforms(const char *only)
             p.cp_angle = (i32)(c.angle * 10);
             p.cp_engineFlags = c.angle == 0 ? (u32)ENGINE_RIGHT_ANGLE : 0u;
             TransformImage(&p, out.data(), corners, &b, w, h, &clip, nullptr, 0);
-        });
-        std::printf("  %-34s ours %6.3f", c.name, ours);
+        };
         std::vector<u8> out2((size_t)cw * ch * 4);
         pixman_image_t *s = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, (uint32_t *)all.data(), w * 4);
         pixman_image_t *t = pixman_image_create_bits(PIXMAN_a8r8g8b8, cw, ch, (uint32_t *)out2.data(), cw * 4);
@@ -205,9 +204,17 @@ void Transforms(const char *only)
         } else {
             pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         }
-        const double px = Best(2, [&] {
+        auto pixmanRun = [&] {
             pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, t, clip.left, clip.top, 0, 0, 0, 0, cw, ch);
-        });
+        };
+        // Ours and pixman's turn about (the first of each also touches its
+        // output's pages); the best of each counts.
+        double ours = 1e30, px = 1e30;
+        for (int run = 0; run < 4; run++) {
+            ours = std::min(ours, Best(1, oursRun));
+            px = std::min(px, Best(1, pixmanRun));
+        }
+        std::printf("  %-34s ours %6.3f", c.name, ours);
         free(params);
         pixman_image_unref(s);
         pixman_image_unref(t);
