@@ -3,7 +3,7 @@
 // 4096-pixel rows, write-as-is rows against memcpy, and TransformImage of a
 // 4000 x 3000 image (0.37x, 2.7x, 30 degrees) against pixman with the same
 // transform and filter.
-//   bench/run_engines_bench.sh   (optimised, no sanitizers)
+//   scripts/bench.sh native engines_bench   (optimised, no sanitizers)
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -89,25 +89,33 @@ void Mergers()
         { "MULTIPLY", MERGE_MODE_MULTIPLY, PIXMAN_OP_MULTIPLY }, { "DARKEN", MERGE_MODE_DARKER, PIXMAN_OP_DARKEN },
         { "LIGHTEN", MERGE_MODE_LIGHTER, PIXMAN_OP_LIGHTEN }, { "DIFFERENCE", MERGE_MODE_DIFFERENCE, PIXMAN_OP_DIFFERENCE },
     };
+    std::printf("  (ADD: ours is the merge mode, min(255, ((256 - a) d + 128) >> 8) + min(255, d + s)) with\n"
+                "   the alpha screened; pixman's ADD is a plain saturated d + s on all four bytes)\n");
     for (const Mode &m : modes) {
         const u32 flags = MergeModeToFlags(m.id, 0);
         MergeRowFn fn = MergeRowPick(flags);
-        std::vector<u8> d = dst;
-        const double ours = Best(5, [&] {
-            for (i32 y = 0; y < H; y++) fn(&src[(size_t)y * W * 4], &d[(size_t)y * W * 4], W, 4, 0, flags);
-        });
-        const double mp = (double)W * H / 1e6;
-        std::printf("  %-10s ours %8.1f", m.name, mp / ours);
-        std::vector<u8> d2 = dst;
+        // Each run starts from the same target, so the alphas do not drift
+        // towards opaque over the runs; the copy is outside the timing.
+        std::vector<u8> d = dst, d2 = dst;
         pixman_image_t *s = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, (uint32_t *)src.data(), W * 4);
         pixman_image_t *t = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, (uint32_t *)d2.data(), W * 4);
-        const double px = Best(5, [&] {
-            for (i32 y = 0; y < H; y++) pixman_image_composite32(m.op, s, nullptr, t, 0, y, 0, 0, 0, y, W, 1);
-        });
+        // Ours and pixman's turn about, so a busy spell of the machine
+        // falls on both; the best of each counts.
+        double ours = 1e30, px = 1e30;
+        for (int run = 0; run < 9; run++) {
+            d = dst;
+            ours = std::min(ours, Best(1, [&] {
+                for (i32 y = 0; y < H; y++) fn(&src[(size_t)y * W * 4], &d[(size_t)y * W * 4], W, 4, 0, flags);
+            }));
+            d2 = dst;
+            px = std::min(px, Best(1, [&] {
+                for (i32 y = 0; y < H; y++) pixman_image_composite32(m.op, s, nullptr, t, 0, y, 0, 0, 0, y, W, 1);
+            }));
+        }
         pixman_image_unref(s);
         pixman_image_unref(t);
-        std::printf("  pixman %8.1f  ratio %.2f", mp / px, px / ours);
-        std::printf("\n");
+        const double mp = (double)W * H / 1e6;
+        std::printf("  %-10s ours %8.1f  pixman %8.1f  ratio %.2f\n", m.name, mp / ours, mp / px, px / ours);
         Sink += d[100];
     }
 }
@@ -131,7 +139,7 @@ void WriteAsIs()
                 mp / mc, mc / ours);
 }
 
-void Transforms()
+void Transforms(const char *only)
 {
     const i32 w = 4000, h = 3000;
     Image img((u32)w, (u32)h);
@@ -145,6 +153,7 @@ void Transforms()
         { "30 degrees bilinear", 1.0, 30, 0, 0 },
     };
     for (const Case &c : cases) {
+        if (only && !std::strstr(c.name, only)) continue;
         const double a = c.angle * M_PI / 180, cs = std::cos(a), sn = std::sin(a);
         const double sw = w * c.scale, sh = h * c.scale;
         const double ox = (sh - 1) * sn;
@@ -158,7 +167,7 @@ void Transforms()
         const i32 cw = clip.right - clip.left + 1, ch = clip.bottom - clip.top + 1;
         std::vector<u8> out((size_t)cw * ch * 4);
         ComposeParams p = {};
-        const double ours = Best(2, [&] {
+        auto oursRun = [&] {
             p = ComposeParams{};
             p.cp_bytesPerPixel = 4;
             p.cp_sourceKind = COMPOSE_SOURCE_WINDOW;
@@ -171,8 +180,7 @@ void Transforms()
             p.cp_angle = (i32)(c.angle * 10);
             p.cp_engineFlags = c.angle == 0 ? (u32)ENGINE_RIGHT_ANGLE : 0u;
             TransformImage(&p, out.data(), corners, &b, w, h, &clip, nullptr, 0);
-        });
-        std::printf("  %-34s ours %6.3f", c.name, ours);
+        };
         std::vector<u8> out2((size_t)cw * ch * 4);
         pixman_image_t *s = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, (uint32_t *)all.data(), w * 4);
         pixman_image_t *t = pixman_image_create_bits(PIXMAN_a8r8g8b8, cw, ch, (uint32_t *)out2.data(), cw * 4);
@@ -196,9 +204,17 @@ void Transforms()
         } else {
             pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         }
-        const double px = Best(2, [&] {
+        auto pixmanRun = [&] {
             pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, t, clip.left, clip.top, 0, 0, 0, 0, cw, ch);
-        });
+        };
+        // Ours and pixman's turn about (the first of each also touches its
+        // output's pages); the best of each counts.
+        double ours = 1e30, px = 1e30;
+        for (int run = 0; run < 4; run++) {
+            ours = std::min(ours, Best(1, oursRun));
+            px = std::min(px, Best(1, pixmanRun));
+        }
+        std::printf("  %-34s ours %6.3f", c.name, ours);
         free(params);
         pixman_image_unref(s);
         pixman_image_unref(t);
@@ -211,17 +227,21 @@ void Transforms()
 
 }  // namespace
 
-int main()
+// Arguments (for profiling one part): a section, mergers, asis or
+// transforms, and for transforms a word of the case names.
+int main(int argc, char **argv)
 {
+    const char *section = argc > 1 ? argv[1] : nullptr, *only = argc > 2 ? argv[2] : nullptr;
+    auto on = [&](const char *name) { return !section || std::strcmp(section, name) == 0; };
     char folder[PV_MAX_PATH];
     if (!VIOsTempFolder(folder, sizeof folder) || SpillFileOpen(&ImageSpillFile, folder, "ZMBSPILL.TMP")) {
         std::fprintf(stderr, "no spill file\n");
         return 1;
     }
     HeapAvailBytes = (i64)1200 * (VIBlockSize + VI_HEADER_SIZE);
-    Mergers();
-    WriteAsIs();
-    Transforms();
+    if (on("mergers")) Mergers();
+    if (on("asis")) WriteAsIs();
+    if (on("transforms")) Transforms(only);
     SpillFileClose(&ImageSpillFile, 1);
     return 0;
 }

@@ -156,10 +156,11 @@ namespace {
 
 // Buffers of one transform, freed together.
 struct Buffers {
-    void *bf_blocks[16] = {};
+    enum { BF_MAX = 40 };
+    void *bf_blocks[BF_MAX] = {};
     int bf_count = 0;
     void *Take(size_t bytes) {
-        if (bf_count == 16) return nullptr;
+        if (bf_count == BF_MAX) return nullptr;
         void *b = MemAlloc(bytes ? bytes : 1);
         if (b) { std::memset(b, 0, bytes); bf_blocks[bf_count++] = b; }
         return b;
@@ -189,6 +190,9 @@ Step MakeStep(double ratio)
 
 enum WalkMode { WALK_NONE, WALK_COLUMNS, WALK_ROWS, WALK_GENERAL };
 
+// Bands the general walk takes together.
+enum { RESAMPLE_GROUP = 16 };
+
 struct Engine {
     ComposeParams *e_p;
     PvHandle e_window;
@@ -202,12 +206,16 @@ struct Engine {
     PvRect e_bounds;
     // ring of scaled rows (addressed from their margins)
     i32 e_ringSize;
-    u8 *e_ring[8];
+    u8 *e_ring[RESAMPLE_GROUP + 4];
     u8 *e_padTop, *e_padBottom;
     i32 e_rows;               // scaled rows produced
     i32 e_slotPixels;
-    // axis-aligned row writer
+    // axis-aligned row writer; with e_lazyClear the output is not cleared
+    // first: each row written clears its own margins, and the rows left
+    // outside e_doneTop..e_doneBottom are cleared at the end
     i32 e_writeRow, e_writeStep;
+    bool e_lazyClear;
+    i32 e_doneTop, e_doneBottom;
     // right-angle copies
     WalkMode e_mode;
     i32 e_pos, e_posStep, e_skip, e_first, e_count;
@@ -218,6 +226,7 @@ struct Engine {
     i64 e_j0, e_k0;               // (j, k) at destination (0, 0)
     double e_ix[2][2];
     i32 e_delay;                  // rows the sampler reads ahead of the band
+    i32 e_nextBand;               // the first band not walked yet
     double e_kLast;               // the largest source row the output can need
     i32 e_rotate;
     const u16 *e_w3;
@@ -248,6 +257,12 @@ void RowWriter(Engine &g, u8 *row)
     const i32 x0 = std::max(o.left, g.e_bounds.left), x1 = std::min(o.right, g.e_bounds.left + g.e_W - 1);
     if (x0 > x1) return;
     u8 *out = g.e_out.ro_pixels + ((size_t)(y - o.top) * g.e_out.ro_stride + (size_t)(x0 - o.left)) * g.e_bpp;
+    if (g.e_lazyClear) {
+        std::memset(out - (size_t)(x0 - o.left) * g.e_bpp, 0, (size_t)(x0 - o.left) * g.e_bpp);
+        std::memset(out + (size_t)(x1 - x0 + 1) * g.e_bpp, 0, (size_t)(o.right - x1) * g.e_bpp);
+        g.e_doneTop = std::min(g.e_doneTop, y);
+        g.e_doneBottom = std::max(g.e_doneBottom, y);
+    }
     if (g.e_p->cp_engineFlags & ENGINE_MIRROR_H) {
         // Mirrored while copied: the ring row may be handed on again.
         for (i32 x = x0; x <= x1; x++, out += g.e_bpp)
@@ -319,6 +334,7 @@ void ResampleSetup(Engine &g)
         g.e_k0 = (i64)std::llround(-(g.e_ix[1][0] * c[0].x + g.e_ix[1][1] * c[0].y) * one);
         g.e_rotate = p->cp_rotateMethod;
         g.e_delay = g.e_rotate == RESAMPLE_CUBIC ? 2 : g.e_rotate == RESAMPLE_LINEAR ? 1 : 0;
+        g.e_nextBand = -g.e_delay;
         // k is affine in the destination: its largest value over the
         // output lies at a corner of the output rectangle.
         g.e_kLast = -1e300;
@@ -331,56 +347,61 @@ void ResampleSetup(Engine &g)
 
 inline u8 ByteClamp(i64 v) { return (u8)(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// Samples the ring at source (j, k), 32.32 fixed point, into g.e_pixel.
-void Sample(Engine &g, i64 j, i64 k)
+// Samples the band's rows at source (j, k), 32.32 fixed point, into `out`;
+// rows[i] is scaled row band - 1 + i. The sums are those of Sample.
+template <int METHOD, int BPP>
+inline void SampleRows(const u8 *const *rows, i32 bppArg, const u16 *w3, i64 j, i64 k, u8 *out)
 {
-    const i32 bpp = g.e_bpp;
-    u8 *out = g.e_pixel;
-    if (g.e_rotate == RESAMPLE_LINEAR) {
-        const i32 X = (i32)(j >> 32), Y = (i32)(k >> 32);
+    const i32 bpp = BPP ? BPP : bppArg;
+    if constexpr (METHOD == RESAMPLE_LINEAR) {
+        const i32 X = (i32)(j >> 32);
         const u32 fx = (u32)(j >> 24) & 0xFF, fy = (u32)(k >> 24) & 0xFF;
-        const u8 *r0 = SlotFor(g, Y) + (size_t)X * bpp, *r1 = SlotFor(g, Y + 1) + (size_t)X * bpp;
-        // The four weights sum to 65536: the sum of weighted bytes fits 32 bits.
+        const u8 *r0 = rows[1] + (size_t)X * bpp, *r1 = rows[2] + (size_t)X * bpp;
         const u32 w00 = (256 - fx) * (256 - fy), w01 = fx * (256 - fy), w10 = (256 - fx) * fy, w11 = fx * fy;
         for (i32 c = 0; c < bpp; c++)
             out[c] = (u8)((r0[c] * w00 + r0[bpp + c] * w01 + r1[c] * w10 + r1[bpp + c] * w11 + 32768) >> 16);
-    } else if (g.e_rotate == RESAMPLE_CUBIC) {
-        const i32 X = (i32)(j >> 32), Y = (i32)(k >> 32);
+    } else if constexpr (METHOD == RESAMPLE_CUBIC) {
+        const i32 X = (i32)(j >> 32);
         const i32 px = (i32)((j >> 24) & 0xFF), py = (i32)((k >> 24) & 0xFF);
-        const u16 *w3 = g.e_w3;
-        // Weights of the pixels X - 1 .. X + 2 (before, pair, after).
         const i32 wx[4] = { -(i32)w3[px], w3[px - 256], w3[px - 512], -(i32)w3[px - 768] };
         const i32 wy[4] = { -(i32)w3[py], w3[py - 256], w3[py - 512], -(i32)w3[py - 768] };
-        const u8 *rows[4];
-        for (int r = 0; r < 4; r++) rows[r] = SlotFor(g, Y - 1 + r) + (size_t)(X - 1) * bpp;
         for (i32 c = 0; c < bpp; c++) {
             i64 sum = 0;
             for (int r = 0; r < 4; r++) {
-                const u8 *q = rows[r] + c;
+                const u8 *q = rows[r] + (size_t)(X - 1) * bpp + c;
                 sum += (i64)wy[r] * (q[0] * wx[0] + q[bpp] * wx[1] + q[2 * bpp] * wx[2] + q[3 * bpp] * wx[3]);
             }
             out[c] = ByteClamp((sum + 32768) >> 16);
         }
     } else {
-        const i32 X = (i32)((j + (1LL << 31)) >> 32), Y = (i32)((k + (1LL << 31)) >> 32);
-        std::memcpy(out, SlotFor(g, Y) + (size_t)X * bpp, (size_t)bpp);
+        const i32 X = (i32)((j + (1LL << 31)) >> 32);
+        std::memcpy(out, rows[1] + (size_t)X * bpp, (size_t)bpp);
     }
 }
 
-// Produces every destination pixel whose source row band is `band`: for
-// linear and cubic sampling floor(k) == band, for nearest round(k) == band.
-// The band is a thin parallelogram of the destination; it is walked across
-// its thin direction (columns when k changes faster along y), so each
-// outer step costs a few operations and yields one or two pixels.
-void WalkBand(Engine &g, i32 band)
+// Produces every destination pixel whose source row band lies in
+// bandLo..bandHi: for linear and cubic sampling the band is floor(k), for
+// nearest round(k). The bands make a parallelogram of the destination; it
+// is walked row by row, so each row's pixels are stored in order. (j, k)
+// of a pixel come in fixed point from one origin, so every walk sees the
+// same values and each pixel falls in exactly one band; the inner range
+// from doubles is one pixel wider each side and the fixed-point test
+// decides.
+template <int METHOD, int BPP> void WalkBandsRows(Engine &g, i32 bandLo, i32 bandHi)
 {
     const PvRect &clip = g.e_out.ro_rect;
     const PvRect b = g.e_bounds;
     const i32 y0 = std::max(clip.top, b.top), y1 = std::min(clip.bottom, b.bottom);
     const i32 x0 = std::max(clip.left, b.left), x1 = std::min(clip.right, b.right);
     if (x0 > x1 || y0 > y1) return;
-    const bool nearest = g.e_rotate == RESAMPLE_NEAREST;
-    const double lo = nearest ? band - 0.5 : band, hi = lo + 1.0;
+    constexpr bool nearest = METHOD == RESAMPLE_NEAREST;
+    const i32 bpp = BPP ? BPP : g.e_bpp;
+    // Only bands that meet the source's rows (with a margin of one for the
+    // interpolating samplers above) have pixels.
+    bandLo = std::max(bandLo, nearest ? 0 : -1);
+    bandHi = std::min(bandHi, g.e_H - 1);
+    if (bandLo > bandHi) return;
+    const double lo = nearest ? bandLo - 0.5 : bandLo, hi = (nearest ? bandHi - 0.5 : bandHi) + 1.0;
     const double jlo = nearest ? -0.5 : -1.0, jhi = nearest ? g.e_W - 0.5 : g.e_W;
     const double kmin = nearest ? -0.5 : -1.0, kmax = nearest ? g.e_H - 0.5 : g.e_H;
     const double klo = std::max(lo, kmin), khi = std::min(hi, kmax);
@@ -388,43 +409,35 @@ void WalkBand(Engine &g, i32 band)
     const PvPoint &P0 = g.e_c[0];
     const double (*M)[2] = g.e_ix;
     const double det = M[0][0] * M[1][1] - M[0][1] * M[1][0];
-    // Outer axis: x when the band is thin along y.
-    const bool outerX = std::fabs(M[1][1]) >= std::fabs(M[1][0]);
-    const int o = outerX ? 0 : 1, in = 1 - o;                 // axis indices: 0 x, 1 y
-    const i32 p0[2] = { P0.x, P0.y };
-    const i32 olo = outerX ? x0 : y0, ohi = outerX ? x1 : y1;
-    const i32 ilo = outerX ? y0 : x0, ihi = outerX ? y1 : x1;
-    // The outer extent of the band's corners.
-    i32 ua = ohi, ub = olo;
+    // The rows of the bands' corners.
+    i32 ua = y1, ub = y0;
     for (double kk : { klo, khi })
         for (double jj : { jlo, jhi }) {
-            const double d[2] = { (M[1][1] * jj - M[0][1] * kk) / det, (-M[1][0] * jj + M[0][0] * kk) / det };
-            const double u = p0[o] + d[o];
+            const double u = P0.y + (-M[1][0] * jj + M[0][0] * kk) / det;
             ua = std::min(ua, (i32)std::floor(u) - 1);
             ub = std::max(ub, (i32)std::ceil(u) + 1);
         }
-    ua = std::max(ua, olo);
-    ub = std::min(ub, ohi);
-    // (j, k) of a pixel in fixed point from one origin, so that every
-    // band sees the same values and each pixel falls in exactly one band;
-    // the inner range from doubles is one pixel wider each side and the
-    // fixed-point test decides.
-    const i64 dj = outerX ? g.e_jy : g.e_jx, dk = outerX ? g.e_ky : g.e_kx;
-    const i64 oj = outerX ? g.e_jx : g.e_jy, ok = outerX ? g.e_kx : g.e_ky;
-    const double sj = M[0][in], sk = M[1][in];                // slopes along the inner axis
+    ua = std::max(ua, y0);
+    ub = std::min(ub, y1);
+    const u8 *rowOf[RESAMPLE_GROUP + 3];
+    for (i32 i = 0; i < bandHi - bandLo + 4; i++) rowOf[i] = SlotFor(g, bandLo - 1 + i);
+    const double sj = M[0][0], sk = M[1][0];   // slopes along x
     const double rj = std::fabs(sj) < 1e-15 ? 0 : 1 / sj, rk = std::fabs(sk) < 1e-15 ? 0 : 1 / sk;
     const i64 jMin = nearest ? -(1LL << 31) : -(1LL << 32);
-    // The inner limits are linear in u: (limit - base(u)) / slope, each
-    // stepped by a constant per outer step.
+    // The x limits are linear in y: (limit - base(y)) / slope, each stepped
+    // by a constant per row.
     double kp = 0, kq = 0, jp = 0, jq = 0, dkp = 0, djp = 0;
     {
-        const double ru = ua - p0[o];
-        const double j0 = M[0][o] * ru - M[0][in] * p0[in], k0 = M[1][o] * ru - M[1][in] * p0[in];
-        kp = (klo - k0) * rk; kq = (khi - k0) * rk; dkp = -M[1][o] * rk;
-        jp = (jlo - j0) * rj; jq = (jhi - j0) * rj; djp = -M[0][o] * rj;
+        const double ru = ua - P0.y;
+        const double j0 = M[0][1] * ru - M[0][0] * P0.x, k0 = M[1][1] * ru - M[1][0] * P0.x;
+        kp = (klo - k0) * rk; kq = (khi - k0) * rk; dkp = -M[1][1] * rk;
+        jp = (jlo - j0) * rj; jq = (jhi - j0) * rj; djp = -M[0][1] * rj;
     }
+    const i64 dj = g.e_jx, dk = g.e_kx;
+    const u16 *w3 = g.e_w3;
+    bool wrote = false;
     for (i32 u = ua; u <= ub; u++, kp += dkp, kq += dkp, jp += djp, jq += djp) {
-        double va = ilo, vb = ihi;
+        double va = x0, vb = x1;
         if (rk != 0) {
             va = std::max(va, std::ceil(std::min(kp, kq)) - 1);
             vb = std::min(vb, std::floor(std::max(kp, kq)) + 1);
@@ -435,16 +448,35 @@ void WalkBand(Engine &g, i32 band)
         }
         if (va > vb) continue;
         const i32 vs = (i32)va, ve = (i32)vb;
-        i64 j = g.e_j0 + (i64)u * oj + (i64)vs * dj;
-        i64 k = g.e_k0 + (i64)u * ok + (i64)vs * dk;
-        for (i32 v = vs; v <= ve; v++, j += dj, k += dk) {
+        i64 j = g.e_j0 + (i64)u * g.e_jy + (i64)vs * dj;
+        i64 k = g.e_k0 + (i64)u * g.e_ky + (i64)vs * dk;
+        u8 *at = g.e_out.ro_pixels + ((size_t)(u - clip.top) * g.e_out.ro_stride + (size_t)(vs - clip.left)) * bpp;
+        for (i32 v = vs; v <= ve; v++, j += dj, k += dk, at += bpp) {
             const i64 kk = nearest ? k + (1LL << 31) : k, jj = nearest ? j + (1LL << 31) : j;
-            if ((i32)(kk >> 32) != band) continue;
+            const i32 band = (i32)(kk >> 32);
+            if (band < bandLo || band > bandHi) continue;
             if (j < jMin || (jj >> 32) >= g.e_W) continue;
-            Sample(g, j, k);
-            if (outerX) PutPixel(g, u, v, g.e_pixel);
-            else PutPixel(g, v, u, g.e_pixel);
+            SampleRows<METHOD, BPP>(rowOf + (band - bandLo), bpp, w3, j, k, at);
+            wrote = true;
         }
+    }
+    if (wrote) g.e_out.ro_state |= RESAMPLE_WROTE_ANY | RESAMPLE_WROTE_LAST;
+}
+
+template <int METHOD> void WalkBandsOf(Engine &g, i32 bandLo, i32 bandHi)
+{
+    if (g.e_bpp == 4) WalkBandsRows<METHOD, 4>(g, bandLo, bandHi);
+    else WalkBandsRows<METHOD, 0>(g, bandLo, bandHi);
+}
+
+// Walks bands bandLo..bandHi, at most RESAMPLE_GROUP at a time.
+void WalkBands(Engine &g, i32 bandLo, i32 bandHi)
+{
+    for (i32 from = bandLo; from <= bandHi; from += RESAMPLE_GROUP) {
+        const i32 to = std::min(bandHi, from + RESAMPLE_GROUP - 1);
+        if (g.e_rotate == RESAMPLE_LINEAR) WalkBandsOf<RESAMPLE_LINEAR>(g, from, to);
+        else if (g.e_rotate == RESAMPLE_CUBIC) WalkBandsOf<RESAMPLE_CUBIC>(g, from, to);
+        else WalkBandsOf<RESAMPLE_NEAREST>(g, from, to);
     }
 }
 
@@ -485,10 +517,20 @@ int ResampleRow(Engine &g, bool flush)
         return PV_OK;
     }
     case WALK_GENERAL:
+        // Band b can be walked once scaled row b + delay is in; the bands
+        // wait until a group of them can, so the output rows are written
+        // a stretch at a time. The ring holds every row a group reads.
         if (!flush) {
-            WalkBand(g, r - g.e_delay);
+            const i32 ready = r - g.e_delay;
+            if (ready - g.e_nextBand + 1 >= RESAMPLE_GROUP) {
+                WalkBands(g, g.e_nextBand, ready);
+                g.e_nextBand = ready + 1;
+            }
         } else {
-            for (i32 band = g.e_H - g.e_delay; band < g.e_H; band++) WalkBand(g, band);
+            const i32 ready = g.e_rows - 1 - g.e_delay;
+            if (g.e_nextBand <= ready) WalkBands(g, g.e_nextBand, ready);
+            g.e_nextBand = std::max(g.e_nextBand, ready + 1);
+            WalkBands(g, std::max(g.e_nextBand, g.e_H - g.e_delay), g.e_H - 1);
         }
         return PV_OK;
     }
@@ -805,7 +847,12 @@ int TransformImage(ComposeParams *p, u8 *output, const PvPoint *corners, const P
 
     // 5. Buffers.
     Buffers bufs;
-    g.e_ringSize = p->cp_rotateMethod == RESAMPLE_CUBIC ? 5 : 3;
+    // The general walk reads a group of bands at a time: its ring holds
+    // the group's rows, the one before and the two after.
+    const bool rightAngle = (p->cp_engineFlags & ENGINE_RIGHT_ANGLE) &&
+                            (p->cp_angle == 0 || p->cp_angle == 900 || p->cp_angle == 1800 || p->cp_angle == 2700);
+    const bool general = (p->cp_engineFlags & ENGINE_ROTATE) && !rightAngle;
+    g.e_ringSize = general ? RESAMPLE_GROUP + 4 : p->cp_rotateMethod == RESAMPLE_CUBIC ? 5 : 3;
     g.e_slotPixels = std::max(g.e_W, srcW) + 2 * g.e_margin;
     const size_t slotBytes = (size_t)g.e_slotPixels * g.e_bpp;
     for (i32 i = 0; i < g.e_ringSize; i++) {
@@ -832,8 +879,14 @@ int TransformImage(ComposeParams *p, u8 *output, const PvPoint *corners, const P
         if (!block) return PV_ERR_NOMEM;
         work = (u8 *)block;
         std::memset(work, 0, bytes);
-    } else {
+    } else if (p->cp_engineFlags & ENGINE_ROTATE) {
         std::memset(output, 0, (size_t)(clip->right - clip->left + 1) * (size_t)(clip->bottom - clip->top + 1) * g.e_bpp);
+    } else {
+        // The row writer fills whole rows of the output: it clears as it
+        // goes, and what it never reached is cleared at the end.
+        g.e_lazyClear = true;
+        g.e_doneTop = area.bottom + 1;
+        g.e_doneBottom = area.top - 1;
     }
     g.e_out.ro_pixels = work;
     g.e_out.ro_rect = area;
@@ -863,6 +916,16 @@ int TransformImage(ComposeParams *p, u8 *output, const PvPoint *corners, const P
     if (!e && (p->cp_engineFlags & ENGINE_ROTATE)) e = ResampleRow(g, true);
 
     // 11. End.
+    if (g.e_lazyClear) {
+        const size_t rowBytes = (size_t)g.e_out.ro_stride * g.e_bpp;
+        if (g.e_doneTop > g.e_doneBottom) {
+            std::memset(work, 0, rowBytes * (size_t)(area.bottom - area.top + 1));
+        } else {
+            std::memset(work, 0, rowBytes * (size_t)(g.e_doneTop - area.top));
+            std::memset(work + rowBytes * (size_t)(g.e_doneBottom + 1 - area.top), 0,
+                        rowBytes * (size_t)(area.bottom - g.e_doneBottom));
+        }
+    }
     if (VIProgressHook) VIProgressHook(g.e_window, VIPROGRESS_END, 0);
     if (block) {
         if (!e) {

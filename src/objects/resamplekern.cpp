@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -31,15 +35,18 @@ struct AddSums {
     }
 };
 
-template <class Out>
-void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i32 ps)
+// PS 0: the pixel size comes at run time.
+template <class Out, int PS>
+void ExpandLinearPs(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i32 psArg)
 {
-    if (srcCount < 1 || dstCount < 1) return;
-    ps = std::clamp<i32>(ps, 1, RESAMPLE_MAX_PIXEL);
+    const i32 ps = PS ? PS : psArg;
     const i32 last = srcCount - 1;
     i32 acc = 0, written = 0, bi = std::min(1, last);
     const u8 *a = src, *b = src + (size_t)bi * ps;
     i32 sum[RESAMPLE_MAX_PIXEL];
+    // Each source pixel spans step or step + 1 outputs: their two
+    // reciprocals are made once.
+    const Divider divStep((u32)std::max(step, 1)), divNext((u32)(step + 1));
     for (i32 i = 0; i < srcCount && written < dstCount; i++) {
         acc += fraction;
         i32 d = step;
@@ -50,7 +57,7 @@ void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, 
         out.Copy(written++, a, ps);
         if (written >= dstCount) break;
         if (d > 1) {
-            const Divider div((u32)d);
+            const Divider &div = d == step ? divStep : divNext;
             for (i32 c = 0; c < ps; c++) sum[c] = a[c] * (d - 1) + b[c] + d / 2;
             for (i32 j = 1; j < d && written < dstCount; j++) {
                 for (i32 c = 0; c < ps; c++) {
@@ -67,12 +74,78 @@ void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, 
     while (written < dstCount) out.Copy(written++, src + (size_t)last * ps, ps);
 }
 
-template <class Out, bool BYTES>
-void ShrinkBox(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i64 divisor, i32 ps)
+#if defined(__SSE2__)
+// ExpandLinearPs for 4-byte pixels into bytes with step + 1 <= 255: the
+// four channels go together in single precision. The sums are whole
+// numbers below 2^16, exact in floats, and each quotient is taken as in
+// MixRowsVector, exactly.
+void ExpandLinear4(const u8 *src, u8 *dst, i32 srcCount, i32 dstCount, i32 step, i32 fraction)
+{
+    const i32 last = srcCount - 1;
+    i32 acc = 0, written = 0, bi = std::min(1, last);
+    const u8 *a = src, *b = src + (size_t)bi * 4;
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [&](const u8 *p) {
+        u32 v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)v), zero), zero));
+    };
+    const i32 d0 = std::max(step, 1), d1 = step + 1;
+    const __m128 rcp0 = _mm_set1_ps(1.0f / (float)d0), rcp1 = _mm_set1_ps(1.0f / (float)d1);
+    const __m128 eps = _mm_set1_ps(1.0f / 1024);
+    __m128 fa = lanes(a), fb = lanes(b);
+    for (i32 i = 0; i < srcCount && written < dstCount; i++) {
+        acc += fraction;
+        i32 d = step;
+        if (acc > 256) {
+            d = step + 1;
+            acc -= 256;
+        }
+        std::memcpy(dst + (size_t)written++ * 4, a, 4);
+        if (written >= dstCount) break;
+        if (d > 1) {
+            const __m128 rcp = d == d0 ? rcp0 : rcp1;
+            __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fa, _mm_set1_ps((float)(d - 1))), fb),
+                                    _mm_set1_ps((float)(d / 2)));
+            const __m128 delta = _mm_sub_ps(fb, fa);
+            for (i32 j = 1; j < d && written < dstCount; j++) {
+                const __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(sum, rcp), eps));
+                const __m128i q8 = _mm_packus_epi16(_mm_packs_epi32(q, q), zero);
+                const u32 v = (u32)_mm_cvtsi128_si32(q8);
+                std::memcpy(dst + (size_t)written++ * 4, &v, 4);
+                sum = _mm_add_ps(sum, delta);
+            }
+        }
+        a = b;
+        fa = fb;
+        if (bi < last) {
+            b = src + (size_t)++bi * 4;
+            fb = lanes(b);
+        }
+    }
+    while (written < dstCount) std::memcpy(dst + (size_t)written++ * 4, src + (size_t)last * 4, 4);
+}
+#endif
+
+template <class Out>
+void ExpandLinear(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i32 ps)
 {
     if (srcCount < 1 || dstCount < 1) return;
     ps = std::clamp<i32>(ps, 1, RESAMPLE_MAX_PIXEL);
-    if (divisor < 1) divisor = 1;
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Out, StoreBytes>)
+        if (ps == 4 && step >= 0 && step + 1 <= 255) return ExpandLinear4(src, out.d, srcCount, dstCount, step, fraction);
+#endif
+    if (ps == 4) ExpandLinearPs<Out, 4>(src, out, srcCount, dstCount, step, fraction, 4);
+    else ExpandLinearPs<Out, 0>(src, out, srcCount, dstCount, step, fraction, ps);
+}
+
+// PS 0: the pixel size comes at run time.
+template <class Out, bool BYTES, int PS>
+void ShrinkBoxPs(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i64 divisor,
+                 i32 psArg)
+{
+    const i32 ps = PS ? PS : psArg;
     const i32 last = srcCount - 1;
     i32 acc = fraction + 256, si = 0;
     i32 carry[RESAMPLE_MAX_PIXEL] = {};
@@ -101,6 +174,16 @@ void ShrinkBox(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32
         if (si < last) si++;
         acc += fraction;
     }
+}
+
+template <class Out, bool BYTES>
+void ShrinkBox(const u8 *src, Out out, i32 srcCount, i32 dstCount, i32 step, i32 fraction, i64 divisor, i32 ps)
+{
+    if (srcCount < 1 || dstCount < 1) return;
+    ps = std::clamp<i32>(ps, 1, RESAMPLE_MAX_PIXEL);
+    if (divisor < 1) divisor = 1;
+    if (ps == 4) ShrinkBoxPs<Out, BYTES, 4>(src, out, srcCount, dstCount, step, fraction, divisor, 4);
+    else ShrinkBoxPs<Out, BYTES, 0>(src, out, srcCount, dstCount, step, fraction, divisor, ps);
 }
 
 template <class Out>
@@ -192,9 +275,54 @@ void ResampleExpandLinearAdd(const u8 *src, u32 *dst, i32 sc, i32 dc, i32 step, 
     ExpandLinear(src, AddSums{ dst }, sc, dc, step, fraction, ps);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Sixteen bytes of (a wa + b wb + divisor / 2) / divisor where the sums fit
+// 16 bits, wa + wb <= divisor <= 255 (so every quotient is at most 255.5).
+// The quotient is taken in single precision as x (1 / divisor) + 2^-10,
+// truncated: the product is within 2^-15 of x / divisor, an exact quotient
+// n lands in [n, n + 1) and any other stays below its next integer, which
+// lies at least 1 / 255 away.
+i32 MixRowsVector(const u8 *a, const u8 *b, u8 *dst, i32 n, i32 wa, i32 wb, i32 divisor)
+{
+    const __m128i zero = _mm_setzero_si128(), vwa = _mm_set1_epi16((short)wa), vwb = _mm_set1_epi16((short)wb);
+    const __m128i half = _mm_set1_epi16((short)(divisor / 2));
+    const __m128 rcp = _mm_set1_ps(1.0f / (float)divisor), eps = _mm_set1_ps(1.0f / 1024);
+    auto quotient = [&](__m128i x16) {   // eight 16-bit sums to eight 16-bit quotients
+        const __m128 lo = _mm_cvtepi32_ps(_mm_unpacklo_epi16(x16, zero));
+        const __m128 hi = _mm_cvtepi32_ps(_mm_unpackhi_epi16(x16, zero));
+        const __m128i ql = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(lo, rcp), eps));
+        const __m128i qh = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(hi, rcp), eps));
+        return _mm_packs_epi32(ql, qh);
+    };
+    i32 i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i va = _mm_loadu_si128((const __m128i *)(a + i)), vb = _mm_loadu_si128((const __m128i *)(b + i));
+        const __m128i xl = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), vwa),
+                                                       _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), vwb)), half);
+        const __m128i xh = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), vwa),
+                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), vwb)), half);
+        _mm_storeu_si128((__m128i *)(dst + i), _mm_packus_epi16(quotient(xl), quotient(xh)));
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
 void ResampleMixRows(const u8 *a, const u8 *b, u8 *dst, i32 n, i32 wa, i32 wb, i32 divisor)
 {
     if (divisor < 1) divisor = 1;
+#if defined(__SSE2__)
+    if (wa >= 0 && wb >= 0 && wa + wb <= divisor && divisor <= 255 && n >= 16) {
+        const i32 done = MixRowsVector(a, b, dst, n, wa, wb, divisor);
+        a += done;
+        b += done;
+        dst += done;
+        n -= done;
+    }
+#endif
     if (wa >= 0 && wb >= 0 && (i64)255 * (wa + wb) + divisor < (1 << 24) && divisor < (1 << 16)) {
         const Divider div((u32)divisor);
         for (i32 i = 0; i < n; i++) {
@@ -223,6 +351,19 @@ void ResampleShrinkBoxAdd(const u8 *src, u32 *dst, i32 sc, i32 dc, i32 step, i32
 void ResampleNormalizeSums(const u32 *acc, u32 *carry, u8 *dst, i32 n, i32 fraction, i64 divisor)
 {
     if (divisor < 1) divisor = 1;
+    if (divisor < (1 << 16) && fraction >= 0) {
+        // A quotient above 255 is cut to 255: any numerator below 256 x
+        // divisor (so below 2^24) divides exactly by the reciprocal.
+        const Divider div((u32)divisor);
+        const i64 top = 256 * divisor;
+        for (i32 i = 0; i < n; i++) {
+            const i64 a = acc[i];
+            const i64 x = ((i64)carry[i] << 8) + a * fraction + divisor / 2;
+            dst[i] = x >= top ? 255 : (u8)div((u32)x);
+            carry[i] = (u32)(a - ((a * fraction + 128) >> 8));
+        }
+        return;
+    }
     for (i32 i = 0; i < n; i++) {
         const i64 a = acc[i];
         const i64 v = (((i64)carry[i] << 8) + a * fraction + divisor / 2) / divisor;

@@ -24,6 +24,7 @@
 #include "rastertools/pixrow.h"
 #include "shell/absent.h"
 #include "shell/errors.h"
+#include "objects/rowmergevec.h"   // last: it includes nothing itself
 
 // {==== mode functions and per-pixel forms ====================================
 namespace {
@@ -138,7 +139,64 @@ template <Form F, int M> i32 MergeQuads(const u8 *src, u8 *dst, i32 count)
     return i;
 }
 // }==== four pixels at a time =================================================
+
+// {==== vector operations on 128-bit registers =================================
+struct VecOps128 {
+    typedef __m128i T;
+    enum { PIXELS = 4 };
+    static T Load(const u8 *p) { return _mm_loadu_si128((const __m128i *)p); }
+    static void Store(u8 *p, T v) { _mm_storeu_si128((__m128i *)p, v); }
+    static T Zero() { return _mm_setzero_si128(); }
+    static T Set32(u32 v) { return _mm_set1_epi32((int)v); }
+    static T Set16(short v) { return _mm_set1_epi16(v); }
+    static T Set16x4(short a, short b, short c, short d) { return _mm_set_epi16(d, c, b, a, d, c, b, a); }
+    static T And(T a, T b) { return _mm_and_si128(a, b); }
+    static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
+    static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }   // ~a & b
+    static T AddsU8(T a, T b) { return _mm_adds_epu8(a, b); }
+    static T SubsU8(T a, T b) { return _mm_subs_epu8(a, b); }
+    static T MinU8(T a, T b) { return _mm_min_epu8(a, b); }
+    static T MaxU8(T a, T b) { return _mm_max_epu8(a, b); }
+    static T Add16(T a, T b) { return _mm_add_epi16(a, b); }
+    static T Sub16(T a, T b) { return _mm_sub_epi16(a, b); }
+    static T Mullo16(T a, T b) { return _mm_mullo_epi16(a, b); }
+    static T Srli16_8(T a) { return _mm_srli_epi16(a, 8); }
+    static T MulRound(T x, T m) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, m), _mm_set1_epi16(128)), 8); }
+    static T CmpEq32(T a, T b) { return _mm_cmpeq_epi32(a, b); }
+    static T UnpackLo8(T a, T b) { return _mm_unpacklo_epi8(a, b); }
+    static T UnpackHi8(T a, T b) { return _mm_unpackhi_epi8(a, b); }
+    static T PackUs16(T a, T b) { return _mm_packus_epi16(a, b); }
+    // The source alphas of the low and high pixel pairs, each in all four
+    // 16-bit lanes of its pixel.
+    static T AlphaLanesLo(T s) { return AlphaLanes(_mm_unpacklo_epi8(s, _mm_setzero_si128())); }
+    static T AlphaLanesHi(T s) { return AlphaLanes(_mm_unpackhi_epi8(s, _mm_setzero_si128())); }
+    // Bytes of a where the mask bytes are set, else of b.
+    static T Select(T mask, T a, T b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+    static bool AllOnes(T m) { return _mm_movemask_epi8(m) == 0xFFFF; }
+};
+// }==== vector operations on 128-bit registers =================================
 #endif
+
+}  // namespace
+
+static bool mergeWideForbidden = false;
+
+// The 256-bit mergers run where the processor (and the system, which must
+// save the wide registers) has them; tests may hold them back.
+bool MergeWideOn()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && !mergeWideForbidden;
+#else
+    return false;
+#endif
+}
+
+void MergeWideForbid(bool forbid) { mergeWideForbidden = forbid; }
+
+namespace {
 
 // BPP 0: the pixel size comes at run time.
 template <Form F, int M, int BPP, bool KEEP>
@@ -155,7 +213,13 @@ void MergeLoop(const u8 *src, u8 *dst, i32 count, i32 bppArg, u32 keep)
         alphaKept = (keep >> (bpp - 1)) & 1;
     }
 #if defined(__SSE2__)
-    if constexpr (BPP == 4 && !KEEP) {
+    if constexpr (BPP == 4 && !KEEP && (F == NORMAL_PRE || F == MODE_PRE)) {
+        MergeGroupsFn wide = MergeWideOn() ? MergeGroupsWide(F == NORMAL_PRE, M) : nullptr;
+        const i32 done = wide ? wide(src, dst, count) : rowmergevec::MergeGroupsPre<VecOps128, F == NORMAL_PRE, M>(src, dst, count);
+        src += (size_t)done * 4;
+        dst += (size_t)done * 4;
+        count -= done;
+    } else if constexpr (BPP == 4 && !KEEP) {
         const i32 done = MergeQuads<F, M>(src, dst, count);
         src += (size_t)done * 4;
         dst += (size_t)done * 4;

@@ -2,6 +2,7 @@
 // stretchers and TransformImage (right angles, nearest 2x, box reductions
 // judged by PIL, the general walk).
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,49 @@ TEST(ResampleKernels, CasesOfTheKernels)
     carry = { 400u * 300u * 255u };
     ResampleNormalizeSums(acc.data(), carry.data(), norm.data(), 1, 255, (i64)400 * 300 * 256);
     EXPECT_EQ(255, norm[0]);
+}
+
+TEST(ResampleKernels, RowMixingIsExactForEveryPairOfBytes)
+{
+    // Every (a, b) pair, sixteen bytes at a time and a tail, against the
+    // rounded quotient; weights that fill the divisor and that fall short.
+    Row a(65536 + 5), b(65536 + 5), out(65536 + 5);
+    for (size_t i = 0; i < a.size(); i++) { a[i] = (u8)(i >> 8); b[i] = (u8)i; }
+    for (int d : { 1, 2, 3, 5, 7, 64, 100, 191, 254, 255, 256, 1000 })
+        for (int wa : { 0, 1, d / 3, d - 1, d }) {
+            for (int wb : { d - wa, std::max(0, d - wa - 1) }) {
+                ResampleMixRows(a.data(), b.data(), out.data(), (i32)a.size(), wa, wb, d);
+                for (size_t i = 0; i < a.size(); i++) {
+                    const int want = std::min(255, (a[i] * wa + b[i] * wb + d / 2) / d);
+                    if (out[i] != want)
+                        FAIL() << "d " << d << " wa " << wa << " wb " << wb << " a " << (int)a[i] << " b "
+                               << (int)b[i] << ": " << (int)out[i] << " != " << want;
+                }
+            }
+        }
+}
+
+TEST(ResampleKernels, LinearExpansionOfFourBytePixelsEqualsItsChannelsAlone)
+{
+    // Channels are independent: a 4-byte row expands as its four channels
+    // do one by one (4-byte pixels take a path of their own).
+    const i32 n = 37;
+    Row src((size_t)n * 4);
+    u32 seed = 99;
+    for (u8 &v : src) { seed = seed * 1103515245u + 12345u; v = (u8)(seed >> 16); }
+    for (i32 step : { 1, 2, 3, 7, 30, 254, 300 })
+        for (i32 fraction : { 0, 1, 128, 255 }) {
+            const i32 m = n * (step + 1) + 3;
+            Row wide((size_t)m * 4), one(n), oneWide(m);
+            ResampleExpandLinear(src.data(), wide.data(), n, m, step, fraction, 4);
+            for (int c = 0; c < 4; c++) {
+                for (i32 i = 0; i < n; i++) one[i] = src[(size_t)i * 4 + c];
+                ResampleExpandLinear(one.data(), oneWide.data(), n, m, step, fraction, 1);
+                for (i32 i = 0; i < m; i++)
+                    if (wide[(size_t)i * 4 + c] != oneWide[i])
+                        FAIL() << "step " << step << " fraction " << fraction << " pixel " << i << " channel " << c;
+            }
+        }
 }
 
 TEST(ResampleKernels, BicubicTableAndCubicKernels)

@@ -10,6 +10,7 @@
 #include "rastertools/blend.h"
 #include "rastertools/colorrec.h"
 #include "rastertools/pixrow.h"
+#include "objects/rowmergevec.h"
 
 namespace {
 
@@ -103,6 +104,62 @@ TEST(RowMerge, EveryMergerOverAllValuePairs)
                         }
                     }
                 }
+}
+
+TEST(RowMerge, VectorGroupsMatchTheFormulasOnRandomRows)
+{
+    // The 4-byte mergers work in groups of four or eight pixels with the
+    // rest pixel by pixel: rows of every length up to 41 pixels, with
+    // source and target alphas of 0 and 255 mixed among others pixel by
+    // pixel (transparent groups, opaque runs, transparent targets), on the
+    // widest registers the processor has and on 128-bit ones.
+    const int modes[] = { MERGE_MODE_NORMAL, MERGE_MODE_ADD, MERGE_MODE_DARKER, MERGE_MODE_DIFFERENCE,
+                          MERGE_MODE_DOUBLE, MERGE_MODE_LIGHTER, MERGE_MODE_MULTIPLY, MERGE_MODE_SUB_SOURCE,
+                          MERGE_MODE_SUB_TARGET };
+    u32 seed = 12345;
+    auto next = [&] { seed = seed * 1103515245u + 12345u; return (int)(seed >> 16) & 255; };
+    auto alpha = [&] {
+        const int pick = next() & 7;
+        return pick < 2 ? 0 : pick < 4 ? 255 : next();
+    };
+    for (bool narrow : { false, true }) {
+        MergeWideForbid(narrow);
+        for (int straight = 0; straight < 2; straight++)
+            for (int mode : modes) {
+                const u32 flags = MergeModeToFlags(mode, straight ? (u32)BLEND_STRAIGHT : 0u);
+                MergeRowFn fn = MergeRowPick(flags);
+                for (i32 n = 1; n <= 41; n++)
+                    for (int rep = 0; rep < 4; rep++) {
+                        Row src((size_t)n * 4), dst((size_t)n * 4);
+                        // Runs of four transparent sources now and then.
+                        const bool clearRun = rep == 3;
+                        for (i32 i = 0; i < n; i++) {
+                            const int a = clearRun && (i & 4) ? 0 : alpha();
+                            for (int j = 0; j < 3; j++) {
+                                src[(size_t)i * 4 + j] = (u8)(straight || a == 0 ? next() : next() * a / 255);
+                                dst[(size_t)i * 4 + j] = (u8)next();
+                            }
+                            src[(size_t)i * 4 + 3] = (u8)a;
+                            dst[(size_t)i * 4 + 3] = (u8)alpha();
+                        }
+                        const Row before = dst;
+                        fn(src.data(), dst.data(), n, 4, 0, flags);
+                        for (i32 i = 0; i < n * 4; i++) {
+                            const int a = src[(size_t)(i | 3)], j = i & 3;
+                            const int want = a == 0   ? before[i]
+                                             : j == 3 ? ScreenAlpha(before[i], a)
+                                                      : Expect(mode, straight, false, before[i], src[i], a);
+                            if (dst[i] != want) {
+                                MergeWideForbid(false);
+                                FAIL() << "narrow " << narrow << " straight " << straight << " mode " << mode
+                                       << " n " << n << " byte " << i << " a " << a << " d " << (int)before[i]
+                                       << " s " << (int)src[i] << ": " << (int)dst[i] << " != " << want;
+                            }
+                        }
+                    }
+            }
+    }
+    MergeWideForbid(false);
 }
 
 TEST(RowMerge, AlphaMergeOpacityAndTargetMask)
