@@ -31,7 +31,4 @@ int QueueFileOpenHook(PvHandle, QueueState *, int) { return 0; }
 int QueueFileSaveHook(PvHandle, QueueState *, int) { return 0; }
 int QueueObjectsFileHook(PvHandle, QueueState *, int) { return 0; }
 int QueueExecPluginHook(PvHandle, QueueState *, int) { return 0; }
-int MaskSaveQueueHook(PvHandle, QueueState *, int) { return 0; }
-int MaskLoadQueueHook(PvHandle, QueueState *, int) { return 0; }
-int ResizeQueueHook(PvHandle, QueueState *, int) { return 0; }
 int ApplyRampsQueueHook(PvHandle, QueueState *, int) { return 0; }

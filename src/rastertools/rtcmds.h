@@ -25,3 +25,5 @@ int CmykCalibDialog(HWND view);
 // bar (others 1), or only this one (0).
 void CalibRedrawWindows(HWND view, int others);
 void CmykCalibRedrawWindows(HWND view, int others);
+// Mask edit commands 30906..30908 (an empty task) and 30911 (refresh).
+int AlphaMaskEditCmd(HWND view, int command);
