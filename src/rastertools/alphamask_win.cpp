@@ -28,6 +28,7 @@
 // then the options are confirmed as they are.
 static int ConfirmOptions(HWND, SaveOptions *) { return 1; }
 int (*AlphaMaskOptionsSeam)(HWND owner, SaveOptions *options) = ConfirmOptions;
+AlphaMaskFileDialogFn AlphaMaskFileDialogSeam = ImageFileDialog;
 
 static void ShowStatus(PvHandle window, const char *text)
 {
@@ -65,7 +66,7 @@ static int AskMaskName(HWND view, int mode, const char *title, char *path, int *
     path[0] = 0;
     char dir[PV_MAX_PATH] = "";
     int filter = MaskFilterIndex;
-    if (ImageFileDialog(view, path, view ? VIRecordFromWindow(view) : nullptr, dir, mode, title, &filter,
+    if (AlphaMaskFileDialogSeam(view, path, view ? VIRecordFromWindow(view) : nullptr, dir, mode, title, &filter,
                         nullptr, FMT_MASK_ALPHA_MASK) != 1)
         return 0;
     MaskFilterIndex = filter;
@@ -133,6 +134,8 @@ i32 AlphaMaskLoadTask(TaskDesc *task)
     return r;
 }
 
+LRESULT (*AlphaMaskRouterSeam)(HWND view, UINT message, WPARAM wParam, LPARAM lParam) = ObjChildProc;
+
 static bool IsObjectTool(u32 tool)
 {
     return tool == 2106 || tool == 2108 || tool == 2109 || tool == 2120 || tool == 2121 || tool == 2122;
@@ -145,9 +148,10 @@ static void RefreshTools(HWND view)
     if (!s || !view)
         return;
     if (s->sb_editState != 2200 && IsObjectTool(s->sb_tool))
-        ObjChildProc(view, WM_COMMAND, 6180, 0);
-    else if (s->sb_editState == 2200 && GetActiveImageWindow() == view)
-        ObjChildProc(view, WM_COMMAND, 6180, 0);
+        AlphaMaskRouterSeam(view, WM_COMMAND, 6180, 0);
+    else if (s->sb_editState == 2200 && GetActiveImageWindow()
+             && VIRecordFromWindow(GetActiveImageWindow()) == VIRecordFromWindow(view))
+        AlphaMaskRouterSeam(view, WM_COMMAND, 6180, 0);
 }
 
 void AlphaMaskTaskDone(TaskDesc *task)
