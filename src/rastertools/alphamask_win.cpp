@@ -76,31 +76,31 @@ static int AskMaskName(HWND view, int mode, const char *title, char *path, int *
     return 1;
 }
 
-static char *CopyName(const char *path)
+// What a mask task owns: the file name, and the save options (save) or
+// the format type (load). It is the descriptor's owned block, so that it
+// goes with the descriptor also when the task thread cannot be started.
+struct MaskJob {
+    char mj_name[PV_MAX_PATH];
+    SaveOptions mj_options;
+    int mj_type;
+};
+
+static MaskJob *JobOf(TaskDesc *task)
 {
-    size_t n = std::strlen(path) + 1;
-    char *c = (char *)MemAlloc(n);
-    if (c)
-        std::memcpy(c, path, n);
-    return c;
+    return (MaskJob *)task->tk_owned;
 }
 
 i32 AlphaMaskSaveTask(TaskDesc *task)
 {
-    char *name = (char *)task->tk_params[0];
-    SaveOptions *options = (SaveOptions *)task->tk_params[1];
-    task->tk_params[0] = task->tk_params[1] = 0;
-    int r = name && options ? AlphaMaskSaveRun(task->tk_view, name, options) : 1;
-    MemFree(name);
-    MemFree(options);
-    return r;
+    MaskJob *job = JobOf(task);
+    return job ? AlphaMaskSaveRun(task->tk_view, job->mj_name, &job->mj_options) : 1;
 }
 
 i32 AlphaMaskLoadTask(TaskDesc *task)
 {
-    char *name = (char *)task->tk_params[0];
-    int type = (int)task->tk_params[1];
-    task->tk_params[0] = 0;
+    MaskJob *job = JobOf(task);
+    const char *name = job ? job->mj_name : nullptr;
+    int type = job ? job->mj_type : FMT_TYPE_UNKNOWN;
     int r = 1;
     VirtualImage *m = name ? (VirtualImage *)MemCalloc(1, sizeof(VirtualImage)) : nullptr;
     if (!m) {
@@ -130,7 +130,6 @@ i32 AlphaMaskLoadTask(TaskDesc *task)
         MemFree(m->vi_formatState);
         MemFree(m);
     }
-    MemFree(name);
     return r;
 }
 
@@ -164,11 +163,21 @@ void AlphaMaskTaskDone(TaskDesc *task)
     TaskDescFree(task);
 }
 
-static TaskDesc *NewTask(HWND view, TaskWorkerFn worker, u32 command)
+static TaskDesc *NewTask(HWND view, TaskWorkerFn worker, u32 command, const char *path = nullptr)
 {
+    MaskJob *job = nullptr;
+    if (path) {
+        job = (MaskJob *)MemCalloc(1, sizeof(MaskJob));
+        if (!job)
+            return nullptr;
+        std::snprintf(job->mj_name, sizeof job->mj_name, "%s", path);
+    }
     TaskDesc *t = TaskDescNew();
-    if (!t)
+    if (!t) {
+        MemFree(job);
         return nullptr;
+    }
+    t->tk_owned = job;
     t->tk_worker = worker;
     t->tk_view = view;
     t->tk_image = VIRecordFromWindow(view);
@@ -181,11 +190,7 @@ int AlphaMaskSaveCmd(HWND view)
 {
     if (!view || !VIRecordFromWindow(view))
         return 2;
-    SaveOptions *options = (SaveOptions *)MemCalloc(1, sizeof(SaveOptions));
-    if (!options) {
-        ReportError(PV_ERR_NOMEM, nullptr);
-        return 2;
-    }
+    SaveOptions opts, *options = &opts;
     bool fromQueue = PlayingWithoutDialog();
     SettingsBlock *s = Sb();
     int type = FMT_TYPE_UNKNOWN;
@@ -194,33 +199,23 @@ int AlphaMaskSaveCmd(HWND view)
         MaskCompression = s->sb_saveOptions.so_words[4];
     }
     char path[PV_MAX_PATH];
-    if (!AskMaskName(view, 1, Msg(MSG_MASK_SAVE_TITLE), path, &type, fromQueue) || AlphaMaskRefuseName(path)) {
-        MemFree(options);
+    if (!AskMaskName(view, 1, Msg(MSG_MASK_SAVE_TITLE), path, &type, fromQueue) || AlphaMaskRefuseName(path))
         return 2;
-    }
     type = AlphaMaskCheckType(path, type);
-    if (type == FMT_TYPE_UNKNOWN) {
-        MemFree(options);
+    if (type == FMT_TYPE_UNKNOWN)
         return 2;
-    }
     AlphaMaskSaveOptions(options, type, MaskCompression);
     if (!fromQueue) {
-        if (AlphaMaskOptionsSeam(view, options) != 1) {
-            MemFree(options);
+        if (AlphaMaskOptionsSeam(view, options) != 1)
             return 2;
-        }
         MaskCompression = options->so_words[4];
     }
-    char *name = CopyName(path);
-    TaskDesc *t = name ? NewTask(view, AlphaMaskSaveTask, 6050) : nullptr;
+    TaskDesc *t = NewTask(view, AlphaMaskSaveTask, 6050, path);
     if (!t) {
-        MemFree(name);
-        MemFree(options);
         ReportError(PV_ERR_NOMEM, nullptr);
         return 2;
     }
-    t->tk_params[0] = (uintptr_t)name;
-    t->tk_params[1] = (uintptr_t)options;
+    JobOf(t)->mj_options = *options;
     DWORD id = 0;
     TaskCreateThread(GetParent(view), 0, 0, TaskThreadMain, t, 0, &id);
     return 1;
@@ -239,15 +234,12 @@ int AlphaMaskLoadCmd(HWND view, int command)
     type = AlphaMaskCheckType(path, type);
     if (type == FMT_TYPE_UNKNOWN)
         return 2;
-    char *name = CopyName(path);
-    TaskDesc *t = name ? NewTask(view, AlphaMaskLoadTask, (u32)command) : nullptr;
+    TaskDesc *t = NewTask(view, AlphaMaskLoadTask, (u32)command, path);
     if (!t) {
-        MemFree(name);
         ReportError(PV_ERR_NOMEM, nullptr);
         return 2;
     }
-    t->tk_params[0] = (uintptr_t)name;
-    t->tk_params[1] = (uintptr_t)(u32)type;
+    JobOf(t)->mj_type = type;
     DWORD id = 0;
     TaskCreateThread(GetParent(view), 0, 0, TaskThreadMain, t, 0, &id);
     return 1;

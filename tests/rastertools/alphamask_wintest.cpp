@@ -115,6 +115,18 @@ TEST_F(MaskViewTest, SavesAndLoadsRunAsTasks)
             EXPECT_EQ('I', file[0]);
         }
     }
+    // A task thread that cannot start takes its descriptor and what the
+    // task owns with it.
+    TaskThreadStartFn savedStart = TaskThreadStartSeam;
+    TaskThreadStartSeam = [](SECURITY_ATTRIBUTES *, u32, LPTHREAD_START_ROUTINE, void *, DWORD, DWORD *) {
+        return (HANDLE) nullptr;
+    };
+    ChosenPath = folder + "e.msk";
+    AlphaMaskSaveCmd(view);
+    TaskThreadStartSeam = savedStart;
+    EXPECT_EQ(live, TaskDescLiveCount());
+    EXPECT_FALSE(std::filesystem::exists(ChosenPath));
+    Boxes.clear();
     // A .bak name is refused with its message.
     ChosenPath = folder + "d.bak";
     EXPECT_EQ(2, AlphaMaskSaveCmd(view));
