@@ -212,11 +212,20 @@ int AlphaMaskSaveRun(PvHandle window, const char *path, const SaveOptions *optio
     return rows || close ? 1 : 0;
 }
 
+// The block a hook works on: the thread's own settings, which the parser
+// copies to and from the staging block around the parameters.
+static SettingsBlock *HookSettings(void)
+{
+    SettingsBlock *s = ThreadSettings();
+    return s ? s : &StagingSettings;
+}
+
 int MaskSaveQueueHook(PvHandle, QueueState *, int code)
 {
     if (code == QH_RESET) {
-        StagingSettings.sb_maskFile[0] = 0;
-        *QT_SAVE(1) = (u32)FMT_TYPE_UNKNOWN;
+        SettingsBlock *s = HookSettings();
+        s->sb_maskFile[0] = 0;
+        s->sb_saveOptions.so_words[1] = (u32)FMT_TYPE_UNKNOWN;
     }
     return QP_RUN;
 }
@@ -224,8 +233,9 @@ int MaskSaveQueueHook(PvHandle, QueueState *, int code)
 int MaskLoadQueueHook(PvHandle, QueueState *, int code)
 {
     if (code == QH_RESET) {
-        StagingSettings.sb_maskFile[0] = 0;
-        StagingSettings.sb_fileType = (u32)FMT_TYPE_UNKNOWN;
+        SettingsBlock *s = HookSettings();
+        s->sb_maskFile[0] = 0;
+        s->sb_fileType = (u32)FMT_TYPE_UNKNOWN;
     }
     return QP_RUN;
 }

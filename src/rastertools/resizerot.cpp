@@ -39,11 +39,14 @@ static u32 SourceOf(const u32 *r)
 
 int ResizeQueueHook(PvHandle, QueueState *qs, int code)
 {
-    u32 *r = QT_RESIZE(0);
+    // The thread's own settings, which the parser copies to and from the
+    // staging block around the parameters.
+    SettingsBlock *s = ThreadSettings() ? ThreadSettings() : &StagingSettings;
+    u32 *r = s->sb_resize;
     if (code == QH_RESET) {
         std::memset(&r[RR_FILE], 0, (size_t)(RR_MODE - RR_FILE) * sizeof(u32));
         r[RR_TYPE] = (u32)FMT_TYPE_UNKNOWN;
-        StagingSettings.sb_imageNumber = 0;
+        s->sb_imageNumber = 0;
         PutDouble(&r[RR_SCALE_X], 0.0);
         PutDouble(&r[RR_SCALE_Y], 0.0);
         r[RR_SIZE] = r[RR_SIZE + 1] = 0;

@@ -13,6 +13,10 @@
 #include "rastertools/rtcmds.h"
 #include "shell/cmdids.h"
 #include "shell/tasks.h"
+#include "shell/command.h"
+#include "queue/queueparse.h"
+#include "queue/queuestate.h"
+#include "queue/queuetable.h"
 #include "imagefiles/fmtfile.h"
 
 namespace {
@@ -181,6 +185,65 @@ TEST_F(MaskViewTest, CompletionsRefreshTheDrawingTools)
     }
     s->sb_tool = savedTool;
     s->sb_editState = savedState;
+}
+
+// Queue lines as the player runs them: parse, then the command.
+class MaskQueueTest : public MaskViewTest {
+protected:
+    void SetUp() override {
+        MaskViewTest::SetUp();
+        qs = new QueueState();
+        QueueStateInitTemplate(qs);
+        qs->qs_flags |= QF_PLAYING;
+        savedQueue = ThreadDataGet()->td_queue;
+        ThreadDataGet()->td_queue = qs;
+    }
+    void TearDown() override {
+        ThreadDataGet()->td_queue = savedQueue;
+        delete qs;
+        MaskViewTest::TearDown();
+    }
+    int Line(const std::string &text) {
+        QueueSetLine(qs, text.c_str());
+        int r = QueueParseLine(view, qs);
+        if (r == 0)
+            FrameCommand(view, WM_COMMAND, qs->qs_command->qc_id, 0);
+        Pump();
+        return r;
+    }
+    QueueState *qs = nullptr, *savedQueue = nullptr;
+};
+
+TEST_F(MaskQueueTest, QueueLinesSaveAndLoadWithoutDialogs)
+{
+    int live = TaskDescLiveCount();
+    struct Case { const char *line; const char *name; u8 tgaType; };
+    const Case cases[] = {
+        { "FILE:ALPHA-SAVE FILENAME=%sq.msk", "q.msk", 3 },
+        { "FILE:ALPHA-SAVE FILENAME=%sr.msk COMPRESS=YES", "r.msk", 11 },
+        { "FILE:ALPHA-SAVE FILENAME=%sq.tif", "q.tif", 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        char line[600];
+        std::snprintf(line, sizeof line, c.line, folder.c_str());
+        EXPECT_EQ(0, Line(line));
+        ASSERT_TRUE(WaitTasks(live));
+        std::vector<u8> file = Load(folder + c.name);
+        ASSERT_GT(file.size(), 18u);
+        if (c.tgaType)
+            EXPECT_EQ(c.tgaType, file[2]);
+        else
+            EXPECT_EQ('I', file[0]);
+    }
+    std::vector<u8> q = Load(folder + "q.msk");
+    EXPECT_EQ(Alpha(), std::vector<u8>(q.begin() + 18, q.end()));
+    EXPECT_EQ(0, Line("FILE:ALPHA-INTERSECT FILENAME=" + folder + "q.tif"));
+    ASSERT_TRUE(WaitTasks(live));
+    // Resize/rotate parses and checks its parameters; nothing runs it.
+    EXPECT_EQ(QP_BLANK_ARG, Line("IMAGE:RESIZE/ROTATE SOURCE=FILE"));
+    EXPECT_EQ(0, Line("IMAGE:RESIZE/ROTATE SOURCE=FULL"));
+    Boxes.clear();   // the queue reports the failed line
 }
 
 } // namespace
