@@ -23,11 +23,7 @@
 #include <cstdio>
 #include <cstring>
 
-// The save-options dialog of a mask save: 1 confirmed (options edited in
-// place), 2 cancelled. The image-file options dialog takes this over; until
-// then the options are confirmed as they are.
-static int ConfirmOptions(HWND, SaveOptions *) { return 1; }
-int (*AlphaMaskOptionsSeam)(HWND owner, SaveOptions *options) = ConfirmOptions;
+int (*AlphaMaskOptionsSeam)(HWND owner, SaveOptions *options) = MaskSaveOptionsDialog;
 AlphaMaskFileDialogFn AlphaMaskFileDialogSeam = ImageFileDialog;
 
 static void ShowStatus(PvHandle window, const char *text)

@@ -34,6 +34,9 @@ typedef int (*AlphaMaskFileDialogFn)(HWND owner, char *path, VirtualImage *vi, c
                                      const char *title, int *filterIndex, int *formatIndex, u32 requireMask);
 extern AlphaMaskFileDialogFn AlphaMaskFileDialogSeam;
 extern int (*AlphaMaskOptionsSeam)(HWND owner, SaveOptions *options);
+// The save-options dialog of a mask save on its options: 1 confirmed
+// (options edited in place), 2 cancelled.
+int MaskSaveOptionsDialog(HWND owner, SaveOptions *options);
 // The Draw-mode router that the mask tasks' completions send 6180 (tool
 // refresh); ObjChildProc by default.
 extern LRESULT (*AlphaMaskRouterSeam)(HWND view, UINT message, WPARAM wParam, LPARAM lParam);
