@@ -260,6 +260,8 @@ int AlphaMaskEditCmd(HWND view, int command)
         if (vi->vi_displayCache)
             vi->vi_displayCache->dc_state |= DCS_INVALID;
         InvalidateRect(view, nullptr, TRUE);
+        // The completion, at once.
+        SignalAlert();
         RefreshTools(view);
     }
     return 0;
