@@ -138,9 +138,9 @@ void DitherRowToCube(const u8 *src, u8 *dst, i32 sb, i32 firstColumn, i32 width,
 // {==== overlays =============================================================
 
 ColorRec MaskColor = { 255, 0, 255 };
-u8 MaskOpacity = 192;
+i32 MaskOpacity = 192;
 ColorRec FillColor = { 255, 255, 255 };
-u8 FillOpacity = 128;
+i32 FillOpacity = 128;
 
 void MaskOverlayRow(u8 *row, i32 count)
 {

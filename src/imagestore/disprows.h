@@ -37,9 +37,11 @@ inline i32 CubeRowPadding(i32 width) { return (4 - (width & 3)) & 3; }
 
 // Overlay colours of the view (queue parameters change them).
 extern ColorRec MaskColor;     // default blue 255, green 0, red 255
-extern u8 MaskOpacity;         // default 192
+// The queue writes the two opacities as 32-bit words (MASKTRANS=,
+// FILLTRANS=): one declaration for both sides; values 0..255.
+extern i32 MaskOpacity;        // default 192
 extern ColorRec FillColor;     // default white
-extern u8 FillOpacity;         // default 128
+extern i32 FillOpacity;        // default 128
 
 // Blends MaskColor into each 4-byte pixel by its fourth byte.
 void MaskOverlayRow(u8 *row, i32 count);

@@ -5,6 +5,7 @@
 // the record in window long 0. While a task holds the image's busy mutex
 // both windows refuse input; keys typed into the edit window go to the
 // task's thread (Escape cancels it).
+#include "rastertools/filltool.h"
 #include "imagestore/imgwin.h"
 #include <commdlg.h>
 #include "rastertools/colordlg.h"
@@ -140,6 +141,7 @@ static void OutOfMemoryBox(HWND owner, MessageId what)
 int VIAllocTables(VirtualImage *vi, int on)
 {
     if (!on) {
+        FillRecordFree(vi);   // active or not
         ViewMapsFree(vi);
         VIRowStoreSetup(vi, 0);
         DisplayCacheFree(vi);
@@ -617,8 +619,10 @@ LRESULT ToolDispatchMessage(HWND view, UINT msg, WPARAM wp, LPARAM lp)
         return ZoomToolProc(view, msg, wp, lp);
     case 2102:
         return EyedropperToolProc(view, msg, wp, lp);
-    case 2104: case 2105: case 2117:
-        return 1;   // the brush and fill handlers live with the raster tools
+    case 2105: case 2117:
+        return FillToolProc(view, msg, wp, lp);
+    case 2104:
+        return 1;   // the brush handler lives with the raster tools
     default:
         if (!IsObjectTool(tool))
             return 1;

@@ -22,6 +22,3 @@ int BitmapFillQueueHook(PvHandle, QueueState *, int) { return 0; }
 int EdgeStyleQueueHook(PvHandle, QueueState *, int) { return 0; }
 int QueueApplyShadow(PvHandle, QueueState *, int) { return 0; }
 int QueueEditText(PvHandle, QueueState *, int) { return 0; }
-int MaskSaveQueueHook(PvHandle, QueueState *, int) { return 0; }
-int MaskLoadQueueHook(PvHandle, QueueState *, int) { return 0; }
-int ResizeQueueHook(PvHandle, QueueState *, int) { return 0; }

@@ -13,6 +13,7 @@
 #include "shell/settings.h"
 #include "imagestore/newimage.h"
 #include "imagestore/gridtypes.h"
+#include "imagestore/disprows.h"
 
 #define QT_SB StagingSettings
 
@@ -93,8 +94,9 @@ extern i32 UndoEnabled, UndoLevels, UndoLevelLimit, MaxMemPercent, PhysicalMemor
 extern i32 ProcessPriority, ThreadPriority;
 extern char PluginPath[PV_MAX_PATH];
 extern i32 SeparateWowVdm, PluginSerial;
-extern i32 ColorChooser, MaskOpacity, FillOpacity, PaletteScroll;
-extern ColorRec MaskColor, FillColor;
+extern i32 ColorChooser, PaletteScroll;
+// (MaskOpacity, FillOpacity, MaskColor and FillColor are the display's, in
+// imagestore/disprows.h.)
 extern i32 BitmapObjectQuality[2], ObjFindDistance, ObjSpace, ObjMarkerSize;
 extern i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor, ObjDragMode;
 extern i32 ProxyQuality, ObjReturnMode, BicubicSharpness;

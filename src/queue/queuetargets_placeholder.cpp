@@ -22,4 +22,3 @@ i32 BrushSizeLimit = 100;
 i32 BrushMinPressure, BrushLineSpacing = 25, BrushFlags, BrushCursor[3];
 i32 BrushDodge, BrushCustomIndex, BrushConnect, BrushLine, BrushSize, BrushApplyOnce;
 char BrushFile[PV_MAX_PATH];
-i32 SmartFillLimit;

@@ -25,3 +25,20 @@ int CmykCalibDialog(HWND view);
 // bar (others 1), or only this one (0).
 void CalibRedrawWindows(HWND view, int others);
 void CmykCalibRedrawWindows(HWND view, int others);
+// Mask edit commands 30906..30908 (an empty task) and 30911 (refresh).
+int AlphaMaskEditCmd(HWND view, int command);
+// Seams of the mask commands' dialogs: the image file dialog (imagefiles/
+// filedlg.h) and the mask save options (1 confirmed, 2 cancelled).
+struct SaveOptions;
+typedef int (*AlphaMaskFileDialogFn)(HWND owner, char *path, VirtualImage *vi, char *dir, int mode,
+                                     const char *title, int *filterIndex, int *formatIndex, u32 requireMask);
+extern AlphaMaskFileDialogFn AlphaMaskFileDialogSeam;
+extern int (*AlphaMaskOptionsSeam)(HWND owner, SaveOptions *options);
+// The save-options dialog of a mask save on its options: 1 confirmed
+// (options edited in place), 2 cancelled.
+int MaskSaveOptionsDialog(HWND owner, SaveOptions *options);
+// The Draw-mode router that the mask tasks' completions send 6180 (tool
+// refresh); ObjChildProc by default.
+extern LRESULT (*AlphaMaskRouterSeam)(HWND view, UINT message, WPARAM wParam, LPARAM lParam);
+struct TaskDesc;
+void AlphaMaskTaskDone(TaskDesc *task);

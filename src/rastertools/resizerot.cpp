@@ -1,0 +1,134 @@
+// resizerot.cpp - Resize/Rotate's queue hook and execution routine.
+#include "rastertools/resizerot.h"
+#include "imagefiles/fmttable.h"
+#include "imagestore/vimage.h"
+#include "objects/resample.h"
+#include "queue/queuestate.h"
+#include "queue/queuetargets.h"
+#include "rastertools/colorrec.h"
+#include "shell/errors.h"
+#include "shell/mem.h"
+#include "shell/report.h"
+#include "shell/settings.h"
+#include "shell/threaddata.h"
+#include <cstring>
+#ifdef _WIN32
+#include "objects/compose.h"
+#endif
+
+static PvHandle NoNewWindow(u32, u32, u32, u32, u32) { return nullptr; }
+ResizeNewWindowFn ResizeNewWindowSeam = NoNewWindow;
+
+static void PutDouble(u32 *w, double d)
+{
+    std::memcpy(w, &d, sizeof d);
+}
+static double GetDouble(const u32 *w)
+{
+    double d;
+    std::memcpy(&d, w, sizeof d);
+    return d;
+}
+
+// The queue stores the source's index; the record may also hold the ids.
+static u32 SourceOf(const u32 *r)
+{
+    u32 s = r[RR_SOURCE];
+    return s >= 31801 && s <= 31804 ? s - 31801 : s;
+}
+
+int ResizeQueueHook(PvHandle, QueueState *qs, int code)
+{
+    // The thread's own settings, which the parser copies to and from the
+    // staging block around the parameters.
+    SettingsBlock *s = ThreadSettings() ? ThreadSettings() : &StagingSettings;
+    u32 *r = s->sb_resize;
+    if (code == QH_RESET) {
+        std::memset(&r[RR_FILE], 0, (size_t)(RR_MODE - RR_FILE) * sizeof(u32));
+        r[RR_TYPE] = (u32)FMT_TYPE_UNKNOWN;
+        s->sb_imageNumber = 0;
+        PutDouble(&r[RR_SCALE_X], 0.0);
+        PutDouble(&r[RR_SCALE_Y], 0.0);
+        r[RR_SIZE] = r[RR_SIZE + 1] = 0;
+        r[RR_ANGLE] = 0;
+        for (int i = 0; i < 4; i++)
+            r[RR_BORDERS + i] = 0;
+        r[RR_DPI] = 300;
+        r[RR_MODE] = 31833;
+        r[RR_FLAGS] &= ~7u;
+        return QP_RUN;
+    }
+    if (code == QH_PARSED || code == QH_PARSED_TEST) {
+        if (SourceOf(r) == RR_FILE_SOURCE && ((const char *)&r[RR_FILE])[0] == 0) {
+            if (qs)
+                QueueSetError(qs, "FILENAME=");
+            return QP_BLANK_ARG;
+        }
+    }
+    return QP_RUN;
+}
+
+PvHandle ResizeRotateExec(PvHandle window, u32 *r)
+{
+    if (!r)
+        return nullptr;
+    u32 model = (r[RR_FLAGS] & RR_FLAG_CMYK) ? COLOR_MODEL_CMYK : COLOR_MODEL_RGB;
+    ComposeParams *p = (ComposeParams *)MemCalloc(1, sizeof(ComposeParams));
+    if (!p)
+        return nullptr;   // no memory for the block: no window, nothing shown
+    u32 bits = r[RR_NEW_BPP] ? r[RR_NEW_BPP] : (model == COLOR_MODEL_CMYK ? 40u : 32u);
+    p->cp_bytesPerPixel = (i32)(bits / 8);
+    p->cp_scaleX = GetDouble(&r[RR_SCALE_X]);
+    p->cp_scaleY = GetDouble(&r[RR_SCALE_Y]);
+    p->cp_angle = (i32)r[RR_ANGLE];
+    p->cp_scaleMethod = (i32)r[RR_QUAL];
+    p->cp_rotateMethod = (i32)r[RR_QUAL + 1];
+    p->cp_sourceWidth = (i32)r[RR_SOURCE_W];
+    p->cp_sourceHeight = (i32)r[RR_SOURCE_H];
+    p->cp_opacity = 255;
+    const SettingsBlock *s = ThreadSettings() ? ThreadSettings() : MasterSettings;
+    if (s)
+        p->cp_background = s->sb_canvasColor;
+    p->cp_maskMode = COMPOSE_MASK_PAD;
+    int e = PV_OK;
+    switch (SourceOf(r)) {
+    case RR_FULL:
+        p->cp_sourceKind = COMPOSE_SOURCE_WINDOW;
+        p->cp_sourceWindow = window;
+        p->cp_regionX0 = 0;
+        p->cp_regionFirstRow = 0;
+        p->cp_regionX1 = p->cp_sourceWidth - 1;
+        break;
+    case RR_WINDOW:
+        p->cp_sourceKind = COMPOSE_SOURCE_WINDOW;
+        p->cp_sourceWindow = window;
+        p->cp_regionX0 = (i32)r[RR_WIN];
+        p->cp_regionFirstRow = (i32)r[RR_WIN + 1];
+        p->cp_regionX1 = (i32)r[RR_WIN + 2];
+        break;
+    case RR_CLIPBOARD:
+        p->cp_sourceKind = COMPOSE_SOURCE_CLIPBOARD;
+        break;
+    case RR_FILE_SOURCE:
+        if (!FormatCheckOp((int)r[RR_TYPE], 0x41))
+            e = PV_ERR_REPORTED;
+        p->cp_sourceKind = COMPOSE_SOURCE_FILE;
+        break;
+    default:
+        e = PV_ERR_REPORTED;
+    }
+    PvHandle made = nullptr;
+    if (!e) {
+        u32 dpi = r[RR_NEW_DPI] ? r[RR_NEW_DPI] : r[RR_DPI];
+        made = ResizeNewWindowSeam(r[RR_NEW_W], r[RR_NEW_H], bits, dpi, model);
+        if (!made)
+            e = PV_ERR_REPORTED;
+#ifdef _WIN32
+        else
+            e = ComposeStart((HWND)made, p, 6402);
+#endif
+    }
+    MemFree(p);
+    ReportError(e, nullptr);
+    return made;
+}
