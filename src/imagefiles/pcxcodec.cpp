@@ -78,10 +78,18 @@ int PcxDecode(const u8 *data, size_t size, LibPicture *pic)
     else return LIB_ERR_DEPTH;
     if ((u64)w * h > LIB_MAX_PIXELS)
         return LIB_ERR_MEMORY;
+    size_t line = (size_t)bpl * planes;
+    // Every decoded byte comes from the data: stored as is, or at most
+    // PCX_RUN_MAX bytes out of each two-byte run. A header that promises
+    // more than the file can hold is damage, found before anything is
+    // allocated for it.
+    const u64 stored = size - PCX_HEADER;
+    const u64 most = data[2] == PCX_RLE ? stored / 2 * PCX_RUN_MAX + (stored & 1) : stored;
+    if ((u64)line * h > most)
+        return LIB_ERR_CORRUPT;
     int e = LibPictureAlloc(pic, w, h, outBits);
     if (e)
         return e;
-    size_t line = (size_t)bpl * planes;
     std::vector<u8> raw;
     try {
         raw.resize(line * h);

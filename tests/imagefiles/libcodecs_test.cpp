@@ -212,6 +212,14 @@ TEST(LibCodecs, RefusesDamagedPcx)
         LibPicture pic;
         EXPECT_NE(LIB_OK, PcxDecode(bad.data(), bad.size(), &pic));
     }
+    // A header promising 65,536 lines of 65,535 bytes a plane in a small
+    // file is refused before anything is allocated for it (it once asked
+    // for gigabytes).
+    std::vector<u8> huge = file;
+    huge[10] = huge[11] = 0xFF;
+    huge[66] = huge[67] = 0xFF;
+    LibPicture pic;
+    EXPECT_EQ(LIB_ERR_CORRUPT, PcxDecode(huge.data(), huge.size(), &pic));
 }
 
 // {==== the bridge's portable pieces
