@@ -3,7 +3,8 @@
 # bounded time, every one seeded: the codecs with the codec test files, the
 # configuration reader with the default pv.ini, the queue-line parser with
 # the lines of the tests and a dictionary of the command table's words, the
-# scan converter with a few shapes. Every input gets a time limit, so a
+# scan converter with a few shapes, the object-file reader with files of
+# every version made by tests/objects/objfile.py. Every input gets a time limit, so a
 # hang fails in seconds; what a failing target found is kept under
 # build/fuzz-findings/<target>/ and its path printed.
 #   scripts/fuzz.sh [seconds per target, default 60]
@@ -96,6 +97,7 @@ for target in "${targets[@]}"; do
         poly_fuzz) poly_seeds "$corpus" ;;
         dib_fuzz)  cp "$root"/src/resources/toolbar/*.bmp "$corpus/" ;;
         pcx_fuzz)  cp "$root"/tests/data/libfiles/*.pcx "$corpus/" ;;
+        objio_fuzz) python3 "$root"/tests/objects/objfile.py make "$corpus" ;;
     esac
     if [ -z "$(ls -A "$corpus")" ]; then
         echo "no seeds for $target" >&2
