@@ -175,10 +175,40 @@ TEST_F(ObjFileWinTest, SavedObjectsReopenIdenticalMergeAndOpenIntoANewWindow)
     EXPECT_EQ(OBJ_FILL_BITMAP, ObjMembers(o)->ol_tail->or_attr->oa_fillKind);
     EXPECT_EQ(0, LayerTableOf(v)->lt_active);
 
+    // A lasso world merges its lassos selected only under Pick or Nodes.
+    v->vi_objWorld->ow_lasso = 1;
+    SettingsBlock *settings = ThreadSettings();
+    u32 tool = settings->sb_tool;
+    settings->sb_tool = 2101;
+    ASSERT_EQ(0, ObjReadFile(first.c_str(), v, 1, 0, nullptr));
+    EXPECT_EQ(0, Objects(v)->ol_tail->or_selected);
+    settings->sb_tool = 2120;
+    ASSERT_EQ(0, ObjReadFile(first.c_str(), v, 1, 0, nullptr));
+    EXPECT_EQ(1, Objects(v)->ol_tail->or_selected);
+    settings->sb_tool = tool;
+    v->vi_objWorld->ow_lasso = 0;
+    EXPECT_EQ(8, Count(v));
+
     // Open: the file's objects replace the window's.
     ASSERT_EQ(0, ObjReadFile(second.c_str(), v, 0, 0, nullptr));
     EXPECT_EQ(2, Count(v));
     EXPECT_EQ(second, v->vi_objWorld->ow_fileName);
+    Boxes.clear();
+}
+
+TEST_F(ObjFileWinTest, AnOldFileOpensIntoAWhiteWindowOfTheOldSize)
+{
+    std::string old = folder + "\\old.skt";
+    Put(old, std::string("zoo\x09\0\0\0\0\0\0\0\0", 12));
+    VirtualImage *fresh = nullptr;
+    ASSERT_EQ(0, ObjReadFile(old.c_str(), nullptr, 0, 1, &fresh));
+    ASSERT_NE(nullptr, fresh);
+    made.push_back(fresh);
+    EXPECT_EQ(1024u, fresh->vi_width);
+    EXPECT_EQ(768u, fresh->vi_height);
+    EXPECT_EQ(255, fresh->vi_canvasColor.cr_red);
+    EXPECT_EQ(255, fresh->vi_canvasColor.cr_blue);
+    EXPECT_EQ(0, Count(fresh));
     Boxes.clear();
 }
 

@@ -13,7 +13,9 @@
 #include "objects/objio.h"
 #include "objedit/layertable.h"
 #include "shell/report.h"
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -233,6 +235,9 @@ struct Sink {
     }
 };
 
+// The independent reader runs natively (the Windows build of these tests
+// runs under Wine, without the Python interpreter).
+#ifndef _WIN32
 std::string Temp(const std::string &name)
 {
     const char *dir = std::getenv("TMPDIR");
@@ -260,6 +265,8 @@ std::string PyParse(const std::vector<u8> &bytes, const std::string &name)
     std::remove(path.c_str());
     return out;
 }
+
+#endif
 
 TEST(ObjFile, EveryKindRoundTripsInEveryStoredField)
 {
@@ -313,7 +320,9 @@ TEST(ObjFile, ObjectsOnOtherLayersJoinTheActiveOneAndSelectionIsKept)
     EXPECT_EQ(0, r.rr_objects.ol_tail->or_selected);
     ObjListFree(&r.rr_objects);
     // Only the selected crop, with its members whole.
+#ifndef _WIN32
     EXPECT_EQ("canvas 640 480\nlayers 2\n0 7 298 1\n1 0 298 1\n1 1 298 1\nend\n", PyParse(selected, "sel.skt"));
+#endif
 }
 
 TEST(ObjFile, RecordSizesAndTheIndependentReader)
@@ -324,7 +333,9 @@ TEST(ObjFile, RecordSizesAndTheIndependentReader)
     ObjList none = {};
     std::vector<u8> empty = Write(&none, 1, &w.layers);
     EXPECT_EQ(25u + 4 + 4 + 2 * 260 + 4, empty.size());
+#ifndef _WIN32
     EXPECT_EQ("canvas 640 480\nembedded \nlayers 2\nend\n", PyParse(empty, "empty.skt"));
+#endif
     // One rectangle per fill kind: 58 fixed bytes, the attributes, 40 transform, 16 geometry.
     const std::pair<i32, size_t> sizes[] = { { OBJ_FILL_SOLID, 298 }, { OBJ_FILL_CIRCULAR, 558 },
                                              { OBJ_FILL_LINEAR, 558 }, { OBJ_FILL_BITMAP, 570 } };
@@ -334,6 +345,7 @@ TEST(ObjFile, RecordSizesAndTheIndependentReader)
         EXPECT_EQ(25u + 4 + 2 * 260 + 4 + 58 + attr + 40 + 16 + 4, Write(&one, 0, &w.layers).size()) << kind;
         ObjListFree(&one);
     }
+#ifndef _WIN32
     // Members first: the bitmap of the path inside the groups comes second.
     std::string expect = "canvas 640 480\nembedded d:/other/Wood.TGA 17 c:\\fills\\wood.tga 17\nlayers 2\n"
                          "0 0 298 1\n0 1 558 5\n0 2 570 6 3\n0 3 570 6 4\n0 4 298 2 2\n"
@@ -341,8 +353,10 @@ TEST(ObjFile, RecordSizesAndTheIndependentReader)
                          "0 6 298 1\n1 6 298 1\n2 5 558 7\n3 0 298 3\n3 1 298 0\n2 2 570 6 4\n"
                          "0 7 298 1\n1 0 298 1\n1 1 298 1\nend\n";
     EXPECT_EQ(expect, PyParse(Write(&w.list, 1, &w.layers), "all.skt"));
+#endif
 }
 
+#ifndef _WIN32
 std::vector<u8> ReadFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -435,6 +449,8 @@ TEST(ObjFile, OldVersionsConvert)
     }
     std::remove(dir.c_str());
 }
+
+#endif
 
 TEST(ObjFile, BitmapFillFailuresClearTheFill)
 {
