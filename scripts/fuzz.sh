@@ -3,7 +3,8 @@
 # bounded time, every one seeded: the codecs with the codec test files, the
 # configuration reader with the default pv.ini, the queue-line parser with
 # the lines of the tests and a dictionary of the command table's words, the
-# scan converter with a few shapes. Every input gets a time limit, so a
+# scan converter with a few shapes, the object-file reader with files of
+# every version made by tests/objects/objfile.py. Every input gets a time limit, so a
 # hang fails in seconds; what a failing target found is kept under
 # build/fuzz-findings/<target>/ and its path printed.
 #   scripts/fuzz.sh [seconds per target, default 60]
@@ -99,6 +100,7 @@ for target in "${targets[@]}"; do
         guides_fuzz) cp "$root"/tests/data/guides/*.gud "$corpus/" ;;
         clipdib_fuzz) cp "$root"/tests/data/dib/*.dib "$corpus/" ;;
         palette_fuzz) cp "$root"/tests/data/palette/seed.* "$corpus/" ;;
+        objio_fuzz) python3 "$root"/tests/objects/objfile.py make "$corpus" ;;
     esac
     if [ -z "$(ls -A "$corpus")" ]; then
         echo "no seeds for $target" >&2

@@ -7,4 +7,5 @@
     X(MSG_OBJ_APPLYING_SOFTNESS, "Applying Softness") \
     X(MSG_OBJ_COMPOSE_ERROR, "Compose Error") \
     X(MSG_OBJ_PASTE_OUTSIDE, "No Part of Paste Image is Within Target Image") \
-    X(MSG_OBJ_UNABLE_TO_PASTE, "Unable to Paste Image")
+    X(MSG_OBJ_UNABLE_TO_PASTE, "Unable to Paste Image") \
+    X(MSG_OBJ_INVALID_FILE, "Invalid Object File:\n'%s'")

@@ -28,6 +28,8 @@ int ObjWorldShowsOutlines(const VirtualImage *vi);
 // The objects file name of the record's world (empty when never saved);
 // null when the record has no world.
 char *ObjWorldFileName(VirtualImage *vi);
-// Reads an objects file: into the record's world, or with newWindow 1 into
-// a new image window whose record it returns through *made. 0 or a code.
-int ObjReadFile(const char *path, VirtualImage *vi, int flags, int newWindow, VirtualImage **made);
+// Reads an objects file: into the record's world (merge 1: added and
+// selected, else in place of its objects), or with newWindow 1 into a new
+// Draw window whose record it returns through *made (objfile.h). 0, or -4
+// when it failed (reported; the window's objects are as before).
+int ObjReadFile(const char *path, VirtualImage *vi, int merge, int newWindow, VirtualImage **made);

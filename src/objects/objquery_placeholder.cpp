@@ -1,6 +1,6 @@
-// objquery_placeholder.cpp - PLACEHOLDER bodies of the object queries and
-// object-file services until the object model and editing land: no world
-// holds objects, nothing is selected, nothing can be read.
+// objquery_placeholder.cpp - PLACEHOLDER bodies of the object queries until
+// the object model and editing land: no world holds objects, nothing is
+// selected.
 #include "objects/objquery.h"
 #include "shell/errors.h"
 
@@ -17,9 +17,3 @@ int ObjUndoAvailable(const VirtualImage *) { return 0; }
 int ObjClipboardFull(void) { return 0; }
 int TextEntryActive(void) { return 0; }
 char *ObjWorldFileName(VirtualImage *) { return nullptr; }
-int ObjReadFile(const char *, VirtualImage *, int, int, VirtualImage **made)
-{
-    if (made)
-        *made = nullptr;
-    return PV_ERR_REPORTED;
-}

@@ -9,5 +9,4 @@ void LassoBoxDestroy(void) {}
 void NodeBoxCreate(void) {}
 void NodeBoxDestroy(void) {}
 void ObjStartup(void) { ObjDisplayInstallWindows(); }
-void ObjTempCleanup(void) {}
 void EdgeStyleSetColor(EdgeStyle *, const ColorRec *) {}

@@ -37,6 +37,7 @@
 #include "imagestore/vimage.h"
 #include "imagestore/zoom.h"
 #include "imagestore/zoomlevels.h"
+#include "objects/objfile.h"
 #include "objects/objquery.h"
 #include "objects/objrouter.h"
 #include "objedit/layers.h"
@@ -991,6 +992,9 @@ int Dispatch(Cmd &c)
         return ImportIllustrator(c);
     case CMD_FILE_NEW_OBJS:
         return NewObjects(c);
+    case CMD_RENDER_OBJECTS:
+        c.record(id);
+        return ObjRenderObjectsCommand();
     case CMD_FILE_ALPHA_SAVE: case CMD_FILE_ALPHA_LOAD: case CMD_FILE_ALPHA_MERGE:
     case CMD_FILE_ALPHA_SUBTRACT: case CMD_FILE_ALPHA_INTERSECT:
     case CMD_FILE_CLIPBOARD_LOAD: case CMD_FILE_CLIPBOARD_SAVE: case CMD_FILE_CLIPBOARD_CLEAR:
