@@ -98,6 +98,7 @@ for target in "${targets[@]}"; do
         pcx_fuzz)  cp "$root"/tests/data/libfiles/*.pcx "$corpus/" ;;
         guides_fuzz) cp "$root"/tests/data/guides/*.gud "$corpus/" ;;
         clipdib_fuzz) cp "$root"/tests/data/dib/*.dib "$corpus/" ;;
+        ai_fuzz) cp "$root"/tests/data/ai/*.ai "$corpus/" ;;
     esac
     if [ -z "$(ls -A "$corpus")" ]; then
         echo "no seeds for $target" >&2
