@@ -7,6 +7,7 @@ comments and unknown words. Both the native tests and the Ghostscript judge
 read these files.
     tools/make-ai-fixtures.py [output folder]
 """
+import math
 import os
 import sys
 
@@ -41,9 +42,12 @@ FIXTURES = {
 
 
 def long_path(count):
-    lines = [HEADER, "0.5 g\n", "0 0 m\n"]
+    # a convex polygon of count corners on a circle: the corners after
+    # the 1,023rd are dropped, which cuts a chord off the circle
+    lines = [HEADER, "0.5 g\n", "200 0 m\n"]
     for i in range(1, count):
-        lines.append("%d %d l\n" % (i % 97, i // 97))
+        a = 2 * math.pi * i / count
+        lines.append("%.3f %.3f l\n" % (200 * math.cos(a), 200 * math.sin(a)))
     lines.append("f\n")
     return "".join(lines)
 
