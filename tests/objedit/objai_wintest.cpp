@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commdlg.h>
 #include <string>
+#include <vector>
 #include "imagefiles/filedlg.h"
 #include "objects/objdisp.h"
 #include "objedit/layertable.h"
@@ -16,6 +17,13 @@
 namespace {
 
 std::string TypedName;
+std::vector<std::string> Shown;      // text | caption of each box
+
+int ShowBox(PvHandle, const char *text, const char *caption, u32)
+{
+    Shown.push_back(std::string(text ? text : "") + "|" + (caption ? caption : ""));
+    return PV_IDOK;
+}
 
 void TypeAndOk(HWND dlg, OPENFILENAMEA *)
 {
@@ -88,13 +96,18 @@ TEST_F(AiImportWin, AnUnreadableFileShowsTheSystemErrorWithItsPath)
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
     DWORD written = 0;
     WriteFile(h, "0 0 m\n1 1 l\nS\n", 14, &written, nullptr);
+    Shown.clear();
+    MessageBoxSeamFn saved = MessageBoxSeam;
+    MessageBoxSeam = ShowBox;
     FrameCommand(view, WM_COMMAND, 6045, 0);
     Pump();
+    MessageBoxSeam = saved;
     CloseHandle(h);
     DeleteFileA(TypedName.c_str());
-    ASSERT_EQ(1u, Boxes.size());
-    EXPECT_NE(std::string::npos, Boxes[0].find("locked.ai")) << Boxes[0];
-    Boxes.clear();
+    // The system's text, the path as the caption.
+    ASSERT_EQ(1u, Shown.size());
+    EXPECT_EQ(Shown[0].size() - TypedName.size(), Shown[0].find("|" + TypedName) + 1) << Shown[0];
+    EXPECT_GT(Shown[0].find('|'), 0u) << Shown[0];
     EXPECT_EQ(nullptr, Objects().ol_head);
 }
 
