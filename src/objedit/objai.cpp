@@ -76,12 +76,13 @@ double AiNumber(const char *text, i32 length)
     return negative ? -v : v;
 }
 
-// trunc(value x scale) held to the limits.
+// trunc(value x scale) held to the limits (a product too large for a
+// double is held like any other; none is NaN, but 0 would stand for it).
 static i32 Scaled(double value, double scale, i32 low, i32 high)
 {
     double v = value * scale;
-    if (!std::isfinite(v))
-        return 0 < low ? low : 0;
+    if (std::isnan(v))
+        v = 0.0;
     if (v <= (double)low)
         return low;
     if (v >= (double)high)
@@ -153,7 +154,7 @@ void AiHandOn(AiState *st)
     st->as_members = 0;
 }
 
-static void GrowBounds(AiState *st, i32 x, i32 y)
+static void AiGrowBounds(AiState *st, i32 x, i32 y)
 {
     if (!st->as_boundsSet) {
         st->as_bounds[0] = st->as_bounds[2] = x;
@@ -400,7 +401,7 @@ int AiEmitPath(AiState *st, int mode)
         if (n.on_outX == n.on_x && n.on_outY == n.on_y)
             n.on_flags |= NODE_LINE_OUT;
         path->op_nodes[i] = n;
-        GrowBounds(st, n.on_x, n.on_y);
+        AiGrowBounds(st, n.on_x, n.on_y);
         BoxGrow(box, &boxSet, n.on_x, n.on_y);
     }
     SetBoxes(o, box);
