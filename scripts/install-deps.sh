@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 fonts-wine fonts-liberation
   xvfb x11-utils
-  imagemagick libtiff-tools python3-pil
+  imagemagick libtiff-tools python3-pil ghostscript
   clang-14 libclang-rt-14-dev
   liblcms2-dev
   libpixman-1-dev

@@ -4,9 +4,25 @@
 #include "objects/objrouter.h"
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
+#include "objedit/objai.h"
+#include "shell/settings.h"
+#include "shell/threaddata.h"
 
-LRESULT ObjChildProc(HWND view, UINT message, WPARAM, LPARAM lParam)
+// Illustrator import (6045) of the file the frame's dialog chose.
+static LRESULT ImportCommand(HWND view, WPARAM wParam)
 {
+    VirtualImage *vi = VIRecordFromWindow(view);
+    SettingsBlock *s = ThreadSettings() ? ThreadSettings() : MasterSettings;
+    if (LOWORD(wParam) != 6045 || !vi || !vi->vi_objWorld || !s)
+        return 1;
+    ImportAiFile(s->sb_illustratorFile, vi);
+    return 0;
+}
+
+LRESULT ObjChildProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        return ImportCommand(view, wParam);
     if (message != WM_PAINT || !lParam)
         return 1;
     VirtualImage *vi = VIRecordFromWindow(view);
