@@ -4,10 +4,6 @@
 
 void FillPanelCreate(HWND, int) {}
 void FillPanelDestroy(void) {}
-int  LassoBoxShow(void) { return 1; }
-void LassoBoxDestroy(void) {}
-void NodeBoxCreate(void) {}
-void NodeBoxDestroy(void) {}
 void ObjStartup(void) { ObjDisplayInstallWindows(); }
 void ObjTempCleanup(void) {}
 void EdgeStyleSetColor(EdgeStyle *, const ColorRec *) {}
