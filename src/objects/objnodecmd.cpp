@@ -766,8 +766,8 @@ static ObjRecord *WrapInJoined(ObjRecord *cur, VirtualImage *vi)
     if (!j)
         return nullptr;
     j->or_kind = OBJ_JOINED;
+    // Both report their own failure.
     if (!ObjMembersSet(j) || !ObjAttrCopy(j->or_attr, cur->or_attr)) {
-        ObjReportSourceError(SourceName, 1895);
         ObjFree(j);
         return nullptr;
     }

@@ -409,6 +409,91 @@ TEST_F(Nodes, HitTestToleranceTiesAndBand)
     EXPECT_EQ(2, NodeBandedCount);
 }
 
+int Checkpoints;
+int CountCheckpoint(const i32 *, VirtualImage *) { Checkpoints++; return 1; }
+int Grid(i32 *x, i32 *y, VirtualImage *)
+{
+    const i32 nx = (*x + 500) / 1000 * 1000, ny = (*y + 500) / 1000 * 1000;
+    const int moved = nx != *x || ny != *y;
+    *x = nx;
+    *y = ny;
+    return moved;
+}
+
+TEST_F(Nodes, ClicksAndDragsWriteTheNodesBack)
+{
+    NodeHost.nh_checkpoint = CountCheckpoint;
+    Checkpoints = 0;
+    ObjView v;
+    ObjViewOf(&vi, &v);
+    ObjRecord *o = Add(Curve({ P(4100, 4100), P(9000, 9000) }, true));
+    ASSERT_EQ(1, NodeTableBuild());
+    i32 x = 4100, y = 4100;
+    ObjToWindow(&x, &y, &v);
+    // Without a grid a click changes nothing and takes no checkpoint.
+    ASSERT_EQ(11, NodeHitTest(x, y, &vi));
+    EXPECT_EQ(1, NodeDragApply(4100, 4100, 4100, 4100, &vi));
+    EXPECT_EQ(0, Checkpoints);
+    EXPECT_EQ(4100, ObjPathOf(o)->op_nodes[0].on_x);
+    // On a grid the click applies the snapped point, and the node stays picked.
+    NodeHost.nh_snap = Grid;
+    NodeDeselectAll(&vi);       // else the press grabs the handle lying on the node
+    ASSERT_EQ(11, NodeHitTest(x, y, &vi));
+    *NodeHost.nh_dragMode = 11;
+    EXPECT_EQ(1, NodeDragApply(4100, 4100, 4100, 4100, &vi));
+    EXPECT_EQ(1, Checkpoints);
+    EXPECT_EQ(4000, ObjPathOf(o)->op_nodes[0].on_x);
+    EXPECT_EQ(1, NodePickedCount);
+    ASSERT_NE(nullptr, NodeEditTable);
+    EXPECT_TRUE(NodeEditTable[0].np_nodes[0].on_flags & NODE_PICKED);
+    NodeHost.nh_snap = [](i32 *, i32 *, VirtualImage *) { return 0; };
+    NodeTableFree();
+    ObjListUnlink(&w->ow_active.os_objects, o);
+    ObjFree(o);
+
+    // A rotated rectangle dragged by a node becomes a closed curve with an
+    // identity transform holding the rotated corners.
+    o = Add(Box(OBJ_RECT, { 2000, 2000, 6000, 4000 }));
+    o->or_transform->ot_angle = 900;
+    ASSERT_EQ(1, NodeTableBuild());
+    const N corners(NodeEditTable[0].np_nodes, NodeEditTable[0].np_nodes + 4);
+    EXPECT_NEAR(2000, corners[0].on_x - corners[1].on_x, 1) << "turned: the right edge lies across";
+    x = corners[2].on_x;
+    y = corners[2].on_y;
+    ObjToWindow(&x, &y, &v);
+    ASSERT_EQ(11, NodeHitTest(x, y, &vi));
+    *NodeHost.nh_dragMode = 11;
+    NodeHost.nh_dragDelta[0] = 100;
+    NodeHost.nh_dragDelta[1] = 0;
+    // A failure at each allocation of the write-back leaves the rectangle whole.
+    for (int nth = 1;; nth++) {
+        Reports = 0;
+        ObjSetAllocFailure(nth);
+        const int r = NodeDragApply(0, 0, 100, 0, &vi);
+        ObjSetAllocFailure(0);
+        if (r)
+            break;
+        EXPECT_GT(Reports, 0);
+        ASSERT_EQ(OBJ_RECT, o->or_kind) << nth;
+        ASSERT_NE(nullptr, o->or_geometry);
+        ASSERT_LT(nth, 30);
+        NodeCurrentPath = 0;
+        NodeCurrentIndex = 2;
+        NodePickedCount = 1;
+        *NodeHost.nh_dragMode = 11;
+    }
+    ASSERT_EQ(OBJ_CLOSED_PATH, o->or_kind);
+    EXPECT_EQ(0, o->or_transform->ot_angle);
+    N got = Of(o);
+    ASSERT_EQ(4u, got.size());
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(corners[i].on_x + (i == 2 ? 100 : 0), got[i].on_x) << i;
+        EXPECT_EQ(corners[i].on_y, got[i].on_y) << i;
+    }
+    *NodeHost.nh_dragMode = 0;
+    NodeHost.nh_dragDelta[0] = 0;
+}
+
 TEST_F(Nodes, MarkersDrawnTwiceLeaveTheViewAsItWas)
 {
     Add(Box(OBJ_OVAL, { 1000, 1000, 9000, 9000 }));
