@@ -16,7 +16,13 @@ static const char SourceName[] = "objnodes";
 static bool Selected(const ObjNode &n) { return (n.on_flags & (NODE_PICKED | NODE_BANDED)) != 0; }
 static bool Closed(const NodeEditPath &e) { return e.np_object->or_kind != OBJ_OPEN_PATH; }
 static bool OutlineView(VirtualImage *vi) { return vi && vi->vi_objWorld && vi->vi_objWorld->ow_outlineView; }
+// The selection feedback of the nodes tool: with outlines in full view,
+// without them in outline view, where the display draws them.
 static void Feedback(VirtualImage *vi) { NodeDrawAll(!OutlineView(vi), vi); }
+// The node feedback with the outlines of the table's paths: in outline
+// view these are the display's outlines, so a change of the paths takes
+// the old ones away and draws the new ones without a redraw.
+static void Outlines(VirtualImage *vi) { NodeDrawAll(1, vi); }
 
 // The previous node of node i, or -1 (node 0 of an open path).
 static i32 Prev(const NodeEditPath &e, i32 i)
@@ -142,14 +148,14 @@ template <typename F> static void CommonFrame(VirtualImage *vi, F change, bool d
     std::memcpy(rect, NodeHost.nh_updateRect, sizeof rect);
     if (!NodeHost.nh_checkpoint(rect, vi))
         return;
-    Feedback(vi);
+    Outlines(vi);
     if (!change() || !NodeWriteBack(vi)) {
         // What the objects hold is shown again.
         NodeKeepSelection = 1;
         NodeTableFree();
         NodeTableBuild();
         NodeKeepSelection = 0;
-        Feedback(vi);
+        Outlines(vi);
         return;
     }
     NodeHost.nh_frameUpdate(vi);
@@ -162,7 +168,7 @@ template <typename F> static void CommonFrame(VirtualImage *vi, F change, bool d
         NodePickedCount = NodeBandedCount = 0;
         NodeCurrentPath = NodeCurrentIndex = 0;
     }
-    Feedback(vi);
+    Outlines(vi);
 }
 
 // ==== node shapes and segment kinds ================================================
@@ -385,13 +391,13 @@ void NodeDelete(VirtualImage *vi)
     std::memcpy(rect, NodeHost.nh_updateRect, sizeof rect);
     if (!NodeHost.nh_checkpoint(rect, vi))
         return;
-    Feedback(vi);
+    Outlines(vi);
     const i32 n = NodeEditCount;
     // Every new geometry is made before any object changes.
     ObjPath **made = (ObjPath **)ObjAlloc(sizeof(ObjPath *) * (size_t)(n > 0 ? n : 1));
     if (!made) {
         ObjReportSourceError(SourceName, 2795);
-        Feedback(vi);
+        Outlines(vi);
         return;
     }
     i32 emptied = 0;
@@ -411,7 +417,7 @@ void NodeDelete(VirtualImage *vi)
                 if (made[q])
                     ObjNodeGeometryFree(made[q]);
             MemFree(made);
-            Feedback(vi);
+            Outlines(vi);
             return;
         }
         i32 k = 0;
@@ -435,7 +441,7 @@ void NodeDelete(VirtualImage *vi)
             if (made[q])
                 ObjNodeGeometryFree(made[q]);
         MemFree(made);
-        Feedback(vi);
+        Outlines(vi);
         return;
     }
     for (i32 p = 0; p < n; p++)
@@ -480,7 +486,7 @@ void NodeDelete(VirtualImage *vi)
     SetUndoRect(rect, vi);
     NodePickedCount = NodeBandedCount = 0;
     if (NodeHost.nh_current())
-        Feedback(vi);
+        Outlines(vi);
 }
 
 // ==== join ==========================================================================
@@ -522,7 +528,7 @@ void NodeJoin(VirtualImage *vi)
     });
     if (found != 2)
         return;
-    Feedback(vi);
+    Outlines(vi);
     const i32 pa = ends[0][0], pb = ends[1][0];
     NodeEditPath &A = NodeEditTable[pa];
     NodeEditPath &B = NodeEditTable[pb];
@@ -530,7 +536,7 @@ void NodeJoin(VirtualImage *vi)
     ObjPath **made = (ObjPath **)ObjAlloc(sizeof(ObjPath *) * (size_t)n);
     if (!made) {
         ObjReportSourceError(SourceName, 1566);
-        Feedback(vi);
+        Outlines(vi);
         return;
     }
     auto fail = [&](i32 upto) {
@@ -538,7 +544,7 @@ void NodeJoin(VirtualImage *vi)
             if (made[q])
                 ObjNodeGeometryFree(made[q]);
         MemFree(made);
-        Feedback(vi);
+        Outlines(vi);
     };
     if (pa != pb) {
         const i32 ca = A.np_count, cb = B.np_count;
@@ -622,7 +628,7 @@ void NodeJoin(VirtualImage *vi)
     SetUndoRect(NodeHost.nh_updateRect, vi);
     NodePickedCount = NodeBandedCount = 0;
     NodeCurrentPath = NodeCurrentIndex = 0;
-    Feedback(vi);
+    Outlines(vi);
 }
 
 // ==== break ===========================================================================

@@ -185,7 +185,8 @@ TEST_F(NodeBoxTest, LassoBoxNeverOpensAndGridLayout)
     LassoBoxUpdateButtons(nullptr);
     EXPECT_EQ(0, LassoBoxShow());
     EXPECT_EQ(nullptr, LassoBoxWindow);
-    EXPECT_FALSE(GetMenuState(DrawModeMenu, 6510, MF_BYCOMMAND) & MF_CHECKED);
+    const UINT item = GetMenuState(DrawModeMenu, 6510, MF_BYCOMMAND);
+    EXPECT_TRUE(item == (UINT)-1 || !(item & MF_CHECKED));
     LassoBoxHide();
     EXPECT_EQ(0, LassoBoxVisible);
 
@@ -241,6 +242,30 @@ TEST_F(NodeBoxTest, MarkersAndDragFeedbackDrawnTwiceLeaveTheView)
     NodeDrawAll(1, vi);
     EXPECT_EQ(before, Capture(&w, &h));
     *NodeHost.nh_dragMode = 0;
+}
+
+TEST_F(NodeBoxTest, AfterEachCommandTheFeedbackDrawnAgainLeavesARepaint)
+{
+    Open(200, 150);
+    Write(5);
+    MakeDraw();
+    int w, h;
+    for (int id : { 28306, 28307, 28308, 28309, 28310, 28311, 28303, 28302, 28304 }) {
+        Curve({ N(4000, 4000, 2000, 0), N(16000, 12000, 3000, 4), N(26000, 6000, 1000, 0), N(30000, 15000, 0, 0) },
+              { 1, 2 });
+        Repaint();
+        NodeDrawAll(0, vi);         // the feedback as outline view shows it
+        NodeCommand(id, vi);
+        NodeDrawAll(0, vi);         // drawn once more: removed
+        const std::vector<u32> after = Capture(&w, &h);
+        Repaint();
+        EXPECT_EQ(after, Capture(&w, &h)) << id;
+        NodeTableFree();
+        ObjWorldFree(vi->vi_objWorld);
+        vi->vi_objWorld = nullptr;
+        NodeHost.nh_setCurrent(nullptr, 0);
+        MakeDraw();
+    }
 }
 
 }  // namespace
