@@ -4,9 +4,5 @@
 
 void FillPanelCreate(HWND, int) {}
 void FillPanelDestroy(void) {}
-int  LassoBoxShow(void) { return 1; }
-void LassoBoxDestroy(void) {}
-void NodeBoxCreate(void) {}
-void NodeBoxDestroy(void) {}
 void ObjStartup(void) { ObjDisplayInstallWindows(); }
 void EdgeStyleSetColor(EdgeStyle *, const ColorRec *) {}

@@ -132,6 +132,25 @@ void FinishObjectEdit(const Cmd &c)
         AlphaMaskEditNotify(c.s->sb_alphaMask, c.view, 5);
 }
 
+// Mask edits: the alpha-mask state travels with a Wipe between the image
+// and a playing or recording queue, so the recorded line carries it.
+int MaskEditCommand(Cmd &c)
+{
+    if (!c.guard(c.id))
+        return 0;
+    FinishObjectEdit(c);
+    if (c.id == CMD_MASK_WIPE && c.vi && c.s) {
+        if (c.playing())
+            c.vi->vi_maskView[0] = c.s->sb_alphaMask[0];
+        else if (c.qs && (c.qs->qs_flags & QF_RECORDING))
+            c.s->sb_alphaMask[0] = c.vi->vi_maskView[0];
+    }
+    AlphaMaskEditCmd(c.view, c.id);
+    if (c.id != CMD_MASK_BUILD_RUN)
+        c.record(c.id);
+    return 0;
+}
+
 // Ids without a case: the object router takes them in Draw mode.
 int DefaultPath(const Cmd &c, int id)
 {
@@ -1052,6 +1071,11 @@ int Dispatch(Cmd &c)
     case CMD_SHOW_TOOLBAR: case CMD_SHOW_TOOLBOX: case CMD_SHOW_STATUSBAR:
     case CMD_SHOW_TASKMAN: case CMD_SHOW_LAYERS:
         return BarCommand(c);
+    case CMD_MASK_INVERT:
+    case CMD_MASK_WIPE:
+    case CMD_MASK_ERASE:
+    case CMD_MASK_BUILD_RUN:
+        return MaskEditCommand(c);
     case CMD_SHOW_IMAGEINFO:
         if (!c.guard(id))
             return 0;
