@@ -2,6 +2,8 @@
 #include "objects/objstartup.h"
 #include "objects/objdisp.h"
 
+HWND FillPanelWindow;
+i32 FillPanelDropOpen;
 void FillPanelCreate(HWND, int) {}
 void FillPanelDestroy(void) {}
 int  LassoBoxShow(void) { return 1; }
