@@ -65,6 +65,19 @@ int ObjActiveLayerMakeUsable(VirtualImage *vi)
 
 // {==== selection ==================================================================
 
+void ObjSelectionDrop(ObjWorld *w)
+{
+    if (!w || !ObjCurrent)
+        return;
+    for (const ObjRecord *o = w->ow_active.os_objects.ol_head; o; o = o->or_next) {
+        if (o == ObjCurrent) {
+            ObjSelectedCount = 0;
+            ObjCurrent = nullptr;
+            return;
+        }
+    }
+}
+
 void ObjDeselectAll(VirtualImage *vi)
 {
     if (!WorldOf(vi) || ObjSelectedCount <= 0) {

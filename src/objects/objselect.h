@@ -36,6 +36,8 @@ extern void (*ObjCaptionHook)(VirtualImage *vi);
 extern void (*ObjSyncToolboxHook)(VirtualImage *vi);
 
 // ---- selection -------------------------------------------------------------------
+// Forgets the selection when it lies in the world about to be freed.
+void ObjSelectionDrop(ObjWorld *w);
 void ObjDeselectAll(VirtualImage *vi);
 void ObjSelectAll(VirtualImage *vi);
 void ObjSelectNext(VirtualImage *vi);

@@ -14,6 +14,7 @@
 #include "objects/objxor.h"
 #include "objedit/layertable.h"
 #include "shell/config.h"
+#include "shell/mem.h"
 #include "shell/report.h"
 
 namespace {
@@ -78,6 +79,12 @@ protected:
         XorLineTestHook = nullptr;
         ObjDisplayServicesReset();
         ObjSetAllocFailure(0);
+        // The node buffer never shrinks: give it back so that every test
+        // starts from none.
+        MemFree(ObjToolNodes);
+        ObjToolNodes = nullptr;
+        ObjToolNodeCapacity = 0;
+        ObjToolNodeCount = 0;
     }
 
     ObjView View() {

@@ -14,6 +14,7 @@
 #include "objects/objxor.h"
 #include "objedit/layertable.h"
 #include "shell/config.h"
+#include "shell/mem.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ protected:
         ObjDeselectAll(vi);
         ObjToolNodeCount = 0;
         DrawToolIdPtr = 2120;
+        // The node buffer never shrinks: give it back so that every test
+        // starts from none.
+        MemFree(ObjToolNodes);
+        ObjToolNodes = nullptr;
+        ObjToolNodeCapacity = 0;
+        ObjToolNodeCount = 0;
         ImageViewTest::TearDown();
     }
     void Tool(int id) { ASSERT_EQ(0, ObjChildProc(view, WM_COMMAND, (WPARAM)id, 0)); }

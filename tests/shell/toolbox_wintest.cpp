@@ -1,7 +1,6 @@
 // The Tools toolbox: its layout from the controls' sizes, clicks that do not
 // activate it, and the tool cursors by modifier keys.
 #include <gtest/gtest.h>
-#include "common/viewfixture.h"
 #include <windows.h>
 #include "shell/config.h"
 #include "shell/toolbox.h"
@@ -9,7 +8,7 @@
 
 namespace {
 
-class Toolbox : public ImageViewTest {};
+class Toolbox : public ::testing::Test {};
 
 RECT ChildRect(HWND dlg, int id)
 {
@@ -58,19 +57,18 @@ TEST_F(Toolbox, GridOfToolsThenStylesThenSwatches)
     GetWindowRect(dlg, &whole);
     EXPECT_EQ(wg + 2, whole.right - whole.left);
     EXPECT_EQ(bg.bottom + 2, whole.bottom - whole.top);
-    EXPECT_EQ(MA_NOACTIVATE, SendMessageA(dlg, WM_MOUSEACTIVATE, (WPARAM)frame, 0));
+    EXPECT_EQ(MA_NOACTIVATE, SendMessageA(dlg, WM_MOUSEACTIVATE, (WPARAM)dlg, 0));
+    SIZE none;
+    const POINT origin = { 0, 0 }, zeroRows = { 2, 0 };
+    LayoutControlGrid(dlg, 2101, 2109, &origin, &zeroRows, &none);
+    EXPECT_EQ(0, none.cx);
+    EXPECT_EQ(0, none.cy);
     HideToolbox();
     EXPECT_FALSE(IsWindowVisible(dlg));
     EXPECT_EQ(0, ToolboxVisible);
     ToolboxDestroy();
     EXPECT_EQ(nullptr, ToolboxWindow);
     ToolboxVisible = 1;
-
-    SIZE none;
-    const POINT origin = { 0, 0 }, zeroRows = { 2, 0 };
-    LayoutControlGrid(frame, 2101, 2109, &origin, &zeroRows, &none);
-    EXPECT_EQ(0, none.cx);
-    EXPECT_EQ(0, none.cy);
 }
 
 TEST_F(Toolbox, CursorsByModifierKeys)
