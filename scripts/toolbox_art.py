@@ -108,7 +108,7 @@ cursors = {
     'tooltext': ((15, 15), lambda p: (line(p, 15, 5, 15, 25), line(p, 12, 5, 18, 5), line(p, 12, 25, 18, 25))),
     'fill_border': ((3, 27), lambda p: (rect(p, 8, 6, 22, 20), rect(p, 10, 8, 20, 18), line(p, 3, 27, 8, 20))),
     'crosshair': ((15, 15), lambda p: cross(p)),
-    'doublecross': ((15, 15), lambda p: (cross(p), cross(p, 17) if False else (line(p, 17, 4, 17, 26), line(p, 4, 17, 26, 17)))),
+    'doublecross': ((15, 15), lambda p: (cross(p), line(p, 17, 4, 17, 26), line(p, 4, 17, 26, 17))),
     'point': ((15, 15), lambda p: rect(p, 14, 14, 16, 16)),
     'size_ns': ((15, 15), lambda p: (line(p, 15, 3, 15, 27), line(p, 11, 7, 15, 3), line(p, 19, 7, 15, 3),
                                       line(p, 11, 23, 15, 27), line(p, 19, 23, 15, 27))),
