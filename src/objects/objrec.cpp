@@ -1,6 +1,7 @@
 // objrec.cpp - making, copying and freeing object records, the object lists,
 // the object world and the tool node buffer.
 #include "objects/objrec.h"
+#include "objects/objselect.h"
 #include <cstring>
 #include "objects/objreport.h"
 #include "objedit/layertable.h"
@@ -54,6 +55,7 @@ void ObjWorldFree(ObjWorld *w)
 {
     if (!w)
         return;
+    ObjSelectionDrop(w);
     SetFree(&w->ow_active);
     SetFree(&w->ow_parkedDraw);
     SetFree(&w->ow_parkedLasso);

@@ -6,6 +6,10 @@
 
 struct EdgeStyle;
 
+// The fill-style panel (0 when none) and its open drop-down flag, which the
+// outside-click hook clears.
+extern HWND FillPanelWindow;
+extern i32 FillPanelDropOpen;
 void FillPanelCreate(HWND parent, int controlId);
 void FillPanelDestroy(void);
 int  LassoBoxShow(void);

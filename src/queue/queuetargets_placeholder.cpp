@@ -15,7 +15,7 @@ char PluginPath[PV_MAX_PATH];
 i32 SeparateWowVdm, PluginSerial;
 i32 PaletteScroll;
 i32 BitmapObjectQuality[2] = { 2, 2 }, ObjFindDistance = 3, ObjSpace, ObjMarkerSize = 4;
-i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor, ObjDragMode;
+i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor;
 i32 ProxyQuality = 50, ObjReturnMode, BicubicSharpness = 75;
 char HelpTopic[PV_MAX_PATH];
 i32 BrushSizeLimit = 100;

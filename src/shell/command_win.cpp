@@ -53,6 +53,10 @@
 #include "rastertools/rtstartup.h"
 #include "objedit/lassobox.h"
 #include "shell/colorbar.h"
+#include "objects/objstartup.h"
+#include "rastertools/colorpick.h"
+#include "shell/zidezlink.h"
+#include "zidez/zidez.h"
 #include "shell/taskman.h"
 #include "rastertools/colorpick.h"
 #include <cstring>
@@ -928,6 +932,81 @@ int EditQueueViewCommand(Cmd &c, int *result)
 
 // }====
 
+// {==== tools, apply modes and colours ===================================================
+
+u32 MoverPreviousTool;      // the tool current when the Mover was chosen; 0 none
+
+void GroupButton(HWND box, int first, int last, int id)
+{
+    if (box && !SendDlgItemMessageA(box, id, BM_GETCHECK, 0, 0))
+        EnableGroupButton(box, first, last, id);
+}
+
+int ToolChoice(const Cmd &c, int id)
+{
+    if (!c.s)
+        return 0;
+    if (id == CMD_TOOL_MOVER) {
+        if (c.s->sb_tool == CMD_TOOL_MOVER) {
+            if (MoverPreviousTool)
+                FrameCommand(c.view, WM_COMMAND, MAKEWPARAM(MoverPreviousTool, c.code), 0);
+            MoverPreviousTool = 0;
+        } else {
+            MoverPreviousTool = c.s->sb_tool;
+            if (ToolboxWindow)
+                EnableGroupButton(ToolboxWindow, CMD_TOOL_MOVER, CMD_TOOL_TEXT, CMD_TOOL_MOVER);
+            c.s->sb_tool = CMD_TOOL_MOVER;
+        }
+        RefreshFrameBars(c.vi);
+        c.record(id);
+        return 0;
+    }
+    GroupButton(ToolboxWindow, CMD_TOOL_MOVER, CMD_TOOL_TEXT, id);
+    c.s->sb_tool = (u32)id;
+    const bool objectTool = id != CMD_TOOL_ZOOM;
+    if (objectTool && c.s->sb_editState == 0)
+        c.s->sb_prevTool = (u32)id;
+    RefreshFrameBars(c.vi);
+    c.record(id);
+    if (objectTool && c.s->sb_editState == 0)
+        return (int)FrameRouter(c.view, c.message, c.wParam, c.lParam);
+    return 0;
+}
+
+int ApplyMode(const Cmd &c, int id)
+{
+    if (c.s)
+        c.s->sb_applyMode = (u32)id;
+    RefreshFrameBars(c.vi);
+    return DefaultPath(c, id);
+}
+
+int ColourCommand(const Cmd &c, int id)
+{
+    if (!c.s)
+        return 0;
+    ColorRec *rec = id == CMD_COLOR_CANVAS ? &c.s->sb_canvasColor
+                    : id == CMD_COLOR_SECONDARY ? &c.s->sb_secondColor : &c.s->sb_toolColor;
+    const int capture = id == (int)CMD_COLOR_CANVAS ? 0 : id == (int)CMD_COLOR_SECONDARY ? 2141 : 2140;
+    const bool picker = c.lParam != 0 || c.code != 0;
+    if (capture && picker && c.dialogsAllowed() && c.draw())
+        FrameRouter(c.view, WM_COMMAND, (WPARAM)capture, 0);
+    if (picker && c.dialogsAllowed()) {
+        HWND fillButton = FillPanelWindow ? GetDlgItem(FillPanelWindow, 2110) : nullptr;
+        const bool fromPanel = fillButton && (HWND)c.lParam == fillButton;
+        const int r = PickColor(fromPanel ? FillPanelWindow : FrameWindow, rec, ColorChooser);
+        if (fromPanel)
+            SetPopupMouseHook(0);
+        if (r != 1)
+            return 0;
+    }
+    c.clearDialog();
+    PaintColorSwatch(ToolboxWindow, id == 2202 ? (int)CMD_COLOR_PRIMARY : id, rec);
+    return DefaultPath(c, id == 2202 ? (int)CMD_COLOR_PRIMARY : id);
+}
+
+// }====
+
 int Dispatch(Cmd &c)
 {
     int id = c.id;
@@ -1082,6 +1161,19 @@ int Dispatch(Cmd &c)
         ImageInfoCommand(c.vi);
         c.record(id);
         return 0;
+
+    // ---- tools, apply modes, colours ----
+    case CMD_TOOL_MOVER: case CMD_TOOL_ZOOM: case CMD_TOOL_OVAL: case CMD_TOOL_RECT: case CMD_TOOL_TEXT:
+    case CMD_TOOL_PICK: case CMD_TOOL_NODES: case CMD_TOOL_DRAW:
+        return ToolChoice(c, id);
+    case CMD_APPLY_COLOR:
+        GroupButton(FillPanelWindow, CMD_APPLY_COLOR, CMD_APPLY_NONE, id);
+        return ApplyMode(c, id);
+    case CMD_APPLY_RAMPS: case CMD_APPLY_NONE:
+        GroupButton(ToolboxWindow, CMD_APPLY_COLOR, CMD_APPLY_EFX, id);
+        return ApplyMode(c, id);
+    case CMD_COLOR_CANVAS: case CMD_COLOR_PRIMARY: case CMD_COLOR_SECONDARY: case 2202:
+        return ColourCommand(c, id);
 
     // ---- hover tips (sent by nothing in the shipped interface) ----
     case CMD_HOVER_TIPS:

@@ -783,4 +783,45 @@ TEST_F(CommandsTest, CloseInAPlayingQueueGivesUpThePlayersHoldOnTheImage)
     CloseHandle(mutex);
 }
 
+TEST_F(CommandsTest, ToolChoicesMoverAndColourButtons)
+{
+    HWND child = Open(64, 48, true);
+    ASSERT_NE(nullptr, child);
+    MasterSettings->sb_tool = 2108;
+    // The Mover twice gives the previous tool back.
+    Send(child, 2101);
+    EXPECT_EQ(2101u, MasterSettings->sb_tool);
+    Routed.clear();
+    Send(child, 2101);
+    EXPECT_EQ(2108u, MasterSettings->sb_tool);
+    ASSERT_EQ(1u, Routed.size()) << "the restored drawing tool tells the router";
+    EXPECT_EQ(2108, Routed[0].id);
+    Routed.clear();
+    Send(child, 2101);
+    Send(child, 2101);
+    Send(child, 2101);                 // Mover current, nothing kept: only a refresh
+    EXPECT_EQ(2101u, MasterSettings->sb_tool);
+    // A drawing tool while an edit state is active: no previous tool, no router.
+    MasterSettings->sb_prevTool = 2120;
+    MasterSettings->sb_editState = 2200;
+    Routed.clear();
+    EXPECT_EQ(0, Send(child, 2106));
+    EXPECT_EQ(2106u, MasterSettings->sb_tool);
+    EXPECT_EQ(2120u, MasterSettings->sb_prevTool);
+    EXPECT_TRUE(Routed.empty());
+    MasterSettings->sb_editState = 0;
+    Send(child, 2122);
+    EXPECT_EQ(2122u, MasterSettings->sb_prevTool);
+    ASSERT_EQ(1u, Routed.size());
+    // A colour from the colour bar (code 0, no lParam) opens no picker and
+    // reaches the router in Draw mode.
+    Routed.clear();
+    Answers = ~0u;
+    Send(child, 2115);
+    EXPECT_TRUE(DialogsRun.empty());
+    ASSERT_FALSE(Routed.empty());       // after the curve tool's finish notice
+    EXPECT_EQ((UINT)WM_COMMAND, Routed.back().message);
+    EXPECT_EQ(2115, Routed.back().id);
+}
+
 }  // namespace

@@ -1,0 +1,96 @@
+// The Tools toolbox: its layout from the controls' sizes, clicks that do not
+// activate it, and the tool cursors by modifier keys.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include "shell/config.h"
+#include "shell/toolbox.h"
+#include "shell/zidezlink.h"
+
+namespace {
+
+class Toolbox : public ::testing::Test {};
+
+RECT ChildRect(HWND dlg, int id)
+{
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg, id), &r);
+    MapWindowPoints(nullptr, dlg, (POINT *)&r, 2);
+    return r;
+}
+
+TEST_F(Toolbox, GridOfToolsThenStylesThenSwatches)
+{
+    ASSERT_TRUE(ZidezLoad());
+    ToolboxVisible = 1;
+    ShowToolbox();
+    ASSERT_TRUE(ToolboxShown());
+    HWND dlg = ToolboxWindow;
+    ASSERT_NE(nullptr, dlg);
+    EXPECT_TRUE(IsWindowVisible(dlg));
+    const RECT cap = ChildRect(dlg, TOOLBOX_CAPTION_ID);
+    const RECT first = ChildRect(dlg, 2101);
+    const int bw = first.right - first.left, bh = first.bottom - first.top, c = cap.bottom - cap.top;
+    ASSERT_GT(bw, 0);
+    // Two columns, four rows, in dialog order from under the caption bar.
+    const int order[8] = { 2101, 2103, 2121, 2120, 2106, 2122, 2108, 2109 };
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE(order[i]);
+        const RECT r = ChildRect(dlg, order[i]);
+        EXPECT_EQ((i % 2) * bw, r.left);
+        EXPECT_EQ(c + (i / 2) * bh, r.top);
+    }
+    const int wg = 2 * bw;
+    EXPECT_EQ(wg, cap.right - cap.left);
+    int y = c + 4 * bh;
+    for (int id : { 2151, 2123, 2533 }) {
+        const RECT r = ChildRect(dlg, id);
+        EXPECT_EQ(0, r.left);
+        EXPECT_EQ(y, r.top);
+        EXPECT_EQ(wg, r.right - r.left);
+        y = r.bottom;
+    }
+    const RECT bg = ChildRect(dlg, 2114), fg = ChildRect(dlg, 2115);
+    EXPECT_EQ(y, bg.top);
+    EXPECT_EQ(2 * wg / 3, bg.bottom - bg.top);
+    EXPECT_EQ(wg / 3, fg.right - fg.left);
+    RECT whole;
+    GetWindowRect(dlg, &whole);
+    EXPECT_EQ(wg + 2, whole.right - whole.left);
+    EXPECT_EQ(bg.bottom + 2, whole.bottom - whole.top);
+    EXPECT_EQ(MA_NOACTIVATE, SendMessageA(dlg, WM_MOUSEACTIVATE, (WPARAM)dlg, 0));
+    SIZE none;
+    const POINT origin = { 0, 0 }, zeroRows = { 2, 0 };
+    LayoutControlGrid(dlg, 2101, 2109, &origin, &zeroRows, &none);
+    EXPECT_EQ(0, none.cx);
+    EXPECT_EQ(0, none.cy);
+    HideToolbox();
+    EXPECT_FALSE(IsWindowVisible(dlg));
+    EXPECT_EQ(0, ToolboxVisible);
+    ToolboxDestroy();
+    EXPECT_EQ(nullptr, ToolboxWindow);
+    ToolboxVisible = 1;
+}
+
+TEST_F(Toolbox, CursorsByModifierKeys)
+{
+    struct Case { int tool, keys, drawCursor; const char *name; };
+    const Case cases[] = {
+        { 2103, 1, 0, "IDC_ZOOMOUT" },  { 2103, 0, 0, "IDC_ZOOMIN" },     { 2104, 6, 0, "IDC_SIZE_NS" },
+        { 2104, 2, 0, "IDC_BRUSHEMPTY" }, { 2108, 2, 0, "IDC_RECTCROSS" }, { 2122, 0, 3, "IDC_POINT" },
+        { 2122, 0, 0, "IDC_TOOLDRAW" }, { 2199, 0, 0, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tool);
+        ObjectDrawCursor = c.drawCursor;
+        const char *name = ToolCursorName(c.tool, c.keys);
+        if (c.name)
+            EXPECT_STREQ(c.name, name);
+        else
+            EXPECT_EQ(nullptr, name);
+    }
+    ObjectDrawCursor = 0;
+    for (int tool : { 2101, 2120, 2106, 2108, 2109, 2121, 2122 })
+        EXPECT_NE(nullptr, SetToolCursor(tool)) << tool;
+}
+
+}  // namespace
