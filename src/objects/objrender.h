@@ -15,7 +15,8 @@ int  ObjRenderStrips(HWND window);
 // Bytes of image memory a strip may take; 0 (the default) takes half the
 // image-memory budget. Tests force small strips through it.
 extern i64 ObjRenderStripShare;
-// Fills every image row with the window's canvas colour and redisplays the
-// objects (after an export has written the rendered image). A failed row
-// write is reported and the objects are still redisplayed.
+// Fills every image row of a Draw window with its canvas colour and
+// redisplays the objects (after an export has written the rendered image).
+// A failed row write is reported and the objects are still redisplayed.
+// Other image windows keep their pixels; only the objects are redisplayed.
 void ObjFillBackground(HWND window);

@@ -140,6 +140,13 @@ void ObjFillBackground(HWND window)
     VirtualImage *vi = window ? VIRecordFromWindow(window) : nullptr;
     if (!vi || !vi->vi_width || !vi->vi_height)
         return;
+    // Only a Draw window's image is its canvas with the objects rendered
+    // in; any other image keeps its pixels (an export must not wipe them).
+    if (!(vi->vi_windowFlags & VIWIN_DRAW)) {
+        if (vi->vi_objWorld)
+            ObjDisplayAll(vi, 0);
+        return;
+    }
     const u32 bpp = vi->vi_bytesPerPixel >= 5 ? 5 : 4;
     u8 *row = (u8 *)MemAlloc((size_t)vi->vi_width * bpp);
     if (!row) {

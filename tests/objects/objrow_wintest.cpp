@@ -194,8 +194,13 @@ TEST_F(RenderIntoImage, StripsOfAFewRowsEqualOneStripAndEscapeKeepsTheFirst)
         }
     }
     Boxes.clear();   // a cancelled render may say so
-    // The canvas refill gives back blank rows.
+    // The canvas refill leaves a raster window's pixels alone and gives a
+    // Draw window back its blank canvas.
     ObjFillBackground(view);
+    EXPECT_EQ(stopped, Rows());
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    ObjFillBackground(view);
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
     const std::vector<u32> blank = Rows();
     const ColorRec c = vi->vi_canvasColor;
     const u32 want = (u32)c.cr_blue | (u32)c.cr_green << 8 | (u32)c.cr_red << 16 | (u32)c.cr_alpha << 24;
