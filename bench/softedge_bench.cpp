@@ -1,7 +1,8 @@
 // softedge_bench - cost per pixel of soft borders against the radius: a
 // soft-edged square of 800 x 800 pixels rendered into display rows of a
 // 1024 x 1024 view at radii 2, 8 and 32, against pixman's separable box
-// convolution of the same mask at the same box size, in the same run.
+// convolution of the same mask at the same box size (per pixel, over a
+// window across the shape's corner), in the same run.
 //   scripts/bench.sh native softedge_bench
 #include <algorithm>
 #include <chrono>
@@ -34,6 +35,9 @@ template <class F> double Best(int runs, F fn)
 }
 
 const i32 Side = 1024, Lo = 112, Hi = 911;
+// pixman's convolution costs the square of the box size per pixel: it is
+// timed on a 128 x 128 window over the shape's corner.
+const i32 Probe = 128;
 
 }  // namespace
 
@@ -74,11 +78,12 @@ int main()
     pixman_image_t *dst = pixman_image_create_bits(PIXMAN_a8, Side, Side, (uint32_t *)out.data(), Side);
 
     std::printf("%-8s %12s %12s %10s %14s\n", "radius", "ours ns/px", "pixman ns/px", "ratio", "ours/px at r=2");
+    std::fflush(stdout);
     double base = 0;
     for (i32 r : { 2, 8, 32 }) {
         a->oa_fillSoftness = units(r);
         const double area = (double)(Hi - Lo + 1 + 2 * r) * (Hi - Lo + 1 + 2 * r);
-        const double ours = Best(5, [&] {
+        const double ours = Best(3, [&] {
             PolyRect c = all;
             ObjRenderShadowed(list, a, 0, &c, 0, 0, &vi, o, 0, o->or_transform);
         });
@@ -89,12 +94,13 @@ int main()
             PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
         pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
         free(params);
-        const double theirs = Best(5, [&] {
-            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, Side, Side);
+        const double theirs = Best(3, [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, Lo - 64, Lo - 64, 0, 0, Lo - 64, Lo - 64, Probe, Probe);
         });
-        const double oursPx = ours / area * 1e9, theirsPx = theirs / ((double)Side * Side) * 1e9;
+        const double oursPx = ours / area * 1e9, theirsPx = theirs / ((double)Probe * Probe) * 1e9;
         if (r == 2) base = oursPx;
         std::printf("%-8d %12.2f %12.2f %10.2f %14.2f\n", r, oursPx, theirsPx, theirsPx / oursPx, oursPx / base);
+        std::fflush(stdout);
     }
     pixman_image_unref(src);
     pixman_image_unref(dst);
