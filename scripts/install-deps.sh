@@ -12,6 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   liblcms2-dev
   libpixman-1-dev
+  libcairo2-dev
 )
 
 missing=()

@@ -132,8 +132,11 @@ static bool Culled(ObjRecord *o, VirtualImage *vi)
     ObjViewOf(vi, &v);
     i32 x0 = o->or_displayBox[0], y0 = o->or_displayBox[1];
     i32 x1 = o->or_displayBox[2], y1 = o->or_displayBox[3];
-    ObjToWindow(&x0, &y0, &v);
-    ObjToWindow(&x1, &y1, &v);
+    // Rendering into the image, the clip is in image rows (row 0 at the
+    // bottom), whatever the window shows.
+    void (*map)(i32 *, i32 *, const ObjView *) = vi->vi_objWorld->ow_renderIntoImage ? ObjToImage : ObjToWindow;
+    map(&x0, &y0, &v);
+    map(&x1, &y1, &v);
     if (y0 > y1) { i32 t = y0; y0 = y1; y1 = t; }
     if (x0 > x1) { i32 t = x0; x0 = x1; x1 = t; }
     i32 mx = ObjRenderMargin(o), my = mx;
@@ -744,8 +747,11 @@ void ObjRedrawRect(const ObjRect *rect, VirtualImage *vi)
     ObjView v;
     ObjViewOf(vi, &v);
     i32 x0 = rect->left, y0 = rect->top, x1 = rect->right, y1 = rect->bottom;
-    ObjToWindow(&x0, &y0, &v);
-    ObjToWindow(&x1, &y1, &v);
+    // Rendering into the image, the clip is in image rows (row 0 at the
+    // bottom), whatever the window shows.
+    void (*map)(i32 *, i32 *, const ObjView *) = vi->vi_objWorld->ow_renderIntoImage ? ObjToImage : ObjToWindow;
+    map(&x0, &y0, &v);
+    map(&x1, &y1, &v);
     if (y0 > y1) { i32 t = y0; y0 = y1; y1 = t; }
     if (x0 > x1) { i32 t = x0; x0 = x1; x1 = t; }
     ClipNarrowing narrow(vi, { x0, y0, x1, y1 });

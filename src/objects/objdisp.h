@@ -139,7 +139,7 @@ void ObjRectUnion(i32 out[4], const i32 a[4], const i32 b[4]);
 // shadow need (object units).
 i32  ObjRenderMargin(const ObjRecord *o);
 
-// The renderer of one object (stays a stand-in until the object render).
+// The renderer of one object: its cast shadow, fill and edge (objshadow.h).
 int ObjRenderShadowed(ContourList contours, ObjAttributes *attr, int supersample, PolyRect *clip,
                       int pass, int unionFlag, VirtualImage *vi, ObjRecord *o, int glyphMode,
                       const ObjTransform *t);

@@ -18,7 +18,10 @@
 #include "imagestore/winpalette.h"
 #include "imagestore/zoom.h"
 #include "imagestore/zoomlevels.h"
+#include "objects/objdisp.h"
+#include "objects/objrender.h"
 #include "objects/objrow.h"
+#include "objedit/layertable.h"
 #include "rastertools/rtstartup.h"
 #include "rastertools/viewbuf.h"
 #include "resources/resource.h"
@@ -91,6 +94,117 @@ TEST_F(RowWinTest, RowsReadBackWhatTheViewShowsAndShowRenderedObjects)
     ObjRowBufferEnd(view);
     EXPECT_EQ(nullptr, ObjDisplayPixel(clip.left, clip.top));
     ObjRowBufferShow(view, nullptr);   // no rows: nothing to show, no fault
+}
+
+// The render of a scene of objects into the image rows.
+class RenderIntoImage : public ImageViewTest {
+protected:
+    ObjWorld *world = nullptr;
+    void Scene() {
+        Open(160, 120);
+        Write(9);
+        if (!vi->vi_objWorld)
+            vi->vi_objWorld = ObjWorldNew(0);
+        world = vi->vi_objWorld;
+        world->ow_outlineView = 0;
+        ObjWorldSyncView(vi);
+        ASSERT_EQ(1, LayerTablesCreate(vi, 1));
+        ObjView v;
+        ObjViewOf(vi, &v);
+        auto units = [&](i32 px) { i32 x = px, y = 0, x0 = 0, y0 = 0; ImageToObj(&x, &y, &v); ImageToObj(&x0, &y0, &v); return x - x0; };
+        struct Item { u8 kind; i32 x0, y0, x1, y1; i32 soft, shadowSoft, nib; u8 b, g, r; } items[] = {
+            { OBJ_RECT, 10, 10, 90, 70, 0, 3, 2, 200, 40, 10 },
+            { OBJ_OVAL, 50, 30, 150, 110, 4, 0, 0, 20, 180, 60 },
+            { OBJ_RECT, 30, 60, 120, 100, 0, 0, 3, 90, 90, 250 },
+        };
+        for (const Item &it : items) {
+            ObjRecord *o = ObjNew();
+            o->or_kind = it.kind;
+            o->or_layer = 1;
+            i32 x0 = it.x0, y0 = it.y0, x1 = it.x1, y1 = it.y1;
+            ImageToObj(&x0, &y0, &v);
+            ImageToObj(&x1, &y1, &v);
+            const ObjRect box = { x0, y0, x1, y1 };
+            ASSERT_EQ(1, ObjSetBoxGeometry(o, &box));
+            ObjAttributes *a = o->or_attr;
+            a->oa_fillKind = OBJ_FILL_SOLID;
+            a->oa_fillOpacity = 200;
+            a->oa_fillSoftness = units(it.soft);
+            a->oa_points[0].gp_colour.cr_blue = it.b;
+            a->oa_points[0].gp_colour.cr_green = it.g;
+            a->oa_points[0].gp_colour.cr_red = it.r;
+            a->oa_shadowOn = it.shadowSoft || it.nib == 2;
+            a->oa_shadowDistance = units(6);
+            a->oa_shadowAngle = 1350;
+            a->oa_shadowSoftness = units(it.shadowSoft);
+            a->oa_shadowOpacity = 160;
+            a->oa_nibShape = it.nib ? OBJ_NIB_RECT : OBJ_NIB_NONE;
+            a->oa_nibWidth = a->oa_nibHeight = units(it.nib);
+            a->oa_edgeOpacity = 255;
+            a->oa_edgePaintKind = OBJ_FILL_SOLID;
+            ObjListAppend(&world->ow_active.os_objects, o);
+        }
+    }
+    std::vector<u32> Rows() {
+        std::vector<u32> all((size_t)vi->vi_width * vi->vi_height);
+        for (u32 y = 0; y < vi->vi_height; y++)
+            EXPECT_EQ(0, GetVIRow(child, (u8 *)&all[(size_t)y * vi->vi_width], 0, vi->vi_width - 1, y, 0));
+        return all;
+    }
+    void TearDown() override {
+        ObjRenderStripShare = 0;
+        if (vi && world) {
+            ObjWorldFree(world);
+            vi->vi_objWorld = nullptr;
+            LayerTablesCreate(vi, 0);
+        }
+        ImageViewTest::TearDown();
+    }
+};
+
+TEST_F(RenderIntoImage, StripsOfAFewRowsEqualOneStripAndEscapeKeepsTheFirst)
+{
+    Scene();
+    const std::vector<u32> pattern = Rows();
+    ASSERT_EQ(1, ObjRenderToImage(view, 6703));
+    const std::vector<u32> one = Rows();
+    EXPECT_NE(pattern, one);
+    EXPECT_EQ(0, world->ow_renderIntoImage);
+    // The same scene in strips of 7 rows, byte for byte.
+    Write(9);
+    const i32 strip = 7;
+    ObjRenderStripShare = (i64)vi->vi_width * 4 * strip;
+    ASSERT_EQ(1, ObjRenderToImage(view, 6703));
+    EXPECT_EQ(one, Rows());
+    // Escape while strip 2 renders: strip 1 stays rendered, the rows after
+    // strip 2 keep the picture.
+    Write(9);
+    const auto savedEsc = ObjDisplay.ds_escPressed;
+    ObjDisplay.ds_escPressed = [](VirtualImage *v) { return v->vi_objWorld->ow_clip.top > 0 ? 1 : 0; };
+    EXPECT_EQ(0, ObjRenderToImage(view, 6703));
+    ObjDisplay.ds_escPressed = savedEsc;
+    const std::vector<u32> stopped = Rows();
+    const size_t w = vi->vi_width;
+    for (size_t k = 0; k < stopped.size(); k++) {
+        const size_t y = k / w;
+        if (y < (size_t)strip) {
+            ASSERT_EQ(one[k], stopped[k]) << k % w << "," << y;
+        } else if (y >= (size_t)(2 * strip)) {
+            ASSERT_EQ(pattern[k], stopped[k]) << k % w << "," << y;
+        }
+    }
+    Boxes.clear();   // a cancelled render may say so
+    // The canvas refill leaves a raster window's pixels alone and gives a
+    // Draw window back its blank canvas.
+    ObjFillBackground(view);
+    EXPECT_EQ(stopped, Rows());
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    ObjFillBackground(view);
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
+    const std::vector<u32> blank = Rows();
+    const ColorRec c = vi->vi_canvasColor;
+    const u32 want = (u32)c.cr_blue | (u32)c.cr_green << 8 | (u32)c.cr_red << 16 | (u32)c.cr_alpha << 24;
+    for (u32 px : blank) ASSERT_EQ(want, px);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// objreport_placeholder.cpp - stand-in body of ObjReportSourceError until
-// the object helpers module provides it: a stop box with the message
-// table's text.
+// objreport.cpp - the report of internal and allocation failures of the
+// object and rendering code: a stop box with the message table's text
+// naming the module and line.
 #include "objects/objreport.h"
 #include "shell/errors.h"
 #include "shell/msgtable.h"
