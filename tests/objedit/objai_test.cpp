@@ -11,6 +11,7 @@
 #include "objects/objdisp.h"
 #include "objedit/layertable.h"
 #include "objedit/objai.h"
+#include "objects/objselect.h"
 #include "shell/report.h"
 
 namespace {
@@ -275,16 +276,9 @@ TEST_F(AiImport, PlacingMakesTheHiddenActiveLayerUsable)
     old->or_layer = 1;
     old->or_selected = 1;
     ObjListAppend(&w->ow_active.os_objects, old);
-    int deselected = 0;
-    static int *Deselected;
-    Deselected = &deselected;
-    ObjDisplay.ds_deselectAll = [](VirtualImage *v) {
-        (*Deselected)++;
-        for (ObjRecord *o = v->vi_objWorld->ow_active.os_objects.ol_head; o; o = o->or_next)
-            o->or_selected = 0;
-    };
+    ObjCurrent = old;
+    ObjSelectedCount = 1;
     ASSERT_EQ(1, AiReadFile(Fixture("triangle-grey").c_str(), &vi));
-    EXPECT_EQ(1, deselected);
     EXPECT_EQ(LAYER_ALL, t->lt_records[t->lt_active].lr_flags);
     EXPECT_EQ(0, old->or_selected);
     // Sorted by layer: the group on the top layer comes after the old object.
@@ -292,6 +286,9 @@ TEST_F(AiImport, PlacingMakesTheHiddenActiveLayerUsable)
     ObjRecord *g = w->ow_active.os_objects.ol_tail;
     EXPECT_EQ(OBJ_GROUP, g->or_kind);
     EXPECT_EQ(1, g->or_selected);
+    // The old selection is gone; the group is the one selected object.
+    EXPECT_EQ(g, ObjCurrent);
+    EXPECT_EQ(1, ObjSelectedCount);
     EXPECT_NE(0u, vi.vi_windowFlags & VIWIN_OBJCHANGED);
 }
 
