@@ -10,6 +10,7 @@
 #include <vector>
 #include "imagefiles/filedlg.h"
 #include "objects/objdisp.h"
+#include "objects/objstartup.h"
 #include "objedit/layertable.h"
 #include "shell/command.h"
 #include "shell/settings.h"
@@ -41,7 +42,10 @@ std::string WindowsPath(std::string p)
 
 class AiImportWin : public ImageViewTest {
 protected:
-    void SetUp() override { FileDialogTestSeam = TypeAndOk; }
+    void SetUp() override {
+        ObjStartup();    // as the program starts: the object commands' operations
+        FileDialogTestSeam = TypeAndOk;
+    }
     void TearDown() override {
         FileDialogTestSeam = nullptr;
         ImageViewTest::TearDown();
