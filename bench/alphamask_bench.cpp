@@ -25,11 +25,7 @@
 #include "rastertools/alphamask.h"
 #include "shell/settings.h"
 
-static double Now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+#include "benchtime.h"
 
 static const u32 W = 4000, H = 3000;
 static int NoEscape() { return 0; }
@@ -70,9 +66,9 @@ static double TimeRows(Image &img, const std::string &path, int reps)
             std::fprintf(stderr, "open failed\n");
             std::exit(1);
         }
-        double t0 = Now();
+        double t0 = BenchNow();
         int e = AlphaMaskWriteRows((PvHandle)&img.vi, mask);
-        double t = Now() - t0;
+        double t = BenchNow() - t0;
         FmtCloseWrite(FMT_TYPE_TGA, mask);
         AlphaMaskFreeRecord(mask);
         if (e) {
@@ -127,12 +123,12 @@ int main()
                       "pvbench_magick.tga";
     double best = 1e9;
     for (int r = 0; r < 3; r++) {
-        double t0 = Now();
+        double t0 = BenchNow();
         if (std::system(cmd.c_str()) != 0) {
             best = -1;
             break;
         }
-        double t = Now() - t0;
+        double t = BenchNow() - t0;
         best = t < best ? t : best;
     }
     if (best > 0)

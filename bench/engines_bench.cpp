@@ -21,24 +21,9 @@
 #include "rastertools/blend.h"
 #include <pixman.h>
 
+#include "benchtime.h"
+
 namespace {
-
-double Now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-template <class F> double Best(int runs, F fn)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; i++) {
-        double t0 = Now();
-        fn();
-        best = std::min(best, Now() - t0);
-    }
-    return best;
-}
 
 void Random(std::vector<u8> &v, u32 seed, bool premultiplied)
 {
@@ -104,11 +89,11 @@ void Mergers()
         double ours = 1e30, px = 1e30;
         for (int run = 0; run < 9; run++) {
             d = dst;
-            ours = std::min(ours, Best(1, [&] {
+            ours = std::min(ours, BenchBest(1, [&] {
                 for (i32 y = 0; y < H; y++) fn(&src[(size_t)y * W * 4], &d[(size_t)y * W * 4], W, 4, 0, flags);
             }));
             d2 = dst;
-            px = std::min(px, Best(1, [&] {
+            px = std::min(px, BenchBest(1, [&] {
                 for (i32 y = 0; y < H; y++) pixman_image_composite32(m.op, s, nullptr, t, 0, y, 0, 0, 0, y, W, 1);
             }));
         }
@@ -127,10 +112,10 @@ void WriteAsIs()
     std::vector<u8> src((size_t)W * 4), plane((size_t)W * H * 4);
     Random(src, 3, false);
     for (u32 y = 0; y < H; y++) PutVIRow(&img.vi, src.data(), 0, W - 1, y, VIPUT_NODISPLAY);
-    const double ours = Best(5, [&] {
+    const double ours = BenchBest(5, [&] {
         for (u32 y = 0; y < H; y++) MergeRow(&img.vi, src.data(), 0, (i32)W - 1, (i32)y, 0, VIPUT_NODISPLAY, 255, 0x10);
     });
-    const double mc = Best(5, [&] {
+    const double mc = BenchBest(5, [&] {
         for (u32 y = 0; y < H; y++) std::memcpy(&plane[(size_t)y * W * 4], src.data(), (size_t)W * 4);
     });
     Sink += plane[5];
@@ -211,8 +196,8 @@ void Transforms(const char *only)
         // output's pages); the best of each counts.
         double ours = 1e30, px = 1e30;
         for (int run = 0; run < 4; run++) {
-            ours = std::min(ours, Best(1, oursRun));
-            px = std::min(px, Best(1, pixmanRun));
+            ours = std::min(ours, BenchBest(1, oursRun));
+            px = std::min(px, BenchBest(1, pixmanRun));
         }
         std::printf("  %-34s ours %6.3f", c.name, ours);
         free(params);

@@ -15,24 +15,9 @@
 #include "objects/poly.h"
 #include <cairo.h>
 
+#include "benchtime.h"
+
 namespace {
-
-double Now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-template <class F> double Best(int runs, F fn)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; i++) {
-        double t0 = Now();
-        fn();
-        best = std::min(best, Now() - t0);
-    }
-    return best;
-}
 
 const i32 Side = 2048;
 
@@ -103,7 +88,7 @@ int main()
                 PolyRender(list, &st, 1, &c, POLY_PASS_ALL, 0, &t);
             }
         };
-        const double tOurs = Best(3, ours);
+        const double tOurs = BenchBest(3, ours);
         // Our coverage through a counting writer.
         CoverageSum = 0;
         t.pt_sink.sk_coverageSpan = CountCells;
@@ -111,7 +96,7 @@ int main()
         const double oursPx = CoverageSum;
         double exact = 0;
         for (const auto &p : polys) exact += ExactArea(p);
-        const double tCairo = Best(3, [&] {
+        const double tCairo = BenchBest(3, [&] {
             cairo_set_source_rgba(cr, 0.8, 0.1, 0.1, 1.0);
             for (const auto &p : polys) {
                 cairo_move_to(cr, p[0].x / 4.0, p[0].y / 4.0);

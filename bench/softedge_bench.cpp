@@ -15,24 +15,9 @@
 #include "objects/objshadow.h"
 #include <pixman.h>
 
+#include "benchtime.h"
+
 namespace {
-
-double Now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-template <class F> double Best(int runs, F fn)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; i++) {
-        double t0 = Now();
-        fn();
-        best = std::min(best, Now() - t0);
-    }
-    return best;
-}
 
 const i32 Side = 1024, Lo = 112, Hi = 911;
 // pixman's convolution costs the square of the box size per pixel: it is
@@ -83,7 +68,7 @@ int main()
     for (i32 r : { 2, 8, 32 }) {
         a->oa_fillSoftness = units(r);
         const double area = (double)(Hi - Lo + 1 + 2 * r) * (Hi - Lo + 1 + 2 * r);
-        const double ours = Best(3, [&] {
+        const double ours = BenchBest(3, [&] {
             PolyRect c = all;
             ObjRenderShadowed(list, a, 0, &c, 0, 0, &vi, o, 0, o->or_transform);
         });
@@ -94,7 +79,7 @@ int main()
             PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
         pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
         free(params);
-        const double theirs = Best(3, [&] {
+        const double theirs = BenchBest(3, [&] {
             pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, Lo - 64, Lo - 64, 0, 0, Lo - 64, Lo - 64, Probe, Probe);
         });
         const double oursPx = ours / area * 1e9, theirsPx = theirs / ((double)Probe * Probe) * 1e9;

@@ -20,11 +20,7 @@
 #include "imagestore/vispill.h"
 #include "platform/fileio.h"
 
-static double Now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+#include "benchtime.h"
 
 struct Image {
     VirtualImage vi;
@@ -56,23 +52,23 @@ static void ResidentRows()
     for (u32 y = 0; y < H; y++)
         PutVIRow(&img.vi, row.data(), 0, W - 1, y, VIPUT_NODISPLAY);
 
-    double t0 = Now();
+    double t0 = BenchNow();
     for (u32 r = 0; r < reps; r++)
         for (u32 y = 0; y < H; y++)
             VIRecordGetRow(&img.vi, row.data(), 0, W - 1, y, 0);
-    double get = Now() - t0;
-    t0 = Now();
+    double get = BenchNow() - t0;
+    t0 = BenchNow();
     for (u32 r = 0; r < reps; r++)
         for (u32 y = 0; y < H; y++)
             VIRecordPutRow(&img.vi, nullptr, row.data(), 0, W - 1, y, VIPUT_NODISPLAY);
-    double put = Now() - t0;
-    t0 = Now();
+    double put = BenchNow() - t0;
+    t0 = BenchNow();
     for (u32 r = 0; r < reps; r++)
         for (u32 y = 0; y < H; y++) {
             std::memcpy(row.data(), plane.data() + (size_t)y * rowBytes, rowBytes);
             Sink = row[y % rowBytes];
         }
-    double mc = Now() - t0;
+    double mc = BenchNow() - t0;
     double mb = (double)rowBytes * H * reps / 1e6;
     std::printf("full rows (%u x %u RGBA, %u passes, %.0f MB):\n", W, H, reps, mb);
     std::printf("  GetVIRow %8.0f MB/s  (%.2f of memcpy)\n", mb / get, mc / get);
@@ -81,14 +77,14 @@ static void ResidentRows()
 
     const u32 calls = 5000000;
     u8 px[4] = { 1, 2, 3, 4 };
-    t0 = Now();
+    t0 = BenchNow();
     for (u32 i = 0; i < calls; i++)
         VIRecordGetRow(&img.vi, px, i % W, i % W, (i / W) % H, 0);
-    double g1 = Now() - t0;
-    t0 = Now();
+    double g1 = BenchNow() - t0;
+    t0 = BenchNow();
     for (u32 i = 0; i < calls; i++)
         VIRecordPutRow(&img.vi, nullptr, px, i % W, i % W, (i / W) % H, VIPUT_NODISPLAY);
-    double p1 = Now() - t0;
+    double p1 = BenchNow() - t0;
     std::printf("one-pixel spans: GetVIRow %.1f ns/call, PutVIRow %.1f ns/call\n",
                 g1 / calls * 1e9, p1 / calls * 1e9);
 }
@@ -103,18 +99,18 @@ static void SpillRoundTrip(const std::string &folder)
         PutVIRow(&img.vi, row.data(), 0, W - 1, y, VIPUT_NODISPLAY);
     // Every strip touched in order: each one is read back and another
     // written out, one block write and one block read per strip.
-    double t0 = Now();
+    double t0 = BenchNow();
     for (u32 p = 0; p < passes; p++)
         for (u32 y = 0; y < H; y += 256)
             VIRecordGetRow(&img.vi, row.data(), 0, W - 1, y, 0);
-    double spill = Now() - t0;
+    double spill = BenchNow() - t0;
 
     std::string plain = folder + "VIBENCH.TMP";
     PvFile f = FileOpen(plain.c_str(), FOPEN_READWRITE | FOPEN_CREATE, 0);
     std::vector<u8> block(VIBlockSize, 5);
     for (u32 i = 0; i < strips; i++)
         FileWrite(f, block.data(), block.size());
-    t0 = Now();
+    t0 = BenchNow();
     for (u32 p = 0; p < passes; p++)
         for (u32 i = 0; i < strips; i++) {
             FileSeek(f, 18 + (i64)((i + 7) % strips) * VIBlockSize, FSEEK_SET);
@@ -122,7 +118,7 @@ static void SpillRoundTrip(const std::string &folder)
             FileSeek(f, 18 + (i64)i * VIBlockSize, FSEEK_SET);
             FileRead(f, block.data(), block.size());
         }
-    double file = Now() - t0;
+    double file = BenchNow() - t0;
     FileClose(f);
     FileDelete(plain.c_str());
     u32 trips = strips * passes;
