@@ -99,6 +99,7 @@ for target in "${targets[@]}"; do
         guides_fuzz) cp "$root"/tests/data/guides/*.gud "$corpus/" ;;
         clipdib_fuzz) cp "$root"/tests/data/dib/*.dib "$corpus/" ;;
         palette_fuzz) cp "$root"/tests/data/palette/seed.* "$corpus/" ;;
+        glyphoutline_fuzz) cp "$root"/tests/data/glyph/*.ggo "$corpus/" ;;
     esac
     if [ -z "$(ls -A "$corpus")" ]; then
         echo "no seeds for $target" >&2
