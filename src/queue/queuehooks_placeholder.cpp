@@ -21,7 +21,6 @@ int WindowSelectQueueHook(PvHandle, QueueState *, int) { return 0; }
 int BitmapFillQueueHook(PvHandle, QueueState *, int) { return 0; }
 int EdgeStyleQueueHook(PvHandle, QueueState *, int) { return 0; }
 int QueueApplyShadow(PvHandle, QueueState *, int) { return 0; }
-int QueueEditText(PvHandle, QueueState *, int) { return 0; }
 int MaskSaveQueueHook(PvHandle, QueueState *, int) { return 0; }
 int MaskLoadQueueHook(PvHandle, QueueState *, int) { return 0; }
 int ResizeQueueHook(PvHandle, QueueState *, int) { return 0; }
