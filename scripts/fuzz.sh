@@ -102,6 +102,7 @@ for target in "${targets[@]}"; do
         palette_fuzz) cp "$root"/tests/data/palette/seed.* "$corpus/" ;;
         objio_fuzz) python3 "$root"/tests/objects/objfile.py make "$corpus" ;;
         ai_fuzz) cp "$root"/tests/data/ai/*.ai "$corpus/" ;;
+        glyphoutline_fuzz) cp "$root"/tests/data/glyph/*.ggo "$corpus/" ;;
     esac
     if [ -z "$(ls -A "$corpus")" ]; then
         echo "no seeds for $target" >&2

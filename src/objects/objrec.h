@@ -27,6 +27,7 @@
 #include "platform/pvbase.h"
 #include "objects/objxform.h"
 #include "objects/poly.h"
+#include "objects/textstyle.h"
 #include "rastertools/colorrec.h"
 
 // ---- kinds -------------------------------------------------------------------
@@ -85,12 +86,7 @@ struct ObjTextLine {
     ObjList tl_glyphs;
 };
 
-// The style block a text was set in, carried whole (the text work reads
-// its fields).
-enum { TEXT_STYLE_BLOCK_WORDS = 104 };
-struct TextStyleBlock {
-    u32 tsb_words[TEXT_STYLE_BLOCK_WORDS];
-};
+// The style block a text was set in (objects/textstyle.h), carried whole.
 
 // Geometry of kind 4.
 struct ObjTextRecord {

@@ -9,6 +9,7 @@
 #include "objects/objrender.h"
 #include "objects/objreport.h"
 #include "objects/objselect.h"
+#include "objects/objtextglyph.h"
 #include "objects/objtool.h"
 #include "objedit/layers.h"
 #include "shell/config.h"
@@ -18,7 +19,6 @@
 extern HWND FrameWindow;
 
 i32 TextEntryActiveFlag;
-i32 GlyphCacheBuilt;
 i32 OpacityFromObject;
 
 static SettingsBlock *Settings(void)

@@ -21,4 +21,3 @@ int WindowSelectQueueHook(PvHandle, QueueState *, int) { return 0; }
 int BitmapFillQueueHook(PvHandle, QueueState *, int) { return 0; }
 int EdgeStyleQueueHook(PvHandle, QueueState *, int) { return 0; }
 int QueueApplyShadow(PvHandle, QueueState *, int) { return 0; }
-int QueueEditText(PvHandle, QueueState *, int) { return 0; }

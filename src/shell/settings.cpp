@@ -73,6 +73,7 @@ static void SettingsSetDefaults(SettingsBlock *block)
     ni.ni_bitsPerPixel = 32;
     ni.ni_bytesPerPixel = 4;
     ni.ni_colorModel = COLOR_MODEL_RGB;
+    TextStyleSetDefaults(&block->sb_textStyle);
 }
 
 // The staging set starts with the program's defaults, before the

@@ -13,6 +13,7 @@
 #include "platform/pvbase.h"
 #include "rastertools/colorrec.h"
 #include "rastertools/rampdesc.h"
+#include "objects/textstyle.h"
 
 struct QueueState;
 
@@ -58,7 +59,6 @@ struct PosterizeRecord {
 
 struct SaveOptions { u32 so_words[10]; };
 struct EdgeStyle   { u32 es_words[11]; };
-struct TextStyle   { u32 ts_words[17]; };
 struct ShadowStyle { u32 ss_words[12]; };
 
 struct RunProgramRecord {
