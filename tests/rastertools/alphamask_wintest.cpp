@@ -23,6 +23,11 @@ namespace {
 
 std::string ChosenPath;
 int ChosenFilter;
+int Cancelled(HWND, char *, VirtualImage *, char *, int, const char *, int *, int *, u32)
+{
+    return 2;
+}
+
 int Chooser(HWND, char *path, VirtualImage *, char *, int, const char *, int *filter, int *, u32)
 {
     std::snprintf(path, PV_MAX_PATH, "%s", ChosenPath.c_str());
@@ -87,7 +92,8 @@ protected:
 TEST_F(MaskViewTest, SavesAndLoadsRunAsTasks)
 {
     int live = TaskDescLiveCount();
-    // The file dialog's placeholder cancels: no task, no file.
+    // A cancelled file dialog: no task, no file.
+    AlphaMaskFileDialogSeam = Cancelled;
     EXPECT_EQ(2, AlphaMaskSaveCmd(view));
     EXPECT_EQ(2, AlphaMaskLoadCmd(view, 6051));
     EXPECT_EQ(live, TaskDescLiveCount());
