@@ -141,24 +141,27 @@ void ExpandPaletteRow(u8 *row, const u8 *table, i32 width, int bits)
 
 // }==== headers and DIBs
 
-void AccuPreviewFit(u32 clientW, u32 clientH, u32 imageW, u32 imageH, u32 aspect, u32 screenAspect,
-                    u32 *previewW, u32 *previewH)
+int AccuPreviewFit(u32 clientW, u32 clientH, u32 imageW, u32 imageH, u32 aspect, u32 screenAspect,
+                   u32 *previewW, u32 *previewH)
 {
     *previewW = *previewH = 0;
     if (!clientW || !clientH || !imageW || !imageH || !aspect || !screenAspect)
-        return;
-    u64 den = (u64)screenAspect * imageW;
-    u64 ph = ((u64)aspect * clientW * imageH + den / 2) / den;
-    u64 pw = clientW;
-    if (ph > clientH) {
-        ph = clientH;
-        u64 d2 = (u64)aspect * imageH;
-        pw = ((u64)screenAspect * clientH * imageW + d2 / 2) / d2;
-        if (pw > clientW)
-            pw = clientW;
+        return 0;
+    const u64 a = aspect, s = screenAspect, cw = clientW, ch = clientH, iw = imageW, ih = imageH;
+    u64 pw = cw;
+    u64 ph = (a * cw * ih + (s * iw) / 2) / (s * iw);
+    const bool widthBound = ph <= ch;
+    if (!widthBound) {
+        ph = ch;
+        pw = (s * ch * iw + (a * ih) / 2) / (a * ih);
     }
+    // A very wide or tall image still gets one row or column.
+    if (ph < 1) ph = 1;
+    if (pw < 1) pw = 1;
+    if (pw > cw) pw = cw;
     *previewW = (u32)pw;
     *previewH = (u32)ph;
+    return widthBound ? 1 : 2;
 }
 
 int AccuPageFromValue(int value, int pages)

@@ -54,9 +54,11 @@ int AccuDibFind(const u8 *dib, size_t size, AccuDibLayout *layout);
 void ExpandPaletteRow(u8 *row, const u8 *table, i32 width, int bits);
 
 // Fits an image into a preview control by the pixel aspects (percent):
-// the preview size, never larger than the client.
-void AccuPreviewFit(u32 clientW, u32 clientH, u32 imageW, u32 imageH, u32 aspect, u32 screenAspect,
-                    u32 *previewW, u32 *previewH);
+// the preview size, never larger than the client, each side at least 1,
+// reckoned in 64 bits. 1 when the client's width bounds the fit, 2 when
+// its height does, 0 (size 0 x 0) when a side or an aspect is 0.
+int AccuPreviewFit(u32 clientW, u32 clientH, u32 imageW, u32 imageH, u32 aspect, u32 screenAspect,
+                   u32 *previewW, u32 *previewH);
 // The page a typed value of the page dialog picks (from 0): values outside
 // 1..pages become 1.
 int AccuPageFromValue(int value, int pages);
