@@ -31,10 +31,11 @@ const char *AccuErrorText(int result);
 void AccuInfoFromHeader(ImageFileInfo *info, i32 width, i32 height, u32 bits, u32 compression,
                         i32 xPelsPerMeter, i32 yPelsPerMeter, u32 defaultDpiX, u32 defaultDpiY);
 
-// Where a packed DIB keeps its parts: 1 with the offsets, 0 when the
-// header does not fit the block, its compression is neither BI_RGB nor
-// BI_BITFIELDS, its depth is not 1, 4, 8, 16, 24 or 32 or its pixels pass
-// the block's end. colorTable receives 2^bits entries (B, G, R, 0), black
+// Where a packed DIB keeps its parts: 1 with the offsets, 0 when its
+// header is shorter than 40 bytes, its rows run top row first, or the
+// packed-DIB checks (DibParse) refuse it: a header, colour table or rows
+// past the block, a compression other than BI_RGB and BI_BITFIELDS, a
+// depth other than 1, 4, 8, 16, 24 or 32. colorTable receives 2^bits entries (B, G, R, 0), black
 // past the colours the DIB holds (none for 16 bits and more).
 struct AccuDibLayout {
     u32 dl_width, dl_height, dl_bits;
