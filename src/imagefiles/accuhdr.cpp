@@ -4,6 +4,7 @@
 #include "imagefiles/imgfilelib.h"
 #include "imagefiles/fmtprocs.h"
 #include "imagefiles/imgio.h"
+#include "imagestore/dib.h"
 #include <cstring>
 
 // {==== format map and error texts
@@ -78,45 +79,28 @@ void AccuInfoFromHeader(ImageFileInfo *info, i32 width, i32 height, u32 bits, u3
     info->fi_typeFlags = flags;
 }
 
-enum { DIB_HEADER_MIN = 40, DIB_BI_RGB = 0, DIB_BI_BITFIELDS = 3, DIB_MASKS = 12 };
-
 int AccuDibFind(const u8 *dib, size_t size, AccuDibLayout *l)
 {
     std::memset(l, 0, sizeof *l);
-    if (!dib || size < DIB_HEADER_MIN)
+    // The library's DIBs have a 40-byte header or a longer one, bottom row
+    // first; the packed-DIB checks do the rest.
+    if (!dib || size < DIB_INFO_HEADER || GetLE32(dib) < DIB_INFO_HEADER)
         return 0;
-    u32 hsize = GetLE32(dib);
-    i32 w = (i32)GetLE32(dib + 4), h = (i32)GetLE32(dib + 8);
-    u32 bits = GetLE16(dib + 14), comp = GetLE32(dib + 16), used = GetLE32(dib + 32);
-    if (hsize < DIB_HEADER_MIN || hsize > size || w <= 0 || h <= 0)
+    DibInfo d;
+    if (DibParse(dib, size, &d) != DIB_OK || d.di_topDown)
         return 0;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return 0;
-    if (comp != DIB_BI_RGB && comp != DIB_BI_BITFIELDS)
-        return 0;
-    size_t off = hsize;
-    if (comp == DIB_BI_BITFIELDS && hsize == DIB_HEADER_MIN)
-        off += DIB_MASKS;
-    u32 colors = used ? used : bits < 16 ? (1u << bits) : 0;
-    if (colors > 256 && bits < 16)
-        return 0;
-    if (colors > (1u << 16))
-        return 0;
-    l->dl_tableOffset = off;
-    off += (size_t)colors * 4;
-    l->dl_width = (u32)w;
-    l->dl_height = (u32)h;
-    l->dl_bits = bits;
-    l->dl_colors = colors;
-    l->dl_packed = (u32)(((u64)bits * (u32)w + 7) / 8);
-    l->dl_stride = (l->dl_packed + 3) & ~3u;
-    l->dl_pixelOffset = off;
-    if (off > size || (u64)l->dl_stride * (u32)h > size - off)
-        return 0;
-    if (bits <= 8) {
+    l->dl_width = (u32)d.di_width;
+    l->dl_height = (u32)d.di_height;
+    l->dl_bits = d.di_bitCount;
+    l->dl_colors = d.di_colors;
+    l->dl_tableOffset = d.di_tableOffset;
+    l->dl_pixelOffset = d.di_pixelOffset;
+    l->dl_packed = (u32)(((u64)d.di_bitCount * (u32)d.di_width + 7) / 8);
+    l->dl_stride = (u32)d.di_stride;
+    if (d.di_bitCount <= 8) {
         l->dl_hasTable = true;
-        u32 n = colors < (1u << bits) ? colors : (1u << bits);
-        std::memcpy(l->dl_table, dib + l->dl_tableOffset, (size_t)n * 4);   // the rest stays black
+        u32 n = d.di_colors < (1u << d.di_bitCount) ? d.di_colors : (1u << d.di_bitCount);
+        std::memcpy(l->dl_table, dib + d.di_tableOffset, (size_t)n * 4);   // the rest stays black
     }
     return 1;
 }
@@ -141,24 +125,27 @@ void ExpandPaletteRow(u8 *row, const u8 *table, i32 width, int bits)
 
 // }==== headers and DIBs
 
-void AccuPreviewFit(u32 clientW, u32 clientH, u32 imageW, u32 imageH, u32 aspect, u32 screenAspect,
-                    u32 *previewW, u32 *previewH)
+int AccuPreviewFit(u32 clientW, u32 clientH, u32 imageW, u32 imageH, u32 aspect, u32 screenAspect,
+                   u32 *previewW, u32 *previewH)
 {
     *previewW = *previewH = 0;
     if (!clientW || !clientH || !imageW || !imageH || !aspect || !screenAspect)
-        return;
-    u64 den = (u64)screenAspect * imageW;
-    u64 ph = ((u64)aspect * clientW * imageH + den / 2) / den;
-    u64 pw = clientW;
-    if (ph > clientH) {
-        ph = clientH;
-        u64 d2 = (u64)aspect * imageH;
-        pw = ((u64)screenAspect * clientH * imageW + d2 / 2) / d2;
-        if (pw > clientW)
-            pw = clientW;
+        return 0;
+    const u64 a = aspect, s = screenAspect, cw = clientW, ch = clientH, iw = imageW, ih = imageH;
+    u64 pw = cw;
+    u64 ph = (a * cw * ih + (s * iw) / 2) / (s * iw);
+    const bool widthBound = ph <= ch;
+    if (!widthBound) {
+        ph = ch;
+        pw = (s * ch * iw + (a * ih) / 2) / (a * ih);
     }
+    // A very wide or tall image still gets one row or column.
+    if (ph < 1) ph = 1;
+    if (pw < 1) pw = 1;
+    if (pw > cw) pw = cw;
     *previewW = (u32)pw;
     *previewH = (u32)ph;
+    return widthBound ? 1 : 2;
 }
 
 int AccuPageFromValue(int value, int pages)

@@ -23,14 +23,7 @@ void ImageInfoCommand(VirtualImage *vi)
             info.fi_fileSize = 0;
         }
     }
-    info.fi_owner = vi;
-    info.fi_width = vi->vi_width;
-    info.fi_height = vi->vi_height;
-    info.fi_originX = (u32)vi->vi_offsetX;
-    info.fi_originY = (u32)vi->vi_offsetY;
-    info.fi_resolutionX = vi->vi_xResolution;
-    info.fi_resolutionY = vi->vi_yResolution;
-    info.fi_bitsPerPixel = vi->vi_bitsPerPixel;
+    ImageInfoFromRecord(&info, vi);
     info.fi_typeFlags |= vi->vi_typeFlags;
     info.fi_typeFlags &= ~(u32)IMGF_NO_REWRITE | (vi->vi_typeFlags & IMGF_NO_REWRITE);
     ShowImageInfo(&info, (HWND)vi->vi_viewWindow, IMGINFO_WINDOW);

@@ -31,10 +31,11 @@ const char *AccuErrorText(int result);
 void AccuInfoFromHeader(ImageFileInfo *info, i32 width, i32 height, u32 bits, u32 compression,
                         i32 xPelsPerMeter, i32 yPelsPerMeter, u32 defaultDpiX, u32 defaultDpiY);
 
-// Where a packed DIB keeps its parts: 1 with the offsets, 0 when the
-// header does not fit the block, its compression is neither BI_RGB nor
-// BI_BITFIELDS, its depth is not 1, 4, 8, 16, 24 or 32 or its pixels pass
-// the block's end. colorTable receives 2^bits entries (B, G, R, 0), black
+// Where a packed DIB keeps its parts: 1 with the offsets, 0 when its
+// header is shorter than 40 bytes, its rows run top row first, or the
+// packed-DIB checks (DibParse) refuse it: a header, colour table or rows
+// past the block, a compression other than BI_RGB and BI_BITFIELDS, a
+// depth other than 1, 4, 8, 16, 24 or 32. colorTable receives 2^bits entries (B, G, R, 0), black
 // past the colours the DIB holds (none for 16 bits and more).
 struct AccuDibLayout {
     u32 dl_width, dl_height, dl_bits;
@@ -54,9 +55,11 @@ int AccuDibFind(const u8 *dib, size_t size, AccuDibLayout *layout);
 void ExpandPaletteRow(u8 *row, const u8 *table, i32 width, int bits);
 
 // Fits an image into a preview control by the pixel aspects (percent):
-// the preview size, never larger than the client.
-void AccuPreviewFit(u32 clientW, u32 clientH, u32 imageW, u32 imageH, u32 aspect, u32 screenAspect,
-                    u32 *previewW, u32 *previewH);
+// the preview size, never larger than the client, each side at least 1,
+// reckoned in 64 bits. 1 when the client's width bounds the fit, 2 when
+// its height does, 0 (size 0 x 0) when a side or an aspect is 0.
+int AccuPreviewFit(u32 clientW, u32 clientH, u32 imageW, u32 imageH, u32 aspect, u32 screenAspect,
+                   u32 *previewW, u32 *previewH);
 // The page a typed value of the page dialog picks (from 0): values outside
 // 1..pages become 1.
 int AccuPageFromValue(int value, int pages);

@@ -1,6 +1,7 @@
 // previewbuild.cpp - fitting and building the open dialog's thumbnail.
 #include "imagefiles/previewbuild.h"
 #include "imagefiles/fmtprocs.h"
+#include "imagefiles/imgfilelib.h"
 #include "imagestore/vimage.h"
 #include "objects/rowmerge.h"
 #include "rastertools/cmykcalib.h"
@@ -40,23 +41,14 @@ int PreviewFitImage(u32 boxW, u32 boxH, u32 imageW, u32 imageH, u32 aspect, u32 
         return 0;
     u64 a = aspect ? aspect : 100, s = screenAspect ? screenAspect : 100;
     u64 cw = boxW, ch = boxH, iw = imageW, ih = imageH;
-    u64 tw = cw;
-    u64 th = (a * cw * ih + (s * iw) / 2) / (s * iw);
-    bool widthFits = th <= ch;
-    if (!widthFits) {
-        th = ch;
-        tw = (s * ch * iw + (a * ih) / 2) / (a * ih);
-    }
-    // A very wide or tall image still gets one row or column.
-    if (th < 1) th = 1;
-    if (tw < 1) tw = 1;
-    if (tw > cw) tw = cw;
+    u32 tw, th;
+    bool widthFits = AccuPreviewFit(boxW, boxH, imageW, imageH, (u32)a, (u32)s, &tw, &th) == 1;
     if (widthFits) {
-        SetAxis(&fit->pf_x, (u32)tw, imageW, cw, iw);
-        SetAxis(&fit->pf_y, (u32)th, imageH, a * cw, s * iw);
+        SetAxis(&fit->pf_x, tw, imageW, cw, iw);
+        SetAxis(&fit->pf_y, th, imageH, a * cw, s * iw);
     } else {
-        SetAxis(&fit->pf_x, (u32)tw, imageW, s * ch, a * ih);
-        SetAxis(&fit->pf_y, (u32)th, imageH, ch, ih);
+        SetAxis(&fit->pf_x, tw, imageW, s * ch, a * ih);
+        SetAxis(&fit->pf_y, th, imageH, ch, ih);
     }
     fit->pf_left = (u32)((cw - tw) / 2);
     fit->pf_top = (u32)((ch - th) / 2);

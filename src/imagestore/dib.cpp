@@ -8,70 +8,73 @@ static u16 Le16(const u8 *p) { return (u16)(p[0] | p[1] << 8); }
 static void Put32(u8 *p, u32 v) { p[0] = (u8)v; p[1] = (u8)(v >> 8); p[2] = (u8)(v >> 16); p[3] = (u8)(v >> 24); }
 static void Put16(u8 *p, u16 v) { p[0] = (u8)v; p[1] = (u8)(v >> 8); }
 
-// Bit count and colours used of a header that fits, else false.
-static bool HeaderFields(const u8 *h, size_t size, bool *core, u32 *bits, u32 *used)
+bool DibReadFields(const u8 *h, size_t size, DibFields *f)
 {
-    if (size < 4)
+    *f = DibFields{};
+    if (!h || size < 4)
         return false;
     u32 hs = Le32(h);
     if (hs == DIB_CORE_HEADER && size >= DIB_CORE_HEADER) {
-        *core = true;
-        *bits = Le16(h + 10);
-        *used = 0;
-        return true;
-    }
-    if (hs < DIB_INFO_HEADER || hs > size)
+        f->df_headerSize = hs;
+        f->df_core = true;
+        f->df_width = Le16(h + 4);
+        f->df_height = Le16(h + 6);
+        f->df_planes = Le16(h + 8);
+        f->df_bitCount = Le16(h + 10);
+        f->df_compression = DIB_RGB;
+    } else if (hs >= DIB_INFO_HEADER && hs <= size) {
+        f->df_headerSize = hs;
+        f->df_width = (i32)Le32(h + 4);
+        f->df_height = (i32)Le32(h + 8);
+        f->df_planes = Le16(h + 12);
+        f->df_bitCount = Le16(h + 14);
+        f->df_compression = Le32(h + 16);
+        f->df_colorsUsed = Le32(h + 32);
+    } else {
         return false;
-    *core = false;
-    *bits = Le16(h + 14);
-    *used = Le32(h + 32);
+    }
+    const u32 bits = f->df_bitCount;
+    f->df_colors = f->df_colorsUsed ? f->df_colorsUsed : bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
     return true;
+}
+
+bool DibDepthValid(u32 bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
 u32 DibColorCount(const u8 *header, size_t size)
 {
-    bool core;
-    u32 bits, used;
-    if (!HeaderFields(header, size, &core, &bits, &used))
-        return 0;
-    if (used)
-        return used;
-    return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+    DibFields f;
+    return DibReadFields(header, size, &f) ? f.df_colors : 0;
 }
 
 u32 DibColorTableBytes(const u8 *header, size_t size)
 {
-    bool core;
-    u32 bits, used;
-    if (!HeaderFields(header, size, &core, &bits, &used))
+    DibFields f;
+    if (!DibReadFields(header, size, &f))
         return 0;
-    u64 bytes = (u64)DibColorCount(header, size) * (core ? 3 : 4);
+    u64 bytes = (u64)f.df_colors * (f.df_core ? 3 : 4);
     return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : (u32)bytes;
 }
 
 int DibParse(const u8 *block, size_t size, DibInfo *out)
 {
     DibInfo d{};
-    bool core;
-    u32 bits, used;
-    if (!block || !HeaderFields(block, size, &core, &bits, &used))
+    DibFields f;
+    if (!block || !DibReadFields(block, size, &f))
         return DIB_DAMAGED;
+    const bool core = f.df_core;
+    const u32 bits = f.df_bitCount, used = f.df_colorsUsed;
     d.di_core = core;
-    d.di_headerSize = Le32(block);
+    d.di_headerSize = f.df_headerSize;
     d.di_bitCount = bits;
-    i64 height;
-    if (core) {
-        d.di_width = Le16(block + 4);
-        height = Le16(block + 6);
-        d.di_compression = DIB_RGB;
-    } else {
-        d.di_width = (i32)Le32(block + 4);
-        height = (i32)Le32(block + 8);
-        d.di_compression = Le32(block + 16);
-    }
+    d.di_width = f.df_width;
+    const i64 height = f.df_height;
+    d.di_compression = f.df_compression;
     if (d.di_compression != DIB_RGB && d.di_compression != DIB_BITFIELDS)
         return DIB_UNSUPPORTED;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    if (!DibDepthValid(bits))
         return DIB_DAMAGED;
     if (d.di_compression == DIB_BITFIELDS && bits != 16 && bits != 32)
         return DIB_DAMAGED;
@@ -81,7 +84,7 @@ int DibParse(const u8 *block, size_t size, DibInfo *out)
     d.di_height = (i32)(height < 0 ? -height : height);
     if (bits < 16 && used > (1u << bits))
         return DIB_DAMAGED;
-    d.di_colors = DibColorCount(block, size);
+    d.di_colors = f.df_colors;
     // Three masks follow a 40-byte header; longer headers hold them.
     u64 at = d.di_headerSize + (d.di_compression == DIB_BITFIELDS && d.di_headerSize < 52 ? 12 : 0);
     d.di_tableOffset = (size_t)at;

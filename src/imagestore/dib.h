@@ -30,6 +30,24 @@ struct DibInfo {
     bool di_noAlpha;               // 32 bits whose fourth bytes are all zero
 };
 
+// The fields of a header - a 12-byte core header, or one of 40 bytes or
+// longer - read only within `size` bytes; false when it does not fit.
+// The core header's 16-bit words are widened; colour-table entries follow
+// DibColorCount's rule.
+struct DibFields {
+    u32 df_headerSize;
+    bool df_core;
+    i32 df_width, df_height;       // as stored: a negative height is top row first
+    u16 df_planes;
+    u32 df_bitCount;
+    u32 df_compression;            // BI_RGB after a core header
+    u32 df_colorsUsed;             // the header's field (0 after a core header)
+    u32 df_colors;                 // colour-table entries announced
+};
+bool DibReadFields(const u8 *header, size_t size, DibFields *out);
+// A bit count a DIB may have: 1, 4, 8, 16, 24 or 32.
+bool DibDepthValid(u32 bitCount);
+
 // Entries and bytes of the colour table a header announces (colours used
 // when given, else 2, 16, 256 for 1, 4, 8 bits, else 0); the header is
 // read only within `size` bytes (0 when it does not fit).

@@ -38,18 +38,12 @@ void GridDrawOnWindow(VirtualImage *vi, const RECT *clip)
     if (!GridActive(vi) || !vi->vi_gridCopy->gs_show || !vi->vi_viewWindow)
         return;
     const GridSettings *g = vi->vi_gridCopy;
-    HWND view = (HWND)vi->vi_viewWindow;
-    HDC dc = vi->vi_viewDC ? (HDC)vi->vi_viewDC : GetDC(view);
-    if (!dc)
+    ViewLines lines;
+    if (!ViewLinesBegin(vi, (g->gs_flags & GRIDF_XOR) != 0, ColorRefOf(g->gs_color), clip, &lines))
         return;
-    const int saved = SaveDC(dc);
-    SetROP2(dc, (g->gs_flags & GRIDF_XOR) ? R2_XORPEN : R2_COPYPEN);
-    HPEN pen = CreatePen(PS_SOLID, 1, ColorRefOf(g->gs_color));
-    SelectObject(dc, pen);
-    if (clip)
-        IntersectClipRect(dc, clip->left, clip->top, clip->right, clip->bottom);
+    HDC dc = lines.vl_dc;
     RECT rc;
-    GetClientRect(view, &rc);
+    GetClientRect(lines.vl_view, &rc);
     PvRect V;
     int u = GridUnitIndex(g->gs_units);
     if (u >= 0 && ViewImageRect(vi, &V)) {
@@ -73,10 +67,31 @@ void GridDrawOnWindow(VirtualImage *vi, const RECT *clip)
                     GridCrossOnDC(dc, xs[i], ys[j]);
         }
     }
-    RestoreDC(dc, saved);
-    DeleteObject(pen);
-    if (!vi->vi_viewDC)
-        ReleaseDC(view, dc);
+    ViewLinesEnd(&lines);
+}
+
+bool ViewLinesBegin(VirtualImage *vi, bool xorPen, COLORREF color, const RECT *clip, ViewLines *l)
+{
+    l->vl_view = (HWND)vi->vi_viewWindow;
+    l->vl_taken = !vi->vi_viewDC;
+    l->vl_dc = vi->vi_viewDC ? (HDC)vi->vi_viewDC : GetDC(l->vl_view);
+    if (!l->vl_dc)
+        return false;
+    l->vl_saved = SaveDC(l->vl_dc);
+    SetROP2(l->vl_dc, xorPen ? R2_XORPEN : R2_COPYPEN);
+    l->vl_pen = CreatePen(PS_SOLID, 1, color);
+    SelectObject(l->vl_dc, l->vl_pen);
+    if (clip)
+        IntersectClipRect(l->vl_dc, clip->left, clip->top, clip->right, clip->bottom);
+    return true;
+}
+
+void ViewLinesEnd(ViewLines *l)
+{
+    RestoreDC(l->vl_dc, l->vl_saved);
+    DeleteObject(l->vl_pen);
+    if (l->vl_taken)
+        ReleaseDC(l->vl_view, l->vl_dc);
 }
 
 void GridGuidesDrawScreen(PvHandle window, const i32 rect[4])

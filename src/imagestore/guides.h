@@ -39,6 +39,19 @@ int  RulerMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int sou
 void GuidesDraw(VirtualImage *vi, const RECT *clip);
 void GridDrawOnWindow(VirtualImage *vi, const RECT *clip);
 void GridCrossOnDC(HDC dc, int x, int y);
+// The view's device context (its own, or one taken for the drawing) made
+// ready for one-pixel lines of `color`, XOR when asked, clipped to `clip`
+// when given; false when the view has no context. ViewLinesEnd puts the
+// context back and frees the pen.
+struct ViewLines {
+    HWND vl_view;
+    HDC vl_dc;
+    int vl_saved;
+    HPEN vl_pen;
+    bool vl_taken;              // the context was taken for the drawing
+};
+bool ViewLinesBegin(VirtualImage *vi, bool xorPen, COLORREF color, const RECT *clip, ViewLines *lines);
+void ViewLinesEnd(ViewLines *lines);
 // Installs the nearest-colour step of rows drawing on screens of 256
 // colours or fewer.
 void GridRowColorInit(void);

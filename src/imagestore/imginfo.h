@@ -16,3 +16,6 @@ void ShowImageInfo(const ImageFileInfo *info, HWND window, u32 flags);
 // holds them (the size word is the memory its pixels take, bits per pixel
 // / 8 x width x height), shown for its window.
 void ShowImageInformation(VirtualImage *record);
+// Fills the facts the record itself holds: owner, width, height, origin,
+// resolution and bits per pixel (the caller sets type, size and flags).
+void ImageInfoFromRecord(ImageFileInfo *info, VirtualImage *record);

@@ -64,22 +64,27 @@ void ShowImageInfo(const ImageFileInfo *info, HWND window, u32 flags)
     HelpContextId = savedHelp;
 }
 
+void ImageInfoFromRecord(ImageFileInfo *info, VirtualImage *vi)
+{
+    info->fi_owner = vi;
+    info->fi_width = vi->vi_width;
+    info->fi_height = vi->vi_height;
+    info->fi_originX = (u32)vi->vi_offsetX;
+    info->fi_originY = (u32)vi->vi_offsetY;
+    info->fi_resolutionX = vi->vi_xResolution;
+    info->fi_resolutionY = vi->vi_yResolution;
+    info->fi_bitsPerPixel = vi->vi_bitsPerPixel;
+}
+
 void ShowImageInformation(VirtualImage *vi)
 {
     if (!vi)
         return;
     ImageFileInfo info = {};
-    info.fi_owner = vi;
     info.fi_type = vi->vi_formatType;
     u64 memory = (u64)(vi->vi_bitsPerPixel / 8) * vi->vi_width * vi->vi_height;
     info.fi_fileSize = memory > 0xFFFFFFFFu ? 0xFFFFFFFFu : (u32)memory;
-    info.fi_width = vi->vi_width;
-    info.fi_height = vi->vi_height;
-    info.fi_originX = (u32)vi->vi_offsetX;
-    info.fi_originY = (u32)vi->vi_offsetY;
-    info.fi_resolutionX = vi->vi_xResolution;
-    info.fi_resolutionY = vi->vi_yResolution;
-    info.fi_bitsPerPixel = vi->vi_bitsPerPixel;
+    ImageInfoFromRecord(&info, vi);
     info.fi_typeFlags = vi->vi_typeFlags;
     ShowImageInfo(&info, (HWND)vi->vi_viewWindow, IMGINFO_WINDOW);
 }

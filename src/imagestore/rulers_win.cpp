@@ -417,18 +417,12 @@ void GuidesDraw(VirtualImage *vi, const RECT *clip)
     if (!GuidesShown(vi) || !vi->vi_viewWindow)
         return;
     const GuidesBlock *b = vi->vi_guidesCopy;
-    HWND view = (HWND)vi->vi_viewWindow;
-    HDC dc = vi->vi_viewDC ? (HDC)vi->vi_viewDC : GetDC(view);
-    if (!dc)
+    ViewLines lines;
+    if (!ViewLinesBegin(vi, (b->gd_flags & RULERF_XOR) != 0, GuideColorRef(b->gd_guidesColor), clip, &lines))
         return;
-    const int saved = SaveDC(dc);
-    SetROP2(dc, (b->gd_flags & RULERF_XOR) ? R2_XORPEN : R2_COPYPEN);
-    HPEN pen = CreatePen(PS_SOLID, 1, GuideColorRef(b->gd_guidesColor));
-    SelectObject(dc, pen);
-    if (clip)
-        IntersectClipRect(dc, clip->left, clip->top, clip->right, clip->bottom);
+    HDC dc = lines.vl_dc;
     RECT rc;
-    GetClientRect(view, &rc);
+    GetClientRect(lines.vl_view, &rc);
     PvRect V;
     if (ViewImageRect(vi, &V)) {
         i32 pos[GUIDES_MAX];
@@ -443,10 +437,7 @@ void GuidesDraw(VirtualImage *vi, const RECT *clip)
             LineTo(dc, rc.right, pos[i]);
         }
     }
-    RestoreDC(dc, saved);
-    DeleteObject(pen);
-    if (!vi->vi_viewDC)
-        ReleaseDC(view, dc);
+    ViewLinesEnd(&lines);
 }
 
 struct GuideDrag {

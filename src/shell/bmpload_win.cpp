@@ -19,8 +19,8 @@ HGLOBAL ReadDibFile(PvFile file)
         return nullptr;
     ImgIo io;
     ImgIoFromFile(&io, file);
-    DibInfo info;
-    if (DibReadHeader(&io, (u64)p0, &info) != DIB_OK)
+    DibFileInfo info;
+    if (DibReadHeader(&io, (u64)p0, &info) != DIB_FILE_OK)
         return nullptr;
     size_t table = (size_t)info.di_colors * DIB_COLOR_ENTRY_BYTES;
     HGLOBAL block = GlobalAlloc(GHND, DIB_INFO_HEADER_BYTES + table);

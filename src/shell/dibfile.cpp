@@ -1,6 +1,9 @@
-// dibfile.cpp - reading Windows bitmap files into the packed form.
+// dibfile.cpp - reading Windows bitmap files into the packed form; the
+// header fields, colour count, depth and row stride come from the
+// packed-DIB reader (imagestore/dib.h).
 #include "shell/dibfile.h"
 #include <cstring>
+#include "imagestore/dib.h"
 
 u32 DibNumColors(const DibHeader *header)
 {
@@ -62,7 +65,7 @@ static bool ReadExactly(ImgIo *io, u64 offset, void *buffer, size_t count)
     return ImgIoReadAt(io, offset, buffer, count) == (i64)count;
 }
 
-int DibReadHeader(ImgIo *io, u64 p0, DibInfo *info)
+int DibReadHeader(ImgIo *io, u64 p0, DibFileInfo *info)
 {
     std::memset(info, 0, sizeof *info);
     u8 fileHeader[DIB_FILE_HEADER_BYTES];
@@ -79,41 +82,39 @@ int DibReadHeader(ImgIo *io, u64 p0, DibInfo *info)
     if (!ReadExactly(io, pos, raw, 4))
         return DIB_ERR_SHORT;
     size = GetLE32(raw);
+    // Only the two header sizes of bitmap files; the packed-DIB reader
+    // decodes their fields.
+    if (size != DIB_CORE_HEADER_BYTES && size != DIB_INFO_HEADER_BYTES)
+        return DIB_ERR_HEADER;
+    if (!ReadExactly(io, pos, raw, size))
+        return DIB_ERR_SHORT;
+    DibFields f;
+    DibReadFields(raw, size, &f);
     DibHeader &h = info->di_header;
     if (size == DIB_CORE_HEADER_BYTES) {
-        if (!ReadExactly(io, pos, raw, DIB_CORE_HEADER_BYTES))
-            return DIB_ERR_SHORT;
         h.dh_size = DIB_CORE_HEADER_BYTES;
-        h.dh_width = GetLE16(raw + 4);
-        h.dh_height = GetLE16(raw + 6);
-        h.dh_planes = GetLE16(raw + 8);
-        h.dh_bitCount = GetLE16(raw + 10);
-    } else if (size == DIB_INFO_HEADER_BYTES) {
-        if (!ReadExactly(io, pos, raw, DIB_INFO_HEADER_BYTES))
-            return DIB_ERR_SHORT;
-        DibHeaderGet(raw, &h);
+        h.dh_width = f.df_width;
+        h.dh_height = f.df_height;
+        h.dh_planes = f.df_planes;
+        h.dh_bitCount = (u16)f.df_bitCount;
     } else {
-        return DIB_ERR_HEADER;
+        DibHeaderGet(raw, &h);
     }
     pos += size;
 
-    u32 colors = DibNumColors(&h);
+    u32 colors = f.df_colors;
     if (colors > DIB_MAX_COLORS)
         return DIB_ERR_COLORS;
-    switch (h.dh_bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32:
-        break;
-    default:
+    if (!DibDepthValid(f.df_bitCount))
         return DIB_ERR_SIZE;
-    }
     // Run-length rows have no fixed size and bit-field masks sit where
     // this reader expects the colour table: neither is read.
-    if (h.dh_compression != 0)
+    if (f.df_compression != DIB_RGB)
         return DIB_ERR_COMPRESSED;
-    if (h.dh_width <= 0 || h.dh_height == 0)
+    if (f.df_width <= 0 || f.df_height == 0)
         return DIB_ERR_SIZE;
-    u64 rows = h.dh_height < 0 ? (u64)(-(i64)h.dh_height) : (u64)h.dh_height;
-    u64 rowBytes = DibRowStride(h.dh_width, h.dh_bitCount) * rows;
+    u64 rows = f.df_height < 0 ? (u64)(-(i64)f.df_height) : (u64)f.df_height;
+    u64 rowBytes = (u64)DibStride(f.df_width, (i32)f.df_bitCount) * rows;
     if (rowBytes > DIB_MAX_ROW_BYTES_TOTAL)
         return DIB_ERR_SIZE;
 
@@ -141,15 +142,15 @@ int DibReadHeader(ImgIo *io, u64 p0, DibInfo *info)
     info->di_colors = colors;
     info->di_rowBytes = rowBytes;
     info->di_bitsOffset = bitsOffset ? p0 + bitsOffset : pos;
-    return DIB_OK;
+    return DIB_FILE_OK;
 }
 
-u64 DibPackedSize(const DibInfo *info)
+u64 DibPackedSize(const DibFileInfo *info)
 {
     return DIB_INFO_HEADER_BYTES + (u64)info->di_colors * DIB_COLOR_ENTRY_BYTES + info->di_rowBytes;
 }
 
-int DibReadPacked(ImgIo *io, const DibInfo *info, u8 *block, u64 blockSize)
+int DibReadPacked(ImgIo *io, const DibFileInfo *info, u8 *block, u64 blockSize)
 {
     if (blockSize < DibPackedSize(info))
         return DIB_ERR_SIZE;
@@ -162,5 +163,5 @@ int DibReadPacked(ImgIo *io, const DibInfo *info, u8 *block, u64 blockSize)
         got = 0;
     if ((u64)got < info->di_rowBytes)
         std::memset(bits + got, 0, (size_t)(info->di_rowBytes - (u64)got));
-    return DIB_OK;
+    return DIB_FILE_OK;
 }

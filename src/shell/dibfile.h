@@ -36,7 +36,7 @@ enum {
 
 // Results of DibReadHeader.
 enum DibStatus {
-    DIB_OK = 0,
+    DIB_FILE_OK = 0,
     DIB_ERR_SHORT = -1,         // the file ends inside the headers or colour table
     DIB_ERR_HEADER = -2,        // header size other than 12 or 40
     DIB_ERR_COLORS = -3,        // more than 256 colours
@@ -59,7 +59,7 @@ struct DibHeader {
     u32 dh_clrImportant;
 };
 
-struct DibInfo {
+struct DibFileInfo {
     DibHeader di_header;        // with sizeImage = the row bytes, clrUsed = the colour count
     u32 di_colors;              // colour-table entries held
     u8 di_table[DIB_MAX_COLORS * DIB_COLOR_ENTRY_BYTES];   // blue, green, red, 0
@@ -79,11 +79,11 @@ u64 DibRowStride(i64 width, u32 bitCount);
 void DibHeaderPut(const DibHeader *header, u8 out[DIB_INFO_HEADER_BYTES]);
 void DibHeaderGet(const u8 in[DIB_INFO_HEADER_BYTES], DibHeader *header);
 
-// Step 1 above; DIB_OK or a DibStatus error (info then undefined).
-int DibReadHeader(ImgIo *io, u64 p0, DibInfo *info);
+// Step 1 above; DIB_FILE_OK or a DibStatus error (info then undefined).
+int DibReadHeader(ImgIo *io, u64 p0, DibFileInfo *info);
 // Header + colour table + rows.
-u64 DibPackedSize(const DibInfo *info);
-// Fills block (DibPackedSize bytes) with the packed form; DIB_OK, or
+u64 DibPackedSize(const DibFileInfo *info);
+// Fills block (DibPackedSize bytes) with the packed form; DIB_FILE_OK, or
 // DIB_ERR_SIZE for a block too small. A file that ends early leaves the
 // rest of the rows zero.
-int DibReadPacked(ImgIo *io, const DibInfo *info, u8 *block, u64 blockSize);
+int DibReadPacked(ImgIo *io, const DibFileInfo *info, u8 *block, u64 blockSize);

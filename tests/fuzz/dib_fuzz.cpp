@@ -7,14 +7,14 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size)
 {
     ImgIo io;
     ImgIoFromMemory(&io, data, size);
-    DibInfo info;
-    if (DibReadHeader(&io, 0, &info) != DIB_OK)
+    DibFileInfo info;
+    if (DibReadHeader(&io, 0, &info) != DIB_FILE_OK)
         return 0;
     if (info.di_colors > DIB_MAX_COLORS || info.di_rowBytes > DIB_MAX_ROW_BYTES_TOTAL ||
         info.di_header.dh_sizeImage != info.di_rowBytes)
         __builtin_trap();
     std::vector<u8> block((size_t)DibPackedSize(&info));
-    if (DibReadPacked(&io, &info, block.data(), block.size()) != DIB_OK)
+    if (DibReadPacked(&io, &info, block.data(), block.size()) != DIB_FILE_OK)
         __builtin_trap();
     return 0;
 }

@@ -4,6 +4,7 @@
 // grid drawn over the view.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/framefixture.h"
 #include <cstring>
 #include <functional>
 #include "imagestore/guides.h"
@@ -13,23 +14,6 @@
 #include "zidez/zidez.h"
 
 namespace {
-
-DLGPROC RealProc;
-std::function<void(HWND)> Script;
-std::vector<int> DialogsRun;
-INT_PTR CALLBACK ScriptedProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
-    INT_PTR r = RealProc(dlg, msg, wp, lp);
-    if (msg == WM_INITDIALOG && Script)
-        Script(dlg);
-    return r;
-}
-INT_PTR ScriptedDialog(HINSTANCE instance, int templateId, HWND parent, DLGPROC proc, LPARAM param)
-{
-    DialogsRun.push_back(templateId);
-    RealProc = proc;
-    return DialogBoxParamA(instance, MAKEINTRESOURCEA(templateId), parent, ScriptedProc, param);
-}
 
 class RulersTest : public ImageViewTest {
 protected:

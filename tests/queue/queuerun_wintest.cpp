@@ -48,6 +48,7 @@
 #include "shell/threaddata.h"
 #include "shell/zidezlink.h"
 #include "zidez/zidez.h"
+#include "common/framefixture.h"
 
 namespace {
 
@@ -149,17 +150,6 @@ void StoreFree(QueueState *qs)
 }
 const QueueStoreOps TestStore = { StoreLoad, StoreLine, StoreFree };
 
-void Pump(void)
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (ModelessDialog && IsDialogMessageA(ModelessDialog, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 // Pumps until done() holds; a minute's deadline guards against a hang.
 bool PumpUntil(const std::function<bool()> &done)
 {
@@ -221,21 +211,13 @@ protected:
             SettingsBlocksInit(1);
         ZidezLoad();
         ThreadRowBuffersAlloc();
-        VILockCreate();
-        InitVIMemoryBudget();
-        SpillFileCreate();
-        DisplayInit();
+        FrameSuiteSetUp(nullptr);
     }
-    static void TearDownTestSuite() {
-        DisplayShutdown();
-        SpillFileDelete();
-    }
+    static void TearDownTestSuite() { FrameSuiteTearDown(); }
 
     void SetUp() override {
-        savedFrame = FrameWindow;
-        savedSettings = *MasterSettings;
+        saved.Save();
         savedQueue = *ThreadQueue();
-        savedBox = MessageBoxSeam;
         MessageBoxSeam = RecordBox;
         FrameRouter = TestRouter;
         // Every command the queues run is available: the rules are not
@@ -247,44 +229,22 @@ protected:
         MasterSettings->sb_mode = MODE_PAINT;
         MasterSettings->sb_tool = MasterSettings->sb_prevTool = 0;
         WNDCLASSA wc = {};
-        wc.lpfnWndProc = FrameWndProc;
+        wc.lpfnWndProc = StandInFrameProc;
         wc.hInstance = AppInstance;
         wc.cbWndExtra = 16;
-        wc.lpszClassName = "TESTQUEUEFRAME";
-        RegisterClassA(&wc);
-        wc.lpfnWndProc = StandInFrameProc;
         wc.lpszClassName = "TESTQUEUESTANDIN";
         RegisterClassA(&wc);
-        DrawModeMenu = LoadMenuA(AppInstance, RES_DRAWMENU);
-        PaintModeMenu = DrawModeMenu;
-        WindowMenu = GetSubMenu(DrawModeMenu, DRAWMENU_WINDOW_POS);
-        frame = CreateWindowA("TESTQUEUEFRAME", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700,
-                              nullptr, DrawModeMenu, AppInstance, nullptr);
+        frame = MakeTestFrame("TESTQUEUEFRAME", 900, 700, false, true);
         ASSERT_NE(nullptr, frame);
-        FrameWindow = frame;
-        RECT r;
-        GetClientRect(frame, &r);
-        MoveWindow(MdiClientWindow, 0, 0, r.right, r.bottom, TRUE);
         Pump();
     }
     void TearDown() override {
         EXPECT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
         QueueFreeLines(ThreadQueue());
-        DestroyWindow(frame);
-        Pump();
-        DestroyMenu(DrawModeMenu);
-        DrawModeMenu = PaintModeMenu = WindowMenu = nullptr;
-        FrameWindow = savedFrame;
-        MdiClientWindow = nullptr;
-        UnregisterClassA(CHILD_CLASS, AppInstance);
-        UnregisterClassA(CHILDIMAGE_CLASS, AppInstance);
-        UnregisterClassA("TESTQUEUEFRAME", AppInstance);
+        EndTestFrame(frame, "TESTQUEUEFRAME");
         UnregisterClassA("TESTQUEUESTANDIN", AppInstance);
-        *MasterSettings = savedSettings;
+        saved.Restore();
         *ThreadQueue() = savedQueue;
-        MessageBoxSeam = savedBox;
-        FrameRouter = ObjChildProc;
-        AvailabilitySeam = AvailabilityAsk;
         QueueStoreSeam = &QueueEmptyStore;
     }
 
@@ -327,10 +287,8 @@ protected:
     QueueState *Latest() { return QueueLatestWithFlags(&RunningQueues, 0); }
 
     HWND frame = nullptr;
-    HWND savedFrame = nullptr;
-    SettingsBlock savedSettings;
+    FrameSeams saved;
     QueueState savedQueue;
-    MessageBoxSeamFn savedBox = nullptr;
 };
 
 TEST_F(QueueRun, QueueFilePlaysOnItsOwnThreadThroughThePlayCommand)

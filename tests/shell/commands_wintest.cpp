@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 #include "wintest_env.h"
+#include "common/framefixture.h"
 #include "imagestore/display.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/newimage.h"
@@ -55,51 +56,15 @@ LRESULT TestRouter(HWND view, UINT message, WPARAM wp, LPARAM)
     return 7;
 }
 
-std::vector<int> Recorded;
-int TestRecorder(void *, QueueState *, void *, int id, int operation)
-{
-    if (operation == 3)
-        Recorded.push_back(id);
-    return 0;
-}
-
 u32 Answers;   // bit n: the answer to availability query n
 int TestAsk(int query, const VirtualImage *) { return (Answers >> query) & 1; }
 u32 Bit(int query) { return 1u << query; }
-
-// Dialogs run for real; the test's script acts on the dialog as soon as
-// it is set up and ends it by posting a button.
-DLGPROC RealProc;
-std::function<void(HWND)> Script;
-std::vector<int> DialogsRun;
-INT_PTR CALLBACK ScriptedProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
-    INT_PTR r = RealProc(dlg, msg, wp, lp);
-    if (msg == WM_INITDIALOG && Script)
-        Script(dlg);
-    return r;
-}
-INT_PTR ScriptedDialog(HINSTANCE instance, int templateId, HWND parent, DLGPROC proc, LPARAM param)
-{
-    DialogsRun.push_back(templateId);
-    RealProc = proc;
-    return DialogBoxParamA(instance, MAKEINTRESOURCEA(templateId), parent, ScriptedProc, param);
-}
 
 int NoHelp(HWND, const char *, UINT, ULONG_PTR) { return 1; }
 
 void SetSpin(HWND dlg, int id, int value)
 {
     SendDlgItemMessageA(dlg, id, ZSM_SETVALUE, 0, (LPARAM)&value);
-}
-
-void Pump(void)
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
 }
 
 // A mutex held by another thread for as long as the holder lives.
@@ -132,35 +97,16 @@ private:
 
 class CommandsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        char dir[MAX_PATH];
-        GetTempPathA(sizeof dir, dir);
-        lstrcatA(dir, "pvcommands");
-        CreateDirectoryA(dir, nullptr);
-        SetEnvironmentVariableA("TMP", dir);
-        SetEnvironmentVariableA("TEMP", dir);
-        VILockCreate();
-        InitVIMemoryBudget();
-        SpillFileCreate();
-        DisplayInit();
-    }
-    static void TearDownTestSuite() {
-        DisplayShutdown();
-        SpillFileDelete();
-    }
+    static void SetUpTestSuite() { FrameSuiteSetUp("pvcommands"); }
+    static void TearDownTestSuite() { FrameSuiteTearDown(); }
 
     void SetUp() override {
-        savedFrame = FrameWindow;
-        savedSettings = *MasterSettings;
-        savedQueueFlags = ThreadQueue()->qs_flags;
-        savedBox = MessageBoxSeam;
-        savedDialog = ModalDialogSeam;
+        saved.Save();
         MessageBoxSeam = RecordBox;
         FrameRouter = TestRouter;
         FrameRecorder = TestRecorder;
         AvailabilitySeam = TestAsk;
         ModalDialogSeam = ScriptedDialog;
-        savedHelp = HelpSeam;
         HelpSeam = NoHelp;   // the frame closes the help when it goes
         Boxes.clear();
         Routed.clear();
@@ -172,44 +118,15 @@ protected:
         MasterSettings->sb_editState = 0;
         MasterSettings->sb_tool = MasterSettings->sb_prevTool = 0;
 
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = FrameWndProc;
-        wc.hInstance = AppInstance;
-        wc.cbWndExtra = 16;
-        wc.lpszClassName = "TESTCMDFRAME";
-        RegisterClassA(&wc);
-        DrawModeMenu = LoadMenuA(AppInstance, RES_DRAWMENU);
+        frame = MakeTestFrame("TESTCMDFRAME", 1000, 800, false, true);
         ASSERT_NE(nullptr, DrawModeMenu);
-        PaintModeMenu = DrawModeMenu;
-        WindowMenu = GetSubMenu(DrawModeMenu, DRAWMENU_WINDOW_POS);
-        frame = CreateWindowA("TESTCMDFRAME", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 800,
-                              nullptr, DrawModeMenu, AppInstance, nullptr);
         ASSERT_NE(nullptr, frame);
-        FrameWindow = frame;
-        RECT r;
-        GetClientRect(frame, &r);
-        MoveWindow(MdiClientWindow, 0, 0, r.right, r.bottom, TRUE);
         Pump();
     }
     void TearDown() override {
         Script = nullptr;
-        DestroyWindow(frame);
-        Pump();
-        DestroyMenu(DrawModeMenu);
-        DrawModeMenu = PaintModeMenu = WindowMenu = nullptr;
-        FrameWindow = savedFrame;
-        MdiClientWindow = nullptr;
-        UnregisterClassA(CHILD_CLASS, AppInstance);
-        UnregisterClassA(CHILDIMAGE_CLASS, AppInstance);
-        UnregisterClassA("TESTCMDFRAME", AppInstance);
-        *MasterSettings = savedSettings;
-        ThreadQueue()->qs_flags = savedQueueFlags;
-        MessageBoxSeam = savedBox;
-        ModalDialogSeam = savedDialog;
-        HelpSeam = savedHelp;
-        FrameRouter = ObjChildProc;
-        FrameRecorder = QueueRecord;
-        AvailabilitySeam = AvailabilityAsk;
+        EndTestFrame(frame, "TESTCMDFRAME");
+        saved.Restore();
     }
 
     // A new canvas in an edit window; Draw window when asked.
@@ -239,12 +156,7 @@ protected:
     }
 
     HWND frame = nullptr;
-    HWND savedFrame = nullptr;
-    SettingsBlock savedSettings;
-    u32 savedQueueFlags = 0;
-    MessageBoxSeamFn savedBox = nullptr;
-    ModalDialogSeamFn savedDialog = nullptr;
-    HelpSeamFn savedHelp = nullptr;
+    FrameSeams saved;
 };
 
 // ---- availability -------------------------------------------------------------

@@ -70,7 +70,7 @@ std::vector<u8> MakeBmp(const BmpShape &s)
     return f;
 }
 
-int Read(const std::vector<u8> &file, DibInfo *info)
+int Read(const std::vector<u8> &file, DibFileInfo *info)
 {
     ImgIo io;
     ImgIoFromMemory(&io, file.data(), file.size());
@@ -81,9 +81,9 @@ std::vector<u8> Packed(const std::vector<u8> &file, int *status)
 {
     ImgIo io;
     ImgIoFromMemory(&io, file.data(), file.size());
-    DibInfo info;
+    DibFileInfo info;
     *status = DibReadHeader(&io, 0, &info);
-    if (*status != DIB_OK)
+    if (*status != DIB_FILE_OK)
         return {};
     std::vector<u8> block((size_t)DibPackedSize(&info));
     *status = DibReadPacked(&io, &info, block.data(), block.size());
@@ -102,8 +102,8 @@ TEST(DibFile, DepthsAndTheirTables)
         s.bits = r.bits;
         s.tableEntries = r.entries;
         std::vector<u8> file = MakeBmp(s);
-        DibInfo info;
-        ASSERT_EQ(DIB_OK, Read(file, &info));
+        DibFileInfo info;
+        ASSERT_EQ(DIB_FILE_OK, Read(file, &info));
         EXPECT_EQ(r.colors, info.di_colors);
         EXPECT_EQ(r.colors, info.di_header.dh_clrUsed);
         EXPECT_EQ(r.stride * 2, info.di_rowBytes);
@@ -117,7 +117,7 @@ TEST(DibFile, DepthsAndTheirTables)
         }
         int st;
         std::vector<u8> block = Packed(file, &st);
-        ASSERT_EQ(DIB_OK, st);
+        ASSERT_EQ(DIB_FILE_OK, st);
         ASSERT_EQ(40 + r.colors * 4 + info.di_rowBytes, block.size());
         EXPECT_EQ(0, std::memcmp(block.data() + 40 + r.colors * 4, file.data() + info.di_bitsOffset,
                                  (size_t)info.di_rowBytes));
@@ -130,8 +130,8 @@ TEST(DibFile, WithoutFileHeaderTheBitsFollowTheTable)
     s.fileHeader = false;
     s.bits = 4;
     s.tableEntries = 16;
-    DibInfo info;
-    ASSERT_EQ(DIB_OK, Read(MakeBmp(s), &info));
+    DibFileInfo info;
+    ASSERT_EQ(DIB_FILE_OK, Read(MakeBmp(s), &info));
     EXPECT_EQ(40u + 16 * 4, info.di_bitsOffset);
 }
 
@@ -143,8 +143,8 @@ TEST(DibFile, CoreHeaderReadsAsTheInformationHeader)
     int a, b;
     std::vector<u8> pa = Packed(MakeBmp(core), &a);
     std::vector<u8> pb = Packed(MakeBmp(full), &b);
-    ASSERT_EQ(DIB_OK, a);
-    ASSERT_EQ(DIB_OK, b);
+    ASSERT_EQ(DIB_FILE_OK, a);
+    ASSERT_EQ(DIB_FILE_OK, b);
     ASSERT_EQ(pa.size(), pb.size());
     // Same header apart from the resolutions (0 for a core file) and
     // clrImportant; same table and bits.
@@ -184,10 +184,10 @@ TEST(DibFile, RefusedHeaders)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
-        DibInfo info;
+        DibFileInfo info;
         EXPECT_EQ(r.status, Read(MakeBmp(r.shape), &info));
     }
-    DibInfo info;
+    DibFileInfo info;
     const u8 tiny[] = { 'B', 'M', 0, 0 };
     ImgIo io;
     ImgIoFromMemory(&io, tiny, sizeof tiny);
@@ -216,7 +216,7 @@ TEST(DibFile, TheRowsAreSizedByTheirShapeNotByTheHeader)
         std::vector<u8> file = MakeBmp(s);
         int st;
         std::vector<u8> block = Packed(file, &st);
-        ASSERT_EQ(DIB_OK, st);
+        ASSERT_EQ(DIB_FILE_OK, st);
         ASSERT_EQ(40u + 1024 + 8, block.size());
         DibHeader h;
         DibHeaderGet(block.data(), &h);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "wintest_env.h"
+#include "common/framefixture.h"
 #include "imagestore/display.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/newimage.h"
@@ -55,14 +56,6 @@ LRESULT TestRouter(HWND, UINT message, WPARAM wp, LPARAM)
     return 0;
 }
 
-std::vector<int> Recorded;
-int TestRecorder(void *, QueueState *, void *, int id, int operation)
-{
-    if (operation == 3)
-        Recorded.push_back(id);
-    return 0;
-}
-
 u32 Answers;
 int TestAsk(int query, const VirtualImage *) { return (Answers >> query) & 1; }
 
@@ -98,43 +91,15 @@ LRESULT CALLBACK SpyFrame(HWND w, UINT m, WPARAM wp, LPARAM lp)
     return CallWindowProcA(FrameProc, w, m, wp, lp);
 }
 
-void Pump(void)
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 // ---- fixture ----------------------------------------------------------------
 
 class BarsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        char dir[MAX_PATH];
-        GetTempPathA(sizeof dir, dir);
-        lstrcatA(dir, "pvbars");
-        CreateDirectoryA(dir, nullptr);
-        SetEnvironmentVariableA("TMP", dir);
-        SetEnvironmentVariableA("TEMP", dir);
-        VILockCreate();
-        InitVIMemoryBudget();
-        SpillFileCreate();
-        DisplayInit();
-    }
-    static void TearDownTestSuite() {
-        DisplayShutdown();
-        SpillFileDelete();
-    }
+    static void SetUpTestSuite() { FrameSuiteSetUp("pvbars"); }
+    static void TearDownTestSuite() { FrameSuiteTearDown(); }
 
     void SetUp() override {
-        savedFrame = FrameWindow;
-        savedSettings = *MasterSettings;
-        savedQueueFlags = ThreadQueue()->qs_flags;
-        savedBox = MessageBoxSeam;
-        savedHelp = HelpSeam;
-        savedDialog = ModalDialogSeam;
+        saved.Save();
         MessageBoxSeam = RecordBox;
         HelpSeam = RecordHelp;
         ModalDialogSeam = NoDialog;
@@ -155,21 +120,9 @@ protected:
         ToolbarVisible = 0;
         std::snprintf(ToolbarLayout, sizeof ToolbarLayout, "%s", ToolbarDefaultLayout);
 
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = FrameWndProc;
-        wc.hInstance = AppInstance;
-        wc.cbWndExtra = 16;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = "TESTBARSFRAME";
-        RegisterClassA(&wc);
-        DrawModeMenu = LoadMenuA(AppInstance, RES_DRAWMENU);
+        frame = MakeTestFrame("TESTBARSFRAME", 1000, 700, true, false);
         ASSERT_NE(nullptr, DrawModeMenu);
-        PaintModeMenu = DrawModeMenu;
-        WindowMenu = GetSubMenu(DrawModeMenu, DRAWMENU_WINDOW_POS);
-        frame = CreateWindowA("TESTBARSFRAME", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 700,
-                              nullptr, DrawModeMenu, AppInstance, nullptr);
         ASSERT_NE(nullptr, frame);
-        FrameWindow = frame;
         FrameProc = (WNDPROC)SetWindowLongPtrA(frame, GWLP_WNDPROC, (LONG_PTR)SpyFrame);
         SetForegroundWindow(frame);
         Relayout();
@@ -177,23 +130,8 @@ protected:
     }
     void TearDown() override {
         TooltipsEnable(0);
-        DestroyWindow(frame);
-        Pump();
-        DestroyMenu(DrawModeMenu);
-        DrawModeMenu = PaintModeMenu = WindowMenu = nullptr;
-        FrameWindow = savedFrame;
-        MdiClientWindow = nullptr;
-        UnregisterClassA(CHILD_CLASS, AppInstance);
-        UnregisterClassA(CHILDIMAGE_CLASS, AppInstance);
-        UnregisterClassA("TESTBARSFRAME", AppInstance);
-        *MasterSettings = savedSettings;
-        ThreadQueue()->qs_flags = savedQueueFlags;
-        MessageBoxSeam = savedBox;
-        HelpSeam = savedHelp;
-        ModalDialogSeam = savedDialog;
-        FrameRouter = ObjChildProc;
-        FrameRecorder = QueueRecord;
-        AvailabilitySeam = AvailabilityAsk;
+        EndTestFrame(frame, "TESTBARSFRAME");
+        saved.Restore();
         ToolbarVisible = 0;
     }
 
@@ -230,12 +168,7 @@ protected:
     }
 
     HWND frame = nullptr;
-    HWND savedFrame = nullptr;
-    SettingsBlock savedSettings;
-    u32 savedQueueFlags = 0;
-    MessageBoxSeamFn savedBox = nullptr;
-    HelpSeamFn savedHelp = nullptr;
-    ModalDialogSeamFn savedDialog = nullptr;
+    FrameSeams saved;
 };
 
 // ---- toolbar ----------------------------------------------------------------
