@@ -19,9 +19,6 @@ HWND LassoBoxCreate(void);
 void LassoBoxHide(void);
 void LassoBoxUpdateButtons(HWND window);
 
-// Places the controls firstId .. lastId (in window order from firstId) in
-// rows of `columns` from origin; writes the size used.
-void LayoutControlGrid(HWND dialog, int firstId, int lastId, POINT origin, SIZE grid, SIZE *sizeOut);
 
 int  NodeBoxShow(void);
 void NodeBoxHide(void);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include "imagestore/display.h"
 #include "objedit/lassobox.h"
+#include "shell/toolbox.h"
 #include "objects/objnodes.h"
 #include "objects/objstartup.h"
 #include "shell/frame.h"
@@ -85,7 +86,8 @@ static void Layout(HWND dialog)
         GetClientRect(caption, &r);
     const LONG h = r.bottom;
     SIZE used = {};
-    LayoutControlGrid(dialog, NB_DEL, NB_CURV, POINT{ 0, h }, SIZE{ 2, 5 }, &used);
+    const POINT origin = { 0, h }, grid = { 2, 5 };     // 2 columns, 5 rows
+    LayoutControlGrid(dialog, NB_DEL, NB_CURV, &origin, &grid, &used);
     if (caption)
         SetWindowPos(caption, nullptr, 0, 0, used.cx, h, SWP_NOZORDER | SWP_NOACTIVATE);
     RECT c = {};

@@ -9,6 +9,7 @@
 #include <vector>
 #include "imagestore/display.h"
 #include "objedit/lassobox.h"
+#include "shell/toolbox.h"
 #include "objects/objdisp.h"
 #include "objects/objnodes.h"
 #include "objects/objstartup.h"
@@ -194,7 +195,7 @@ TEST_F(NodeBoxTest, LassoBoxNeverOpensAndGridLayout)
     for (int i = 0; i < 10; i++)
         CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 20, 18, parent, (HMENU)(INT_PTR)(100 + i), AppInstance, nullptr);
     SIZE used;
-    LayoutControlGrid(parent, 100, 109, POINT{ 2, 4 }, SIZE{ 4, 3 }, &used);
+    { POINT o = { 2, 4 }, g = { 4, 3 }; LayoutControlGrid(parent, 100, 109, &o, &g, &used); }
     EXPECT_EQ(80, used.cx);
     EXPECT_EQ(54, used.cy);
     RECT r;
@@ -202,10 +203,10 @@ TEST_F(NodeBoxTest, LassoBoxNeverOpensAndGridLayout)
     EXPECT_EQ(2 + 20, r.left);
     EXPECT_EQ(40, r.top);
     // Ending at an id in the middle of a row.
-    LayoutControlGrid(parent, 100, 105, POINT{ 0, 0 }, SIZE{ 4, 3 }, &used);
+    { POINT o = { 0, 0 }, g = { 4, 3 }; LayoutControlGrid(parent, 100, 105, &o, &g, &used); }
     EXPECT_EQ(80, used.cx);
     EXPECT_EQ(36, used.cy);
-    LayoutControlGrid(parent, 100, 105, POINT{ 0, 0 }, SIZE{ 4, 0 }, &used);
+    { POINT o = { 0, 0 }, g = { 4, 0 }; LayoutControlGrid(parent, 100, 105, &o, &g, &used); }
     EXPECT_EQ(0, used.cx);
     EXPECT_EQ(0, used.cy);
     DestroyWindow(parent);
