@@ -25,8 +25,28 @@ int ObjSelectedIsGroup(const VirtualImage *vi) { return CurrentIs(vi, OBJ_GROUP)
 int ObjSelectedIsJoined(const VirtualImage *vi) { return CurrentIs(vi, OBJ_JOINED); }
 int ObjSelectedIsText(const VirtualImage *vi) { return CurrentIs(vi, OBJ_TEXT); }
 int ObjSelectedIsCropped(const VirtualImage *vi) { return CurrentIs(vi, OBJ_CROPPED); }
-// Crop and Drill need two objects, the lower one closed.
-int ObjCanCrop(const VirtualImage *vi) { return ObjSelectedCount == 2 && ObjHasClosedObject(vi); }
+// A cropped or drilled object, itself or inside its groups and joins.
+static bool HoldsCrop(const ObjRecord *o)
+{
+    if (o->or_kind == OBJ_CROPPED)
+        return true;
+    if ((o->or_kind == OBJ_GROUP || o->or_kind == OBJ_JOINED) && o->or_geometry)
+        for (const ObjRecord *m = ((const ObjList *)o->or_geometry)->ol_head; m; m = m->or_next)
+            if (HoldsCrop(m))
+                return true;
+    return false;
+}
+
+// Crop and Drill need two selected objects, neither of them holding a crop.
+int ObjCanCrop(const VirtualImage *vi)
+{
+    if (!HasWorld(vi) || ObjSelectedCount != 2)
+        return 0;
+    for (const ObjRecord *o = vi->vi_objWorld->ow_active.os_objects.ol_head; o; o = o->or_next)
+        if (o->or_selected && HoldsCrop(o))
+            return 0;
+    return 1;
+}
 
 int ObjHasClosedObject(const VirtualImage *vi)
 {

@@ -5,6 +5,7 @@
 #include "objects/objnodes.h"
 #include "objects/objrouter.h"
 #include "objedit/objai.h"
+#include "objedit/objarrng.h"
 
 HWND FillPanelWindow;
 i32 FillPanelDropOpen;
@@ -16,6 +17,7 @@ static void ObjCommandOpsInstall(void)
 {
     ObjOps.op_write = ObjWriteFile;
     ObjOps.op_importAi = ImportAiFile;
+    ObjOps.op_arrange = ObjArrangeCommand;
     ObjOps.op_node = NodeCommand;
     ObjOps.op_nodeTableFree = NodeTableFree;
 }
