@@ -6,6 +6,7 @@
 // into the image's pixels.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/unixjudge.h"
 #include <windows.h>
 #include <commdlg.h>
 #include <string>
@@ -146,10 +147,10 @@ TEST_F(AiImportWin, UndoTakesTheImportAwayAndGivesItBack)
 // the judge's values one pixel around, and the other way round.
 TEST_F(AiImportWin, GhostscriptJudgesTheImportRenderedIntoThePixels)
 {
-    if (GetFileAttributesA("Z:\\usr\\bin\\gs") == INVALID_FILE_ATTRIBUTES)
+    if (!UnixJudgeAvailable("/usr/bin/gs"))
         GTEST_SKIP() << "no Ghostscript beside this system (scripts/install-deps.sh installs it)";
     const std::string base = "/tmp/pvaijudgewin-" + std::to_string((long)GetCurrentProcessId());
-    const std::string winBase = "Z:" + WindowsPath(base);
+    const std::string winBase = UnixToWindows(base);
     for (const char *name : JudgeFixtures) {
         SCOPED_TRACE(name);
         if (child) {
@@ -182,20 +183,8 @@ TEST_F(AiImportWin, GhostscriptJudgesTheImportRenderedIntoThePixels)
         }
 
         ASSERT_TRUE(WriteJudgePs(winBase + ".ps", WindowsPath(fixture), tx, ty));
-        // Wine starts a Unix program without waiting for it: Ghostscript
-        // writes beside the name and the shell renames when it is done.
-        std::string cmd = "Z:\\bin\\sh -c \"" + JudgeCommand(base + ".ps", base + ".tmp") + " && mv " + base +
-                          ".tmp " + base + ".pgm\"";
-        DeleteFileA((winBase + ".pgm").c_str());
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi = {};
-        ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        for (int waited = 0; waited < 600 && GetFileAttributesA((winBase + ".pgm").c_str()) == INVALID_FILE_ATTRIBUTES; waited++)
-            Sleep(100);
+        // Ghostscript writes beside the name; the judge's line renames it.
+        ASSERT_TRUE(RunUnixJudge(JudgeCommand(base + ".ps", base + ".pgm.tmp"), base + ".pgm"));
         Grey judge;
         ASSERT_TRUE(ReadPgm(winBase + ".pgm", &judge));
         int inked = 0;
