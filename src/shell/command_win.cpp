@@ -259,8 +259,13 @@ int ObjectsRead(Cmd &c, int id)
     if (!c.guard(id) || !c.s)
         return 0;
     char *file = c.s->sb_objectsFile;
-    if (ObjectFileDialog(file, id) != 1)
-        return 0;
+    // A queue line names its file (FILENAME=): only the menu, or a line
+    // with [DIALOG], asks for it.
+    if (c.dialogsAllowed()) {
+        if (ObjectFileDialog(file, id) != 1)
+            return 0;
+        c.clearDialog();
+    }
     if (c.vi)
         StatusPrintf(c.view, Msg(MSG_CMD_READING_OBJS), ObjectsFileTitle(c.vi));
     if (id == CMD_OPEN_OBJS_NEW_WINDOW) {

@@ -21,68 +21,9 @@
 #include "objedit/layertable.h"
 #include "objedit/objai.h"
 #include "shell/mem.h"
+#include "objedit/aijudge.h"
 
 namespace {
-
-enum { Side = 1024 };
-typedef std::vector<u8> Grey;      // Side x Side, row 0 at the bottom
-
-const char Prologue[] =
-    "/depth 0 def /members 0 def /fc { 0 setgray } def /sc { 0 setgray } def /lw 1 def\n"
-    "/flush { members 0 gt { fc fill } if newpath /members 0 def } def\n"
-    "/m { moveto /n 1 def } def\n"
-    "/l { n 1023 lt { lineto /n n 1 add def } { pop pop } ifelse } def /L /l load def\n"
-    "/c { n 1023 lt { curveto /n n 1 add def } { 6 { pop } repeat } ifelse } def /C /c load def\n"
-    "/v { currentpoint 6 2 roll c } def /V /v load def\n"
-    "/y { 2 copy c } def /Y /y load def\n"
-    "/f { depth 0 gt { closepath /members members 1 add def } { closepath fc fill } ifelse } def /F /f load def\n"
-    "/edge { sc lw setlinewidth 1 setlinecap 1 setlinejoin stroke } def\n"
-    "/s { edge } def /S /s load def\n"
-    "/b { closepath gsave fc fill grestore edge } def /B /b load def\n"
-    "/u { flush /depth depth 1 add def } def\n"
-    "/U { depth 0 gt { /depth depth 1 sub def } if\n"
-    "     members 1 gt { fc eofill } { members 1 eq { fc fill } if } ifelse newpath /members 0 def } def\n"
-    "/g { flush /fg exch def /fc { fg setgray } def } def\n"
-    "/G { /sg exch def /sc { sg setgray } def } def\n"
-    "/k { flush 4 array astore /fk exch def /fc { 1 fk 3 get sub setgray } def } def\n"
-    "/K { 4 array astore /sk exch def /sc { 1 sk 3 get sub setgray } def } def\n"
-    "/w { /lw exch def } def /M { } def /W { } def\n"
-    "1 setgray clippath fill 0 setgray\n";
-
-// The next header number of a PGM file, past blanks and '#' comments.
-int PgmNumber(FILE *f)
-{
-    int ch = std::fgetc(f);
-    for (;;) {
-        while (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t')
-            ch = std::fgetc(f);
-        if (ch != '#')
-            break;
-        while (ch != EOF && ch != '\n')
-            ch = std::fgetc(f);
-    }
-    int v = 0;
-    for (; ch >= '0' && ch <= '9'; ch = std::fgetc(f))
-        v = v * 10 + (ch - '0');
-    return v;     // the one blank after the number is consumed
-}
-
-bool ReadPgm(const std::string &path, Grey *out)
-{
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    bool ok = std::fgetc(f) == 'P' && std::fgetc(f) == '5';
-    const int w = PgmNumber(f), h = PgmNumber(f), max = PgmNumber(f);
-    ok = ok && w == Side && h == Side && max == 255;
-    std::vector<u8> rows((size_t)Side * Side);
-    ok = ok && std::fread(rows.data(), 1, rows.size(), f) == rows.size();
-    std::fclose(f);
-    out->assign((size_t)Side * Side, 255);
-    for (int y = 0; ok && y < Side; y++)        // the file's first row is the top
-        std::copy(&rows[(size_t)(Side - 1 - y) * Side], &rows[(size_t)(Side - y) * Side], &(*out)[(size_t)y * Side]);
-    return ok;
-}
 
 struct Contour { std::vector<double> x, y; };
 
@@ -160,26 +101,6 @@ void Draw(Grey &img, ObjRecord *o, i32 tx, i32 ty)
             Stroke(img, c, a->oa_nibWidth / 32.0, a->oa_edgeColour.cr_red);
 }
 
-// Pixels of one image that no pixel within one of them in the other
-// matches within the grey tolerance.
-int Unmatched(const Grey &a, const Grey &b, int tolerance)
-{
-    int bad = 0;
-    for (int y = 0; y < Side; y++)
-        for (int x = 0; x < Side; x++) {
-            const int v = a[(size_t)y * Side + x];
-            bool ok = false;
-            for (int j = -1; j <= 1 && !ok; j++)
-                for (int i = -1; i <= 1 && !ok; i++) {
-                    const int xx = x + i, yy = y + j;
-                    if (xx >= 0 && yy >= 0 && xx < Side && yy < Side)
-                        ok = std::abs(v - b[(size_t)yy * Side + xx]) <= tolerance;
-                }
-            bad += !ok;
-        }
-    return bad;
-}
-
 TEST(AiJudge, GhostscriptRendersTheFixturesAsTheImportReadsThem)
 {
 #ifdef _WIN32
@@ -193,8 +114,7 @@ TEST(AiJudge, GhostscriptRendersTheFixturesAsTheImportReadsThem)
     vi.vi_viewRight = vi.vi_viewTop = Side - 1;
     vi.vi_windowFlags = VIWIN_DRAW;
     const std::string base = "/tmp/pvaijudge-" + std::to_string((long)getpid());
-    for (const char *name : { "triangle-grey", "open-cmyk", "fillstroke", "curves", "compound",
-                              "compound-broken", "far", "negative", "nodes-1100" }) {
+    for (const char *name : JudgeFixtures) {
         SCOPED_TRACE(name);
         ObjDisplayServicesReset();
         vi.vi_objWorld = ObjWorldNew(0);
@@ -212,20 +132,8 @@ TEST(AiJudge, GhostscriptRendersTheFixturesAsTheImportReadsThem)
         LayerTablesCreate(&vi, 0);
 
         // The same file through Ghostscript, moved by the same translation.
-        FILE *ps = std::fopen((base + ".ps").c_str(), "w");
-        ASSERT_TRUE(ps);
-        std::fprintf(ps, "%s%.6f %.6f translate\n", Prologue, tx / 32.0, ty / 32.0);
-        FILE *in = std::fopen(fixture.c_str(), "rb");
-        ASSERT_TRUE(in);
-        for (int ch; (ch = std::fgetc(in)) != EOF;)
-            std::fputc(ch, ps);
-        std::fclose(in);
-        std::fprintf(ps, "\nshowpage\n");
-        std::fclose(ps);
-        const std::string cmd = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -g1024x1024 -r72 "
-                                "-dGraphicsAlphaBits=1 -dTextAlphaBits=1 -sOutputFile=" + base + ".pgm " + base +
-                                ".ps >/dev/null 2>&1";
-        ASSERT_EQ(0, std::system(cmd.c_str()));
+        ASSERT_TRUE(WriteJudgePs(base + ".ps", fixture, tx, ty));
+        ASSERT_EQ(0, std::system((JudgeCommand(base + ".ps", base + ".pgm") + " >/dev/null 2>&1").c_str()));
         Grey judge;
         ASSERT_TRUE(ReadPgm(base + ".pgm", &judge));
         int inked = 0;

@@ -1,9 +1,12 @@
 // Illustrator import in a Draw window of the program: command 6045, its
 // file dialog closed by its hook, imports one selected group centred on the
 // image on the active layer (made visible); an unreadable file shows the
-// system error with its path and imports nothing.
+// system error with its path and imports nothing; undo takes the import
+// away and gives it back; and Ghostscript judges what the import renders
+// into the image's pixels.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/unixjudge.h"
 #include <windows.h>
 #include <commdlg.h>
 #include <string>
@@ -11,7 +14,11 @@
 #include "imagefiles/filedlg.h"
 #include "objects/objdisp.h"
 #include "objects/objstartup.h"
+#include "objects/objrender.h"
+#include "objedit/aijudge.h"
 #include "objedit/layertable.h"
+#include "objedit/objai.h"
+#include "shell/cmdids.h"
 #include "shell/command.h"
 #include "shell/settings.h"
 
@@ -113,6 +120,82 @@ TEST_F(AiImportWin, AnUnreadableFileShowsTheSystemErrorWithItsPath)
     EXPECT_EQ(Shown[0].size() - TypedName.size(), Shown[0].find("|" + TypedName) + 1) << Shown[0];
     EXPECT_GT(Shown[0].find('|'), 0u) << Shown[0];
     EXPECT_EQ(nullptr, Objects().ol_head);
+}
+
+TEST_F(AiImportWin, UndoTakesTheImportAwayAndGivesItBack)
+{
+    OpenDraw();
+    TypedName = WindowsPath(std::string(PV_TEST_DATA) + "/ai/fillstroke.ai");
+    FrameCommand(view, WM_COMMAND, 6045, 0);
+    Pump();
+    ASSERT_NE(nullptr, Objects().ol_head);
+    const i32 tx = Objects().ol_head->or_transform->ot_transX;
+    FrameCommand(view, WM_COMMAND, CMD_EDIT_UNDO, 0);
+    Pump();
+    EXPECT_EQ(nullptr, Objects().ol_head);
+    // Undo of the undo brings the same group back.
+    FrameCommand(view, WM_COMMAND, CMD_EDIT_UNDO, 0);
+    Pump();
+    ASSERT_NE(nullptr, Objects().ol_head);
+    EXPECT_EQ(OBJ_GROUP, Objects().ol_head->or_kind);
+    EXPECT_EQ(tx, Objects().ol_head->or_transform->ot_transX);
+}
+
+// Each fixture imported into a white 1024 x 1024 Draw window (a point a
+// pixel) and rendered into its pixels, against Ghostscript run as a Unix
+// program from here: the antialiased render must lie within the range of
+// the judge's values one pixel around, and the other way round.
+TEST_F(AiImportWin, GhostscriptJudgesTheImportRenderedIntoThePixels)
+{
+    if (!UnixJudgeAvailable("/usr/bin/gs"))
+        GTEST_SKIP() << "no Ghostscript beside this system (scripts/install-deps.sh installs it)";
+    const std::string base = "/tmp/pvaijudgewin-" + std::to_string((long)GetCurrentProcessId());
+    const std::string winBase = UnixToWindows(base);
+    for (const char *name : JudgeFixtures) {
+        SCOPED_TRACE(name);
+        if (child) {
+            ObjWorldFree(vi->vi_objWorld);
+            vi->vi_objWorld = nullptr;
+            SendMessageA(MdiClientWindow, WM_MDIDESTROY, (WPARAM)child, 0);
+            child = nullptr;
+            Pump();
+        }
+        Open(Side, Side);
+        vi->vi_windowFlags |= VIWIN_DRAW;
+        vi->vi_objWorld = ObjWorldNew(0);
+        ObjWorldSyncView(vi);
+        const std::vector<u32> white(Side, 0xFFFFFFFFu);
+        for (int y = 0; y < Side; y++)
+            ASSERT_EQ(0, PutVIRow(child, (const u8 *)white.data(), 0, Side - 1, (u32)y, 0));
+        const std::string fixture = std::string(PV_TEST_DATA) + "/ai/" + name + ".ai";
+        ASSERT_EQ(1, ImportAiFile(WindowsPath(fixture).c_str(), vi));
+        ObjRecord *g = Objects().ol_head;
+        ASSERT_NE(nullptr, g);
+        const i32 tx = g->or_transform->ot_transX, ty = g->or_transform->ot_transY;
+        ASSERT_EQ(1, ObjRenderToImage(view, 6703));
+        // Image rows run bottom up, as object space and the judge's grey.
+        Grey ours((size_t)Side * Side, 255);
+        std::vector<u32> row(Side);
+        for (int y = 0; y < Side; y++) {
+            ASSERT_EQ(0, GetVIRow(child, (u8 *)row.data(), 0, Side - 1, (u32)y, 0));
+            for (int x = 0; x < Side; x++)
+                ours[(size_t)y * Side + x] = (u8)(row[x] >> 16);
+        }
+
+        ASSERT_TRUE(WriteJudgePs(winBase + ".ps", WindowsPath(fixture), tx, ty));
+        // Ghostscript writes beside the name; the judge's line renames it.
+        ASSERT_TRUE(RunUnixJudge(JudgeCommand(base + ".ps", base + ".pgm.tmp"), base + ".pgm"));
+        Grey judge;
+        ASSERT_TRUE(ReadPgm(winBase + ".pgm", &judge));
+        int inked = 0;
+        for (u8 v : judge)
+            inked += v != 255;
+        EXPECT_GT(inked, 50);
+        EXPECT_LE(UnmatchedRange(ours, judge, 3), inked / 200);
+        EXPECT_LE(UnmatchedRange(judge, ours, 3), inked / 200);
+    }
+    DeleteFileA((winBase + ".ps").c_str());
+    DeleteFileA((winBase + ".pgm").c_str());
 }
 
 }  // namespace

@@ -49,6 +49,15 @@
 #include "shell/zidezlink.h"
 #include "zidez/zidez.h"
 #include "common/framefixture.h"
+#include "common/unixjudge.h"
+#include <commdlg.h>
+#include <deque>
+#include "imagefiles/filedlg.h"
+#include "imagefiles/fmtfile.h"
+#include "objects/objdisp.h"
+#include "objects/objfile.h"
+#include "objects/objrec.h"
+#include "objects/objstartup.h"
 
 namespace {
 
@@ -658,6 +667,205 @@ TEST_F(QueueRun, PlayThatCannotCopyItsLinesReportsAndStartsNothing)
     EXPECT_EQ(0, QueuePlay(view, ThreadQueue()));
     ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
     EXPECT_EQ((std::vector<int>{ 6600, 6601 }), RoutedIds());
+}
+
+
+// ---- queue files against the menu, judged by ImageMagick ------------------
+
+// The names the file dialogs' hook types, in order.
+std::deque<std::string> TypedNames;
+void TypeNextAndOk(HWND dlg, OPENFILENAMEA *)
+{
+    if (!TypedNames.empty()) {
+        SetDlgItemTextA(dlg, 1152, TypedNames.front().c_str());
+        TypedNames.pop_front();
+    }
+    PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+}
+
+// An objects file of a filled rectangle over a filled oval, written from
+// a Draw window of the canvas size.
+void WriteShapes(HWND view, const std::string &path)
+{
+    VirtualImage *vi = VIRecordFromWindow(view);
+    ASSERT_NE(nullptr, vi);
+    if (!vi->vi_objWorld)
+        vi->vi_objWorld = ObjWorldNew(0);
+    ObjWorldSyncView(vi);
+    ObjView v;
+    ObjViewOf(vi, &v);
+    struct Item { u8 kind; i32 x0, y0, x1, y1; u8 b, g, r; } items[] = {
+        { OBJ_OVAL, 20, 10, 100, 80, 30, 160, 220 },
+        { OBJ_RECT, 8, 30, 70, 60, 200, 60, 20 },
+    };
+    for (const Item &it : items) {
+        ObjRecord *o = ObjNew();
+        ASSERT_NE(nullptr, o);
+        o->or_kind = it.kind;
+        o->or_layer = 1;
+        i32 x0 = it.x0, y0 = it.y0, x1 = it.x1, y1 = it.y1;
+        ImageToObj(&x0, &y0, &v);
+        ImageToObj(&x1, &y1, &v);
+        const ObjRect box = { x0, y0, x1, y1 };
+        ASSERT_EQ(1, ObjSetBoxGeometry(o, &box));
+        ObjAttributes *a = o->or_attr;
+        a->oa_fillKind = OBJ_FILL_SOLID;
+        a->oa_fillOpacity = 255;
+        a->oa_points[0].gp_colour.cr_blue = it.b;
+        a->oa_points[0].gp_colour.cr_green = it.g;
+        a->oa_points[0].gp_colour.cr_red = it.r;
+        a->oa_points[0].gp_colour.cr_alpha = 255;
+        ObjListAppend(&vi->vi_objWorld->ow_active.os_objects, o);
+    }
+    ASSERT_EQ(0, ObjWriteFile(path.c_str(), vi, 0));
+}
+
+// What ImageMagick answers for a shell line, or "" when it gave nothing.
+std::string Magick(const std::string &line, const std::string &answer)
+{
+    if (!RunUnixJudge(line + " > " + answer + ".tmp 2>&1", answer))
+        return "";
+    return ReadAll(UnixToWindows(answer));
+}
+
+TEST_F(QueueRun, QueueFileMakesTheFilesTheMenuMakesAsImageMagickJudges)
+{
+    if (!UnixJudgeAvailable("/usr/bin/compare-im6.q16"))
+        GTEST_SKIP() << "no ImageMagick beside this system (scripts/install-deps.sh installs it)";
+    static bool formats = (ImageFormatsInit(), true);
+    (void)formats;
+    ObjStartup();
+    FrameRouter = ObjChildProc;
+    const std::string dir = std::string(PV_BIN_DIR) + "/queueout";
+    std::string winDir = dir;
+    for (char &c : winDir)
+        if (c == '/')
+            c = '\\';
+    CreateDirectoryA(winDir.c_str(), nullptr);
+    const std::string unixDir = dir.substr(2);
+    for (const char *name : { "Q00.TIF", "Q01.TIF", "M00.TIF", "M01.TIF" })
+        DeleteFileA((winDir + "\\" + name).c_str());
+
+    // The objects file, from a window of the canvas's size.
+    HWND first = Open(120, 90);
+    const std::string shapes = winDir + "\\shapes.obj";
+    WriteShapes(first, shapes);
+
+    // The queue: a new canvas, the objects merged, rendered, saved twice
+    // (the loop counts from 0).
+    Load({ "FILE:NEW PIXELS=120,90 MODEL=RGB",
+           "FILE:MERGE-OBJS FILENAME=" + shapes,
+           "EDIT:FINAL",
+           "[LOOP] TIMES=2",
+           "FILE:SAVE-AS FILENAME=" + winDir + "\\Q##.TIF TYPE=TIF",
+           "[LOOPEND]" });
+    Send(first, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_TRUE(Boxes.empty()) << (Boxes.empty() ? "" : Boxes[0]);
+    Boxes.clear();
+
+    // The same from the menu: the dialogs answered, the names typed.
+    for (SettingsBlock *b : { MasterSettings, ThreadSettings() })
+        if (b) {
+            b->sb_newImage.ni_width = 120;
+            b->sb_newImage.ni_height = 90;
+            b->sb_newImage.ni_colorModel = COLOR_MODEL_RGB;
+            b->sb_newImage.ni_preset = NI_PRESET_NONE;     // the typed size, no preset's
+        }
+    ModalDialogSeam = [](HINSTANCE, int, HWND, DLGPROC, LPARAM) -> INT_PTR { return 1; };
+    FileDialogTestSeam = TypeNextAndOk;
+    TypedNames = { shapes, winDir + "\\M00.TIF", winDir + "\\M01.TIF" };
+    const int before = Children();
+    Send(first, CMD_FILE_NEW);
+    Pump();
+    ASSERT_EQ(before + 1, Children());
+    HWND made = ImageViewOfChild(GetActiveImageWindow());
+    ASSERT_NE(first, made);
+    for (int id : { (int)CMD_FILE_MERGE_OBJS, (int)CMD_EDIT_FINAL, (int)CMD_FILE_SAVE_AS, (int)CMD_FILE_SAVE_AS }) {
+        Send(made, id);
+        Pump();
+    }
+    FileDialogTestSeam = nullptr;
+    EXPECT_TRUE(TypedNames.empty());
+    EXPECT_TRUE(Boxes.empty()) << (Boxes.empty() ? "" : Boxes[0]);
+    Boxes.clear();
+
+    // ImageMagick: each queue file equals the menu's, pixel for pixel, and
+    // shows the objects (more colours than the canvas).
+    for (const char *n : { "00", "01" }) {
+        SCOPED_TRACE(n);
+        const std::string q = unixDir + "/Q" + n + ".TIF", m = unixDir + "/M" + n + ".TIF";
+        EXPECT_EQ("0", Magick("/usr/bin/compare-im6.q16 -metric AE " + q + " " + m + " null:", unixDir + "/ae.txt"));
+        const std::string colours = Magick("/usr/bin/identify-im6.q16 -format %k " + q, unixDir + "/k.txt");
+        EXPECT_GE(std::atoi(colours.c_str()), 3) << colours;
+    }
+    DeleteFileA((winDir + "\\ae.txt").c_str());
+    DeleteFileA((winDir + "\\k.txt").c_str());
+}
+
+
+// A session recorded through the dispatcher in a Draw window (select all,
+// select the next, delete it, render into the image) replays in a second window with the
+// same objects to the same pixels.
+TEST_F(QueueRun, RecordedSessionReplaysToTheSamePixels)
+{
+    ObjStartup();
+    FrameRouter = ObjChildProc;
+    const std::string dir = TempDir("pvqrec");
+    const std::string shapes = dir + "\\shapes.obj";
+    HWND maker = Open(120, 90);
+    WriteShapes(maker, shapes);
+    auto withShapes = [&]() {
+        HWND view = Open(120, 90);
+        VirtualImage *vi = VIRecordFromWindow(view);
+        if (!vi->vi_objWorld)
+            vi->vi_objWorld = ObjWorldNew(0);
+        ObjWorldSyncView(vi);
+        FrameRouter(view, WM_COMMAND, CMD_FILE_MERGE_OBJS, (LPARAM)shapes.c_str());
+        Pump();
+        return view;
+    };
+    auto pixels = [](HWND view) {
+        VirtualImage *vi = VIRecordFromWindow(view);
+        HWND child = GetParent(view);
+        std::vector<u32> all((size_t)vi->vi_width * vi->vi_height);
+        for (u32 y = 0; y < vi->vi_height; y++)
+            EXPECT_EQ(0, GetVIRow(child, (u8 *)&all[(size_t)y * vi->vi_width], 0, vi->vi_width - 1, y, 0));
+        return all;
+    };
+
+    HWND first = withShapes();
+    VirtualImage *vi = VIRecordFromWindow(first);
+    ASSERT_NE(nullptr, vi->vi_objWorld->ow_active.os_objects.ol_head);
+    const std::vector<u32> blank = pixels(first);
+    QueueFreeLines(ThreadQueue());
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;    // recording is switched in Paint mode
+    Send(first, CMD_QUEUE_RECORD);
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    for (int id : { 6111, 6113, 6106, (int)CMD_EDIT_FINAL }) {
+        Send(first, id);
+        Pump();
+    }
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
+    Send(first, CMD_QUEUE_RECORD);
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    const std::vector<u32> session = pixels(first);
+    EXPECT_NE(blank, session);
+    ASSERT_EQ(4, ThreadQueue()->qs_lineCount);
+    EXPECT_STREQ("EDIT:FINAL", ThreadQueue()->qs_lines[3]);
+
+    HWND second = withShapes();
+    EXPECT_EQ(blank, pixels(second));
+    Send(second, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_EQ(session, pixels(second));
+    // One of the two objects was deleted in both.
+    i32 left = 0;
+    for (ObjRecord *o = VIRecordFromWindow(second)->vi_objWorld->ow_active.os_objects.ol_head; o; o = o->or_next)
+        left++;
+    EXPECT_EQ(1, left);
+    EXPECT_TRUE(Boxes.empty()) << (Boxes.empty() ? "" : Boxes[0]);
+    DeleteFileA(shapes.c_str());
 }
 
 } // namespace
