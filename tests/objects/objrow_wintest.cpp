@@ -2,6 +2,7 @@
 // composited into by the span writers, shown back into the window.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/objfixture.h"
 #include <windows.h>
 #include <string>
 #include <thread>
@@ -118,14 +119,8 @@ protected:
             { OBJ_RECT, 30, 60, 120, 100, 0, 0, 3, 90, 90, 250 },
         };
         for (const Item &it : items) {
-            ObjRecord *o = ObjNew();
-            o->or_kind = it.kind;
-            o->or_layer = 1;
-            i32 x0 = it.x0, y0 = it.y0, x1 = it.x1, y1 = it.y1;
-            ImageToObj(&x0, &y0, &v);
-            ImageToObj(&x1, &y1, &v);
-            const ObjRect box = { x0, y0, x1, y1 };
-            ASSERT_EQ(1, ObjSetBoxGeometry(o, &box));
+            ObjRecord *o = BoxObject(it.kind, it.x0, it.y0, it.x1, it.y1, &v);
+            ASSERT_NE(nullptr, o);
             ObjAttributes *a = o->or_attr;
             a->oa_fillKind = OBJ_FILL_SOLID;
             a->oa_fillOpacity = 200;

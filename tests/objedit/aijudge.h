@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <gtest/gtest.h>
 #include "platform/pvbase.h"
 
 enum { Side = 1024 };
@@ -145,3 +146,17 @@ inline int UnmatchedRange(const Grey &a, const Grey &b, int tolerance)
     return bad;
 }
 
+
+// Our picture against the judge's: the judge inked something, and each
+// side's unmatched pixels (by the given comparison, 3 grey levels) stay
+// within 0.5% of the inked ones, a few where a round cap or join meets
+// the pixel grid.
+inline void ExpectJudged(const Grey &ours, const Grey &judge, int (*unmatched)(const Grey &, const Grey &, int))
+{
+    int inked = 0;
+    for (u8 v : judge)
+        inked += v != 255;
+    EXPECT_GT(inked, 50);
+    EXPECT_LE(unmatched(ours, judge, 3), inked / 200);
+    EXPECT_LE(unmatched(judge, ours, 3), inked / 200);
+}

@@ -136,13 +136,7 @@ TEST(AiJudge, GhostscriptRendersTheFixturesAsTheImportReadsThem)
         ASSERT_EQ(0, std::system((JudgeCommand(base + ".ps", base + ".pgm") + " >/dev/null 2>&1").c_str()));
         Grey judge;
         ASSERT_TRUE(ReadPgm(base + ".pgm", &judge));
-        int inked = 0;
-        for (u8 v : judge)
-            inked += v != 255;
-        EXPECT_GT(inked, 50);
-        // A few pixels where a round cap or join meets the pixel grid.
-        EXPECT_LE(Unmatched(ours, judge, 3), inked / 200);
-        EXPECT_LE(Unmatched(judge, ours, 3), inked / 200);
+        ExpectJudged(ours, judge, Unmatched);
     }
     std::remove((base + ".ps").c_str());
     std::remove((base + ".pgm").c_str());

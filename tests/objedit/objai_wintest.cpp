@@ -187,12 +187,7 @@ TEST_F(AiImportWin, GhostscriptJudgesTheImportRenderedIntoThePixels)
         ASSERT_TRUE(RunUnixJudge(JudgeCommand(base + ".ps", base + ".pgm.tmp"), base + ".pgm"));
         Grey judge;
         ASSERT_TRUE(ReadPgm(winBase + ".pgm", &judge));
-        int inked = 0;
-        for (u8 v : judge)
-            inked += v != 255;
-        EXPECT_GT(inked, 50);
-        EXPECT_LE(UnmatchedRange(ours, judge, 3), inked / 200);
-        EXPECT_LE(UnmatchedRange(judge, ours, 3), inked / 200);
+        ExpectJudged(ours, judge, UnmatchedRange);
     }
     DeleteFileA((winBase + ".ps").c_str());
     DeleteFileA((winBase + ".pgm").c_str());

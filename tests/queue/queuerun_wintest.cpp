@@ -49,6 +49,7 @@
 #include "shell/zidezlink.h"
 #include "zidez/zidez.h"
 #include "common/framefixture.h"
+#include "common/objfixture.h"
 #include "common/unixjudge.h"
 #include <commdlg.h>
 #include <deque>
@@ -699,15 +700,8 @@ void WriteShapes(HWND view, const std::string &path)
         { OBJ_RECT, 8, 30, 70, 60, 200, 60, 20 },
     };
     for (const Item &it : items) {
-        ObjRecord *o = ObjNew();
+        ObjRecord *o = BoxObject(it.kind, it.x0, it.y0, it.x1, it.y1, &v);
         ASSERT_NE(nullptr, o);
-        o->or_kind = it.kind;
-        o->or_layer = 1;
-        i32 x0 = it.x0, y0 = it.y0, x1 = it.x1, y1 = it.y1;
-        ImageToObj(&x0, &y0, &v);
-        ImageToObj(&x1, &y1, &v);
-        const ObjRect box = { x0, y0, x1, y1 };
-        ASSERT_EQ(1, ObjSetBoxGeometry(o, &box));
         ObjAttributes *a = o->or_attr;
         a->oa_fillKind = OBJ_FILL_SOLID;
         a->oa_fillOpacity = 255;
