@@ -16,24 +16,6 @@
 #include <cerrno>
 #include <vector>
 
-static void Progress(PvHandle window, int op, int steps)
-{
-    if (VIProgressHook)
-        VIProgressHook(window, op, steps);
-}
-
-// The thread's first row buffer when it can take a row, else scratch.
-static u8 *RowBuffer(size_t bytes)
-{
-    static thread_local std::vector<u8> scratch;
-    ThreadData *td = ThreadDataGet();
-    if (td->td_rowBufferA && bytes <= (size_t)5 * MaxImageWidth)
-        return td->td_rowBufferA;
-    if (scratch.size() < bytes)
-        scratch.resize(bytes);
-    return scratch.data();
-}
-
 // Rows in stored order: from the top down for top-down files.
 struct RowOrder {
     u32 height;
@@ -63,7 +45,7 @@ static int WriteSequential(PvHandle window, VirtualImage *src, VirtualImage *ima
         if (image->vi_typeFlags & IMGF_RIGHT_TO_LEFT)
             MirrorRow(buffer, buffer, (i32)w, (int)bpp);
         e = FmtWriteNextRow(type, image, &buffer);
-        Progress(window, VIPROGRESS_STEP, 0);
+        VIProgress(window, VIPROGRESS_STEP, 0);
     }
     return e;
 }
@@ -99,7 +81,7 @@ static int WriteInPlace(PvHandle window, VirtualImage *vi, u32 getFlags)
     u32 w = vi->vi_width;
     bool topDown = (vi->vi_typeFlags & IMGF_TOP_DOWN) != 0;
     bool writeBack = (vi->vi_typeFlags & IMGF_WRITE_BACK) != 0;
-    u8 *row = RowBuffer((size_t)w * rs->rs_bytesPerPixel);
+    u8 *row = ThreadRowScratch((size_t)w * rs->rs_bytesPerPixel);
     for (u32 k = 0; e == PV_OK && k < rs->rs_stripCount; k++) {
         u32 idx = topDown ? rs->rs_stripCount - 1 - k : k;
         u32 first = idx * rs->rs_rowsPerStrip;
@@ -130,7 +112,7 @@ static int WriteInPlace(PvHandle window, VirtualImage *vi, u32 getFlags)
                     rs->rs_rowFlags[y] &= (u8)~VIROW_WRITTEN;
                 }
             }
-            Progress(window, VIPROGRESS_STEP, 0);
+            VIProgress(window, VIPROGRESS_STEP, 0);
         }
         if (e == PV_OK) {
             VILockGuard lock;
@@ -155,7 +137,7 @@ int ImageWriteDirtyRows(PvHandle window, VirtualImage *image, u32 writeFlags)
         src = image;
     bool lend = !(writeFlags & FMT_WRITE_NOLEND);
     u32 getFlags = FMT_GET_SAVE | (VIDirectRead ? (u32)VIGET_DIRECT : 0u) | (lend ? (u32)VIGET_BORROW : 0u);
-    Progress(window, VIPROGRESS_START, (int)image->vi_height);
+    VIProgress(window, VIPROGRESS_START, (int)image->vi_height);
     int e;
     if (writeFlags & FMT_WRITE_INPLACE) {
         e = WriteInPlace(window, src, getFlags);
@@ -173,6 +155,6 @@ int ImageWriteDirtyRows(PvHandle window, VirtualImage *image, u32 writeFlags)
         VILockGuard lock;
         src->vi_viewFlags &= ~(u32)VIVIEW_MODIFIED;
     }
-    Progress(window, VIPROGRESS_END, 0);
+    VIProgress(window, VIPROGRESS_END, 0);
     return ReportError(e, image->vi_path);
 }

@@ -19,6 +19,12 @@ extern VIStatusTextFn VIStatusTextHook;
 enum { VIPROGRESS_START = 0, VIPROGRESS_STEP = 1, VIPROGRESS_END = 2 };
 typedef void (*VIProgressFn)(PvHandle window, int op, int steps);
 extern VIProgressFn VIProgressHook;
+// Calls the progress hook when one is installed.
+inline void VIProgress(PvHandle window, int op, int steps)
+{
+    if (VIProgressHook)
+        VIProgressHook(window, op, steps);
+}
 
 // Spill-file activity: 2 before a block read, 1 before a block write, 0
 // after the transfer.

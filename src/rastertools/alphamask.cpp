@@ -113,24 +113,6 @@ void AlphaMaskFreeRecord(VirtualImage *mask)
     MemFree(mask);
 }
 
-static void Progress(PvHandle window, int op, int steps)
-{
-    if (VIProgressHook)
-        VIProgressHook(window, op, steps);
-}
-
-// The thread's first row buffer when it can take a row, else scratch.
-static u8 *RowBuffer(size_t bytes)
-{
-    static thread_local std::vector<u8> scratch;
-    ThreadData *td = ThreadDataGet();
-    if (td->td_rowBufferA && bytes <= (size_t)5 * MaxImageWidth)
-        return td->td_rowBufferA;
-    if (scratch.size() < bytes)
-        scratch.resize(bytes);
-    return scratch.data();
-}
-
 int AlphaMaskWriteRows(PvHandle window, VirtualImage *mask)
 {
     VirtualImage *src = window ? VIRecordFromWindow(window) : nullptr;
@@ -144,8 +126,8 @@ int AlphaMaskWriteRows(PvHandle window, VirtualImage *mask)
     bool topDown = (mask->vi_typeFlags & IMGF_TOP_DOWN) != 0;
     bool mirror = (mask->vi_typeFlags & IMGF_RIGHT_TO_LEFT) != 0;
     int type = mask->vi_formatType;
-    u8 *row = RowBuffer((size_t)w * bpp);
-    Progress(window, VIPROGRESS_START, (int)h);
+    u8 *row = ThreadRowScratch((size_t)w * bpp);
+    VIProgress(window, VIPROGRESS_START, (int)h);
     u8 *out = nullptr;
     int e = FmtStartWrite(type, mask, &out);
     for (u32 i = 0; e == PV_OK && i < h; i++) {
@@ -167,11 +149,11 @@ int AlphaMaskWriteRows(PvHandle window, VirtualImage *mask)
         if (mirror)
             MirrorRow(out, out, (i32)w, 1);
         e = FmtWriteNextRow(type, mask, &out);
-        Progress(window, VIPROGRESS_STEP, 0);
+        VIProgress(window, VIPROGRESS_STEP, 0);
     }
     if (getFlags & VIGET_BORROW)
         VILendBlockFor(src, VIThreadLendRecord(), nullptr, 0);
-    Progress(window, VIPROGRESS_END, 0);
+    VIProgress(window, VIPROGRESS_END, 0);
     return ReportError(e, mask->vi_path);
 }
 

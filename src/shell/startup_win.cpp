@@ -102,7 +102,7 @@ static void VIStatusText(PvHandle window, const char *text)
     StatusPrintf((HWND)window, "%s", text);
 }
 
-static void VIProgress(PvHandle window, int op, int steps)
+static void VIProgressMeter(PvHandle window, int op, int steps)
 {
     ProgressStep((HWND)window, op == VIPROGRESS_START ? steps : op == VIPROGRESS_STEP ? -1 : 0);
 }
@@ -118,7 +118,7 @@ void ImageStoreHooksInstall(void)
 {
     VITraceHook = VITraceLine;
     VIStatusTextHook = VIStatusText;
-    VIProgressHook = VIProgress;
+    VIProgressHook = VIProgressMeter;
 }
 
 int AppStartupInit(void)

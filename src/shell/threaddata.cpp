@@ -1,5 +1,6 @@
 // threaddata.cpp - the per-thread block and its row buffers.
 #include "shell/threaddata.h"
+#include <vector>
 #include "shell/mem.h"
 
 u32 MaxImageWidth = PV_DEFAULT_MAX_IMAGE_WIDTH;
@@ -22,6 +23,17 @@ int ThreadRowBuffersAlloc(void)
         return 0;
     }
     return 1;
+}
+
+u8 *ThreadRowScratch(size_t bytes)
+{
+    static thread_local std::vector<u8> scratch;
+    ThreadData *td = ThreadDataGet();
+    if (td->td_rowBufferA && bytes <= (size_t)5 * MaxImageWidth)
+        return td->td_rowBufferA;
+    if (scratch.size() < bytes)
+        scratch.resize(bytes);
+    return scratch.data();
 }
 
 void ThreadRowBuffersFree(void)

@@ -38,6 +38,10 @@ inline QueueState *ThreadQueue(void) { return ThreadDataGet()->td_queue; }
 // Returns 1, or 0 when either cannot be allocated (none is kept then).
 int  ThreadRowBuffersAlloc(void);
 void ThreadRowBuffersFree(void);
+// A row of `bytes` for the calling thread: its first row buffer when that
+// can take the row, else a scratch buffer of the thread's own (grown as
+// needed, kept until the thread ends).
+u8 *ThreadRowScratch(size_t bytes);
 
 // Largest image width allowed (4096 at start).
 extern u32 MaxImageWidth;
