@@ -266,6 +266,7 @@ TEST_F(MaskQueueTest, QueueLinesSaveAndLoadWithoutDialogs)
     // Resize/rotate parses and checks its parameters; nothing runs it.
     EXPECT_EQ(QP_BLANK_ARG, Line("IMAGE:RESIZE/ROTATE SOURCE=FILE"));
     EXPECT_EQ(0, Line("IMAGE:RESIZE/ROTATE SOURCE=FULL"));
+    EXPECT_EQ(0, Line("IMAGE:RESIZE/ROTATE SOURCE=FULL SCALE=50,50"));   // no queue has played here
     Boxes.clear();   // the queue reports the failed line
 }
 
