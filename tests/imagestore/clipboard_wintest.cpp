@@ -508,6 +508,49 @@ TEST_F(ClipboardTest, FileSaveAndLoadRoundTripAndEscapeKeepsTheOldFile)
     DeleteFileA(path.c_str());
 }
 
+// File > New filled from the clipboard, as a queue line asks: the new
+// canvas is a Paint window, and it puts the frame into Paint mode when it
+// becomes the active one.
+TEST_F(ClipboardTest, ACanvasFromTheClipboardIsAPaintWindowAndThePaintModeFollows)
+{
+    Open(16, 16);
+    Helper("put24");
+    ASSERT_EQ(0, ClipFromSystemCmd(view));
+    WaitTasks();
+    ASSERT_EQ(1, ClipHoldsImage());
+    StopHelper();
+    SettingsBlock *s = ThreadSettings() ? ThreadSettings() : MasterSettings;
+    const NewImageParams savedParams = s->sb_newImage;
+    const u32 savedMode = s->sb_mode;
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    s->sb_mode = MODE_DRAW;
+    QueueState *qs = ThreadQueue();
+    const u32 savedFlags = qs->qs_flags;
+    qs->qs_flags = (qs->qs_flags | QF_PLAYING) & ~(u32)QF_DIALOG;
+    NewImageParams &p = s->sb_newImage;
+    p.ni_preset = NI_PRESET_CLIPCOPY;
+    p.ni_width = 3;
+    p.ni_height = 2;
+    p.ni_bitsPerPixel = 32;
+    p.ni_bytesPerPixel = 4;
+    p.ni_colorModel = COLOR_MODEL_RGB;
+    FrameCommand(view, WM_COMMAND, 6000, 0);
+    WaitTasks();
+    qs->qs_flags = savedFlags;
+    HWND made = GetActiveImageWindow();
+    ASSERT_NE(nullptr, made);
+    EXPECT_NE(child, made);
+    VirtualImage *mv = VIRecordFromWindow(made);
+    ASSERT_NE(nullptr, mv);
+    EXPECT_FALSE(mv->vi_windowFlags & VIWIN_DRAW);
+    EXPECT_EQ((u32)MODE_PAINT, s->sb_mode);
+    SendMessageA(MdiClientWindow, WM_MDIDESTROY, (WPARAM)made, 0);
+    Pump();
+    s->sb_newImage = savedParams;
+    s->sb_mode = savedMode;
+    Boxes.clear();
+}
+
 TEST_F(ClipboardTest, TextWithoutATextEntryExplains)
 {
     Open(16, 16);
