@@ -2,6 +2,7 @@
 // image file into it (6060) and saving it to one (6061), each as a task.
 #include "imagestore/clipboard.h"
 #include "imagestore/clipcmds.h"
+#include "imagefiles/saveopts.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/msg_imagestore.h"
 #include "imagestore/newimage.h"
@@ -306,12 +307,22 @@ int ClipSaveFileCmd(HWND view)
                             FMT_MASK_CLIPBOARD_FILE) != 1)
             return 2;
         std::snprintf(s->sb_clipboardFile, sizeof s->sb_clipboardFile, "%s", path);
-        if (index >= 0) {
-            SettingsLockEnter();
-            FormatSaveOptionsGet(index, &s->sb_saveOptions);
-            SettingsLockLeave();
-        }
         type = FormatCheckOpByName(path, index, FMT_MASK_CLIPBOARD_FILE);
+        if (type < 0)
+            return 2;
+        // The chosen format's row (from the filter, else from the name)
+        // goes through that format's options dialog; only accepted options
+        // reach the settings the save task reads.
+        if (index < 0)
+            index = FormatIndexByType(type);
+        SaveOptions options = s->sb_saveOptions;
+        if (index >= 0)
+            FormatSaveOptionsGet(index, &options);
+        if (ImageSaveOptionsDialog(FrameWindow, &options) != 1)
+            return 2;
+        SettingsLockEnter();
+        s->sb_saveOptions = options;
+        SettingsLockLeave();
     }
     if (type < 0)
         return 2;

@@ -15,3 +15,7 @@ void GridGuidesDrawRows(const PixBuf *rows, PvHandle window);
 // inside the rectangle (left, top, right + 1, bottom + 1; none: all of it).
 // Windows only.
 void GridGuidesDrawScreen(PvHandle window, const i32 rect[4]);
+// Counts the calls of GridGuidesDrawScreen on the user-interface thread:
+// a view's paint draws the marks itself only when the objects' pass over
+// it did not (they are drawn by XOR, so twice would take them away).
+extern u32 GridGuidesScreenDraws;

@@ -94,8 +94,11 @@ void ViewLinesEnd(ViewLines *l)
         ReleaseDC(l->vl_view, l->vl_dc);
 }
 
+u32 GridGuidesScreenDraws;
+
 void GridGuidesDrawScreen(PvHandle window, const i32 rect[4])
 {
+    ++GridGuidesScreenDraws;
     VirtualImage *vi = VIRecordFromWindow(window);
     if (!vi)
         return;

@@ -7,6 +7,7 @@
 // task's thread (Escape cancels it).
 #include "rastertools/filltool.h"
 #include "imagestore/imgwin.h"
+#include "imagestore/gridguides.h"
 #include <commdlg.h>
 #include "rastertools/colordlg.h"
 #include "imagestore/display.h"
@@ -810,7 +811,14 @@ static LRESULT ViewOnPaint(HWND view, VirtualImage *vi)
     EndPaint(view, &ps);
     if (ImageIsBusy(vi) && !vi->vi_queue)
         return 0;
+    // The objects' pass draws the grid and guides after its rows; a view
+    // with no rows to show (outlines, a Lasso world) gets them here.
+    const u32 drawsBefore = GridGuidesScreenDraws;
     ObjChildProc(view, WM_PAINT, 0, (LPARAM)&ps.rcPaint);
+    if (GridGuidesScreenDraws == drawsBefore) {
+        const i32 rect[4] = { ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom };
+        GridGuidesDrawScreen(view, rect);
+    }
     return 0;
 }
 

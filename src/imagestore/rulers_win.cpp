@@ -8,6 +8,7 @@
 #include "imagestore/imgwin.h"
 #include "imagestore/msg_imagestore.h"
 #include "imagestore/viewgeom.h"
+#include "rastertools/densitometer.h"
 #include "shell/cmdids.h"
 #include "shell/command.h"
 #include "shell/config.h"
@@ -565,8 +566,12 @@ int RulerMouse(HWND window, UINT msg, WPARAM, LPARAM lp, int source)
     case WM_MOUSEMOVE:
         if (!Drag.gd_kind)
             return 1;
-        if (source)
+        if (source) {
+            // Over a ruler the view gets no mouse moves of its own: the
+            // densitometer and the ruler marks follow the drag from here.
+            DensitometerUpdate(vi, &DensitometerSet, MAKELPARAM(client.x, client.y));
             RulerCursorMarks(vi, nullptr, &client, 12);
+        }
         if (Drag.gd_last.x != -1)
             Feedback(vi, Drag.gd_last);
         if (haveImage) {

@@ -3,8 +3,8 @@
 // Each list is an array of QueueParam ending in an entry with an empty
 // name; the parser tries them in list order and the recorder writes them
 // in that order. Value records live in one pool filled while the lists are
-// built at start-up; they stay in place for the life of the process (the
-// double ranges are filled in later by QueueInitRanges).
+// built at start-up; they stay in place for the life of the process. The
+// double ranges are filled in by QueueInitRanges once the lists are built.
 #include "queue/queueparams.h"
 #include "queue/queuestate.h"
 #include "queue/queuetable.h"
@@ -920,3 +920,11 @@ void QueueInitRanges(void)
     }
 }
 // }============================================================ run-time ranges
+
+// The double ranges hold from start-up, not only from the first play: a
+// line parsed before any play (in test mode, by a command's own check)
+// would otherwise meet limits of 0 and refuse every value as out of
+// range. This runs after every list above is built (same file, later).
+static const struct DoubleRangesAtStart {
+    DoubleRangesAtStart() { QueueInitRanges(); }
+} DoubleRangesReady;

@@ -141,7 +141,8 @@ bool QueueCheckRange(i64 value, double dvalue, const QueueValue *v);
 
 // Stores three limits into one record (as doubles for kinds 2 and 3).
 void QueueSetValueLimits(QueueValue *v, double def, double min, double max);
-// Fills the ranges of the double-valued records (once per process).
+// Fills the ranges of the double-valued records; done at start-up, and
+// harmless to repeat.
 void QueueInitRanges(void);
 
 // Writes the parameter's name and its values from their targets, as the

@@ -13,6 +13,7 @@
 #include "shell/frame.h"
 #include "shell/framehelp.h"
 #include "shell/menustate.h"
+#include "shell/modeswitch.h"
 #include "shell/msgtable.h"
 #include "shell/absent.h"
 #include "shell/report.h"
@@ -39,6 +40,7 @@
 #include "imagestore/zoomlevels.h"
 #include "objects/objfile.h"
 #include "objects/objquery.h"
+#include "objects/objrec.h"
 #include "objects/objrouter.h"
 #include "objedit/layers.h"
 #include "queue/queueprogram.h"
@@ -1010,6 +1012,30 @@ int ColourCommand(const Cmd &c, int id)
     return DefaultPath(c, id == 2202 ? (int)CMD_COLOR_PRIMARY : id);
 }
 
+// {==== outline view ====
+
+// 6700, 6701: the router's preferences command flips the world between
+// outlines and the full layout by ObjectEditMode, so the mode is set for
+// the call to the opposite of what the world shows, then restored. A
+// playing queue asks for one view: a line for the view already shown
+// does nothing.
+int OutlineViewCommand(const Cmd &c)
+{
+    ObjWorld *w = c.vi ? c.vi->vi_objWorld : nullptr;
+    if (!w || !c.guard(c.id))
+        return 0;
+    const bool outlines = w->ow_outlineView != 0;
+    if (c.playing() && (c.id == CMD_VIEW_OUTLINE ? outlines : !outlines))
+        return 0;
+    const i32 saved = ObjectEditMode;
+    ObjectEditMode = outlines ? 1 : 0;
+    FrameRouter(c.view, WM_COMMAND, CMD_OBJ_APPLY_PREFS, 0);
+    ObjectEditMode = saved;
+    UpdateToolbarButtons(c.vi);
+    c.record(c.id);
+    return 0;
+}
+
 // }====
 
 int Dispatch(Cmd &c)
@@ -1203,14 +1229,12 @@ int Dispatch(Cmd &c)
         return BarCommand(c);
     case CMD_VIEW_OUTLINE:
     case CMD_VIEW_LAYOUT:
-        if (!c.draw())
-            return 1;
-        if (!c.guard(id))
-            return 0;
-        FrameRouter(c.view, WM_COMMAND, c.with(CMD_OBJ_APPLY_PREFS), c.lParam);
-        UpdateToolbarButtons(c.vi);
-        c.record(id);
-        return 0;
+        return OutlineViewCommand(c);
+
+    // ---- Draw and Paint modes ----
+    case MODE_CMD_FOLLOW_DRAW: case MODE_CMD_FOLLOW_PAINT:
+    case MODE_CMD_DRAW: case MODE_CMD_PAINT:
+        return ModeSwitchCommand(c.view, c.vi, c.s, id);
     case CMD_APPLY_BITMAP_BUTTON:
         return DefaultPath(c, CMD_APPLY_BITMAP);
     case CMD_PALETTE_RELOAD:

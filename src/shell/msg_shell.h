@@ -60,4 +60,5 @@
     X(MSG_CMD_READING_OBJS,    "Reading Objects '%s'...") \
     X(MSG_CMD_SAVING_OBJS,     "Saving Objects '%s'...") \
     X(MSG_CMD_SAVE_OBJS_ASK,   "Save These Objects?") \
-    X(MSG_CMD_ERASE_CLIPBOARD, "Erase Contents of Clipboard?")
+    X(MSG_CMD_ERASE_CLIPBOARD, "Erase Contents of Clipboard?") \
+    X(MSG_MODE_LEAVE_DRAW,     "Objects Have Changed Since Last Render\nLeave Draw Mode Now?")

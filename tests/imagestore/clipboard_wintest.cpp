@@ -5,6 +5,8 @@
 // DIBs of Export to Clipboard and 6063 back, whose rows we check.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/framefixture.h"
+#include <commdlg.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "imagestore/clipcmds.h"
 #include "imagestore/newimage.h"
 #include "imagestore/vispill.h"
+#include "imagefiles/filedlg.h"
 #include "imagefiles/fmtfile.h"
 #include "imagefiles/fmttable.h"
 #include "queue/queuestate.h"
@@ -464,9 +467,88 @@ TEST_F(ClipboardTest, FileSaveAndLoadRoundTripAndEscapeKeepsTheOldFile)
     ClipSaveFileCmd(view);
     WaitTasks();
     EXPECT_EQ(saved, bytes());
+    // From the menu the file dialog names the file, then the format's
+    // save-options dialog runs on its options: Cancel there saves nothing;
+    // OK saves with what was chosen in it (run-length packets here).
+    qs->qs_flags = savedFlags & ~(u32)QF_PLAYING;
+    LoadLibraryA("ZIDEZ.DLL");
+    const std::string chosen = std::string(tmp) + "pvclipdlg.tga";
+    DeleteFileA(chosen.c_str());
+    static std::string typed;
+    typed = chosen;
+    FileDialogTestSeam = [](HWND dlg, OPENFILENAMEA *) {
+        SetDlgItemTextA(dlg, 1152, typed.c_str());
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    };
+    const ModalDialogSeamFn savedDialog = ModalDialogSeam;
+    ModalDialogSeam = ScriptedDialog;
+    DialogsRun.clear();
+    Script = [](HWND dlg) { PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0); };
+    EXPECT_EQ(2, ClipSaveFileCmd(view));
+    EXPECT_EQ((std::vector<int>{ 32153 }), DialogsRun);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(chosen.c_str()));
+    Script = [](HWND dlg) {
+        CheckRadioButton(dlg, 32113, 32114, 32114);
+        SendMessageA(dlg, WM_COMMAND, 32114, 0);
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    };
+    EXPECT_EQ(1, ClipSaveFileCmd(view));
+    WaitTasks();
+    FileDialogTestSeam = nullptr;
+    ModalDialogSeam = savedDialog;
+    Script = nullptr;
+    std::ifstream f(chosen, std::ios::binary);
+    const std::vector<u8> rle((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    f.close();
+    ASSERT_GT(rle.size(), 18u);
+    EXPECT_EQ(10, rle[2]) << "a run-length true-colour file";
+    DeleteFileA(chosen.c_str());
     qs->qs_flags = savedFlags;
     Boxes.clear();
     DeleteFileA(path.c_str());
+}
+
+// File > New filled from the clipboard, as a queue line asks: the new
+// canvas is a Paint window, and it puts the frame into Paint mode when it
+// becomes the active one.
+TEST_F(ClipboardTest, ACanvasFromTheClipboardIsAPaintWindowAndThePaintModeFollows)
+{
+    Open(16, 16);
+    Helper("put24");
+    ASSERT_EQ(0, ClipFromSystemCmd(view));
+    WaitTasks();
+    ASSERT_EQ(1, ClipHoldsImage());
+    StopHelper();
+    SettingsBlock *s = ThreadSettings() ? ThreadSettings() : MasterSettings;
+    const NewImageParams savedParams = s->sb_newImage;
+    const u32 savedMode = s->sb_mode;
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    s->sb_mode = MODE_DRAW;
+    QueueState *qs = ThreadQueue();
+    const u32 savedFlags = qs->qs_flags;
+    qs->qs_flags = (qs->qs_flags | QF_PLAYING) & ~(u32)QF_DIALOG;
+    NewImageParams &p = s->sb_newImage;
+    p.ni_preset = NI_PRESET_CLIPCOPY;
+    p.ni_width = 3;
+    p.ni_height = 2;
+    p.ni_bitsPerPixel = 32;
+    p.ni_bytesPerPixel = 4;
+    p.ni_colorModel = COLOR_MODEL_RGB;
+    FrameCommand(view, WM_COMMAND, 6000, 0);
+    WaitTasks();
+    qs->qs_flags = savedFlags;
+    HWND made = GetActiveImageWindow();
+    ASSERT_NE(nullptr, made);
+    EXPECT_NE(child, made);
+    VirtualImage *mv = VIRecordFromWindow(made);
+    ASSERT_NE(nullptr, mv);
+    EXPECT_FALSE(mv->vi_windowFlags & VIWIN_DRAW);
+    EXPECT_EQ((u32)MODE_PAINT, s->sb_mode);
+    SendMessageA(MdiClientWindow, WM_MDIDESTROY, (WPARAM)made, 0);
+    Pump();
+    s->sb_newImage = savedParams;
+    s->sb_mode = savedMode;
+    Boxes.clear();
 }
 
 TEST_F(ClipboardTest, TextWithoutATextEntryExplains)

@@ -9,6 +9,10 @@
 #include <functional>
 #include "imagestore/guides.h"
 #include "imagestore/rulerunits.h"
+#include "objects/objrec.h"
+#include "rastertools/densitometer.h"
+#include "shell/config.h"
+#include <algorithm>
 #include "shell/framehelp.h"
 #include "shell/zidezlink.h"
 #include "zidez/zidez.h"
@@ -199,6 +203,28 @@ TEST_F(RulersTest, GuidesDragMoveAndRemoveByMessages)
     EXPECT_EQ(RoundHalfAway(50 / 72.0 * 100), b->gd_originU[1][0]);
 }
 
+// A drag out of a ruler moves over the ruler, not the view: the
+// densitometer samples the point under the pointer from there, while it
+// is shown.
+TEST_F(RulersTest, GuideDragFromARulerSamplesForTheDensitometer)
+{
+    GlobalGuides.gd_rulerState = RULER_ON;
+    Open(400, 300);
+    Write(3);
+    const i32 savedVisible = DensitometerVisible;
+    DensitometerVisible = 1;
+    const u32 before = DensitometerLast.dl_count;
+    RulerMouseAt(Ruler(101), WM_LBUTTONDOWN, 0, 50);
+    RulerMouseAt(Ruler(101), WM_MOUSEMOVE, ClientX(120), 50);
+    EXPECT_EQ(before + 1, DensitometerLast.dl_count);
+    EXPECT_EQ(120, DensitometerLast.dl_point.x);
+    DensitometerVisible = 0;
+    RulerMouseAt(Ruler(101), WM_MOUSEMOVE, ClientX(130), 50);
+    EXPECT_EQ(before + 1, DensitometerLast.dl_count);
+    RulerMouseAt(Ruler(101), WM_LBUTTONUP, ClientX(130), 50);
+    DensitometerVisible = savedVisible;
+}
+
 TEST_F(RulersTest, SetGuideInInchesAndTopOrigin)
 {
     GlobalGuides.gd_rulerState = RULER_ON;
@@ -272,6 +298,53 @@ TEST_F(RulersTest, GridOptionsTurnsTheGridOnAndItIsDrawnOverTheView)
     EXPECT_EQ(before[(size_t)5 * w + 51], after[(size_t)5 * w + 51]);
     GridDrawOnWindow(vi, nullptr);                     // drawn twice: gone
     EXPECT_EQ(before, Capture(&w, &h));
+}
+
+// A paint of the view shows the grid once, whether the objects' pass has
+// rows to draw it after (a Draw world in layout view) or not (the Lasso
+// world of a Paint window, a Draw world in outline view).
+TEST_F(RulersTest, ViewPaintShowsTheGridOnceWithOrWithoutObjectRows)
+{
+    Open(300, 200);
+    Write(3);
+    const i32 savedEditMode = ObjectEditMode;
+    struct { const char *name; bool draw; i32 editMode; } rows[] = {
+        { "paint window", false, 1 },
+        { "draw window, layout view", true, 1 },
+        { "draw window, outline view", true, 0 },
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ObjectEditMode = r.editMode;
+        ObjWorldFree(vi->vi_objWorld);
+        vi->vi_objWorld = ObjWorldNew(r.draw ? 0 : 1);
+        ASSERT_NE(nullptr, vi->vi_objWorld);
+        if (r.draw)
+            vi->vi_windowFlags |= VIWIN_DRAW;
+        else
+            vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
+        vi->vi_viewFlags &= ~(u32)VIVIEW_GRID;
+        Repaint();
+        int w, h;
+        std::vector<u32> plain = Capture(&w, &h);
+        Script = [&](HWND dlg) {
+            int v = 50;
+            SendDlgItemMessageA(dlg, 31409, ZSM_SETVALUE, 0, (LPARAM)&v);   // x spacing 50
+            v = 0;
+            SendDlgItemMessageA(dlg, 31410, ZSM_SETVALUE, 0, (LPARAM)&v);   // no y spacing
+            PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+        };
+        ASSERT_EQ(1, GridCommand(view, 1));
+        ASSERT_TRUE(vi->vi_viewFlags & VIVIEW_GRID);
+        Repaint();
+        std::vector<u32> gridded = Capture(&w, &h);
+        const int shown = std::min(h, vi->vi_viewTop + 1);
+        for (int x : { 50, 100, 250 })
+            for (int y : { 0, shown / 2, shown - 1 })
+                EXPECT_EQ(plain[(size_t)y * w + x] ^ 0x808080u, gridded[(size_t)y * w + x]) << x << "," << y;
+        EXPECT_EQ(plain[(size_t)5 * w + 51], gridded[(size_t)5 * w + 51]);
+    }
+    ObjectEditMode = savedEditMode;
 }
 
 } // namespace

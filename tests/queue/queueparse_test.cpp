@@ -104,6 +104,30 @@ TEST_F(QueueParse, CodesOfLines)
     }
 }
 
+// The double ranges are in place before any queue plays or anything asks
+// for them, so a line parsed first is judged by the real limits.
+TEST_F(QueueParse, DoubleRangesHoldFromStartUp)
+{
+    struct { const char *command, *param; int index; double min, max; } rows[] = {
+        { "IMAGE:RESIZE/ROTATE", "SCALE=", 0, -9999.9, 9999.9 },
+        { "IMAGE:RESIZE/ROTATE", "SCALE=", 1, -9999.9, 9999.9 },
+        { "EDIT:PASTE", "SCALE=", 1, -9999.9, 9999.9 },
+        { "FILE:PAGE-SETUP", "PERCENT=", 0, 0.1, 9999.9 },
+        { "APPLY:SHADOW", "ANGLE=", 0, 0.0, 359.9 },
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.command);
+        const QueueParam *p = QueueFindParam(QueueFindCommand(r.command, 0), r.param);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(r.min, p->qp_values[r.index].qv_dmin);
+        EXPECT_EQ(r.max, p->qp_values[r.index].qv_dmax);
+    }
+    QueueStateInitTemplate(qs);
+    EXPECT_EQ(QP_RUN, Parse("IMAGE:RESIZE/ROTATE SCALE=50,50"));
+    QueueStateInitTemplate(qs);
+    EXPECT_EQ(QP_RANGE_ERR, Parse("IMAGE:RESIZE/ROTATE SCALE=50,10000"));
+}
+
 // What each line leaves in the settings, through the parse dump.
 TEST_F(QueueParse, DumpOfParsedLines)
 {
@@ -118,6 +142,9 @@ TEST_F(QueueParse, DumpOfParsedLines)
         { "FILE:OPEN TYPE=PLUGIN", "FILE:OPEN 6001 code=0\nTYPE=PLUGIN\n" },
         { "EDIT:PASTE CALC=SUB SCALE=50,150.5 LOCATE=-5,7", "EDIT:PASTE 6120 code=0\nCALC=SUB-S\nSCALE=50.00,150.50\nLOCATE=-5,7\n" },
         { "EDIT:PASTE CALC=BLEND", "EDIT:PASTE 6120 code=0\nCALC=NORMAL\n" },
+        { "IMAGE:RESIZE/ROTATE SCALE=50,75.5", "IMAGE:RESIZE/ROTATE 6402 code=0\nSCALE=50.00,75.50\n" },
+        // SCALE= takes both values: one alone is an argument missing.
+        { "IMAGE:RESIZE/ROTATE SCALE=50", "IMAGE:RESIZE/ROTATE 6402 code=12\nerror=SCALE=...,\nSCALE=50.00,0.00\n" },
         { "APPLY:SHADOW ANGLE=400", "APPLY:SHADOW 2533 code=8\nerror=ANGLE=400\nANGLE=135.00\n" },
         { "COLOR:PRIMARY RGB=1,2,3 CMYK=4,5,6,7", "COLOR:PRIMARY 2115 code=0\nRGB=1,2,3\nCMYK=4,5,6,7\n" },
         { "VIEW:GRID COLOR=255,128,1 STATE=OFF", "VIEW:GRID 6238 code=0\nCOLOR=255,128,1\nSTATE=OFF\n" },

@@ -18,6 +18,8 @@
 #include "queue/queuestate.h"
 #include "queue/queuetable.h"
 #include "imagefiles/fmtfile.h"
+#include "imagefiles/fmttable.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -164,6 +166,21 @@ TEST_F(MaskViewTest, SavesAndLoadsRunAsTasks)
     EXPECT_TRUE(Boxes.empty());
 }
 
+// The mask's grey options have no dialog layout: they are accepted as
+// they stand, the remembered compression included, rather than counted
+// as a cancel.
+TEST_F(MaskViewTest, GreyOptionsAreAcceptedAsTheyStand)
+{
+    for (u32 compression : { 0u, 1u }) {
+        SCOPED_TRACE(compression);
+        SaveOptions o, before;
+        AlphaMaskSaveOptions(&o, FMT_TYPE_TGA, compression);
+        before = o;
+        EXPECT_EQ(1, MaskSaveOptionsDialog(FrameWindow, &o));
+        EXPECT_EQ(0, std::memcmp(&before, &o, sizeof o));
+    }
+}
+
 TEST_F(MaskViewTest, CompletionsRefreshTheDrawingTools)
 {
     SettingsBlock *s = ThreadSettings() ? ThreadSettings() : MasterSettings;
@@ -249,6 +266,7 @@ TEST_F(MaskQueueTest, QueueLinesSaveAndLoadWithoutDialogs)
     // Resize/rotate parses and checks its parameters; nothing runs it.
     EXPECT_EQ(QP_BLANK_ARG, Line("IMAGE:RESIZE/ROTATE SOURCE=FILE"));
     EXPECT_EQ(0, Line("IMAGE:RESIZE/ROTATE SOURCE=FULL"));
+    EXPECT_EQ(0, Line("IMAGE:RESIZE/ROTATE SOURCE=FULL SCALE=50,50"));   // no queue has played here
     Boxes.clear();   // the queue reports the failed line
 }
 
