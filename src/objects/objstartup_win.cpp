@@ -4,12 +4,9 @@
 #include "objects/objfile.h"
 #include "objects/objnodes.h"
 #include "objects/objrouter.h"
+#include "objects/objattrops.h"
 #include "objedit/objai.h"
 
-HWND FillPanelWindow;
-i32 FillPanelDropOpen;
-void FillPanelCreate(HWND, int) {}
-void FillPanelDestroy(void) {}
 // The object commands reach the operations built so far through the
 // router's slot table; the slots of the others keep their defaults.
 static void ObjCommandOpsInstall(void)
@@ -18,6 +15,7 @@ static void ObjCommandOpsInstall(void)
     ObjOps.op_importAi = ImportAiFile;
     ObjOps.op_node = NodeCommand;
     ObjOps.op_nodeTableFree = NodeTableFree;
+    ObjAttrOpsInstall();
 }
 
 void ObjStartup(void)
@@ -25,4 +23,3 @@ void ObjStartup(void)
     ObjDisplayInstallWindows();
     ObjCommandOpsInstall();
 }
-void EdgeStyleSetColor(EdgeStyle *, const ColorRec *) {}
