@@ -372,7 +372,10 @@ static void ShadowCommand(HWND dialog, int id, int code)
         if (code != EN_CHANGE || !ShadowOpen)
             return;
         s.ss_angle = (double)GetDlgItemInt(dialog, id, nullptr, FALSE);
-        SetValue(dialog, SHADOW_ANGLE_SLIDER, s.ss_angle > EDGE_ANGLE_MAX ? EDGE_ANGLE_MAX : (i32)s.ss_angle);
+        // The slider would write its own 359 back into the edit over a
+        // larger angle: it follows only angles it can show.
+        if (s.ss_angle <= EDGE_ANGLE_MAX)
+            SetValue(dialog, SHADOW_ANGLE_SLIDER, (i32)s.ss_angle);
         break;
     case SHADOW_SOFT_EDIT:
         if (code != EN_CHANGE || !ShadowOpen)
