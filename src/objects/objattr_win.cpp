@@ -8,8 +8,11 @@
 #include "objects/objrouter.h"
 #include "objects/objselect.h"
 #include "objects/objtool.h"
+#include "shell/command.h"
 #include "shell/settings.h"
 #include "shell/threaddata.h"
+
+extern i32 OpacityFromObject;
 
 // The slots installed before these: ids these do not handle go on there.
 static void (*NextStyle)(int id, VirtualImage *vi);
@@ -93,8 +96,29 @@ static int AttrPickUp(int id, VirtualImage *vi)
     }
 }
 
+void SyncToolboxToObject(VirtualImage *vi)
+{
+    SettingsBlock *s = Settings();
+    if (!s || !vi || !vi->vi_objWorld || vi->vi_objWorld->ow_lasso || ObjSelectedCount <= 0 || !ObjCurrent)
+        return;
+    const ObjAttributes *a = ObjCurrent->or_attr;
+    switch (a->oa_fillKind) {
+    case OBJ_FILL_SOLID:  s->sb_applyMode = 2110; break;
+    case OBJ_FILL_NONE:   s->sb_applyMode = 2126; break;
+    case OBJ_FILL_BITMAP: s->sb_applyMode = 2125; break;
+    default:              s->sb_applyMode = 2111; break;
+    }
+    const i32 opacity = a->oa_fillOpacity < 0 ? 0 : a->oa_fillOpacity > 255 ? 255 : a->oa_fillOpacity;
+    s->sb_transparency = (u32)(255 - opacity);
+    // The control shows the object's value; the router must not write it
+    // back into the selection.
+    OpacityFromObject = 1;
+    FrameCommand((HWND)vi->vi_viewWindow, WM_COMMAND, 2521, 0);
+}
+
 void ObjAttrOpsInstall(void)
 {
+    ObjSyncToolboxHook = SyncToolboxToObject;
     if (ObjOps.op_style != AttrStyle) {
         NextStyle = ObjOps.op_style;
         ObjOps.op_style = AttrStyle;

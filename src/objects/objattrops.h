@@ -21,6 +21,10 @@
 enum { BITMAP_FILL_FLAGS_WORD = 4 };
 
 void ObjAttrOpsInstall(void);
+// Shows the current object's fill kind and transparency in the fill
+// controls without writing them back to the selection.
+struct VirtualImage;
+void SyncToolboxToObject(VirtualImage *vi);
 
 // ---- Edge Style (dialog 28000) -------------------------------------------------
 enum EdgeDialogId {

@@ -570,6 +570,28 @@ TEST_F(StyleCommands, RampPickUpAndFillButtons)
     ObjFillKind = OBJ_FILL_SOLID;
 }
 
+TEST_F(StyleCommands, ToolboxFollowsTheCurrentObjectWithoutWritingBack)
+{
+    const u32 mode = s->sb_applyMode, trans = s->sb_transparency, drawTrans = s->sb_drawTransparency;
+    struct Case { i32 kind; u32 button; } cases[] = {
+        { OBJ_FILL_SOLID, 2110 }, { OBJ_FILL_NONE, 2126 }, { OBJ_FILL_BITMAP, 2125 }, { OBJ_FILL_4PT, 2111 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        object->or_attr->oa_fillKind = c.kind;
+        object->or_attr->oa_fillOpacity = 100;
+        SyncToolboxToObject(vi);
+        EXPECT_EQ(c.button, s->sb_applyMode);
+        EXPECT_EQ(155u, s->sb_transparency);
+        EXPECT_EQ(155u, s->sb_drawTransparency);
+        EXPECT_EQ(100, object->or_attr->oa_fillOpacity);
+        EXPECT_FALSE(vi->vi_objWorld->ow_active.os_undoPresent) << "nothing applied to the selection";
+    }
+    s->sb_applyMode = mode;
+    s->sb_transparency = trans;
+    s->sb_drawTransparency = drawTrans;
+}
+
 // }====
 
 } // namespace
