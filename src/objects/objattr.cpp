@@ -9,7 +9,6 @@
 #include "objects/objselect.h"
 #include "objects/objtool.h"
 #include "rastertools/blend.h"
-#include "shell/mem.h"
 
 ColorRec ObjAttrRampStrip[RAMP_TABLE_SIZE];
 
@@ -48,7 +47,7 @@ i32 ObjToPixels(i32 units, VirtualImage *vi)
 bool CopyRampTable(ObjAttributes *a, const RampDescriptor *fill)
 {
     if (!a->oa_rampTable) {
-        a->oa_rampTable = (ColorRec *)MemCalloc(OBJ_RAMP_ENTRIES, sizeof(ColorRec));
+        a->oa_rampTable = (ColorRec *)ObjAlloc(OBJ_RAMP_ENTRIES * sizeof(ColorRec));
         if (!a->oa_rampTable)
             return false;
     }

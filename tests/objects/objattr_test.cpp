@@ -9,6 +9,7 @@
 #include "objects/objselect.h"
 #include "objects/objtool.h"
 #include "objedit/layertable.h"
+#include "shell/report.h"
 
 namespace {
 
@@ -360,6 +361,36 @@ TEST_F(Attrs, FailedCheckpointChangesNothing)
         EXPECT_EQ(0, std::memcmp(&before, a->or_attr, sizeof before));
         EXPECT_EQ(0, Renders) << "nothing redrawn";
     }
+}
+
+TEST_F(Attrs, ARampThatCannotBeAllocatedIsReportedAndTheOthersGoOn)
+{
+    ObjRecord *a = Rect(10, 10, 50, 50), *b = Rect(60, 60, 90, 90);
+    Select(a);
+    Select(b);
+    fill.rd_type = RAMP_LINE;
+    fill.rd_first = 0;
+    fill.rd_last = 19;
+    static int Reports;
+    Reports = 0;
+    MessageBoxSeamFn saved = MessageBoxSeam;
+    MessageBoxSeam = [](PvHandle, const char *, const char *, u32) -> int { Reports++; return PV_IDOK; };
+    // Fail later and later allocations: the first run whose checkpoint
+    // succeeds has lost the bottom object's ramp table.
+    int ok = 0;
+    for (int nth = 1; nth < 100 && !ok; nth++) {
+        Reports = 0;                // a failed checkpoint reports its own
+        ObjSetAllocFailure(nth);
+        ok = SelApplyFill(&fill, nullptr, &vi);
+        ObjSetAllocFailure(0);
+    }
+    MessageBoxSeam = saved;
+    ASSERT_EQ(1, ok);
+    EXPECT_EQ(1, Reports);
+    EXPECT_EQ(nullptr, a->or_attr->oa_rampTable);
+    EXPECT_NE(OBJ_FILL_LINEAR, a->or_attr->oa_fillKind);
+    ASSERT_NE(nullptr, b->or_attr->oa_rampTable);
+    EXPECT_EQ(OBJ_FILL_LINEAR, b->or_attr->oa_fillKind);
 }
 
 TEST_F(Attrs, UnchangedBitmapFillRedrawsNothing)
