@@ -11,6 +11,12 @@
 
 enum { QUEUE_HOOK_RUN = 2, CMD_PICK_EDGE = 2143, CMD_PICK_SHADOW = 2150 };
 
+static SettingsBlock *Settings(void)
+{
+    SettingsBlock *s = ThreadSettings();
+    return s ? s : MasterSettings;
+}
+
 static void PickUp(PvHandle window, int code, int command, void *record)
 {
     if (code != QUEUE_HOOK_RUN || !window)
@@ -23,16 +29,14 @@ static void PickUp(PvHandle window, int code, int command, void *record)
 
 int EdgeStyleQueueHook(PvHandle window, QueueState *, int code)
 {
-    SettingsBlock *s = ThreadSettings();
-    if (s)
+    if (SettingsBlock *s = Settings())
         PickUp(window, code, CMD_PICK_EDGE, &s->sb_edgeStyle);
     return 0;
 }
 
 int QueueApplyShadow(PvHandle window, QueueState *, int code)
 {
-    SettingsBlock *s = ThreadSettings();
-    if (s)
+    if (SettingsBlock *s = Settings())
         PickUp(window, code, CMD_PICK_SHADOW, &s->sb_shadowStyle);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "shell/threaddata.h"
 #include "shell/toolbox.h"
 #include "shell/command.h"
+#include "queue/queuehooks.h"
 #include "shell/zidezlink.h"
 #include "zidez/zidez.h"
 
@@ -568,6 +569,26 @@ TEST_F(StyleCommands, RampPickUpAndFillButtons)
     ObjChildProc(view, WM_COMMAND, 2521, 0);
     EXPECT_EQ(200, object->or_attr->oa_fillOpacity);
     ObjFillKind = OBJ_FILL_SOLID;
+}
+
+TEST_F(StyleCommands, QueueLinesStartFromTheCurrentObject)
+{
+    ShadowStyle shadow = { SHADOW_BACK, 0, 250.0, 0, 77, Colour(1, 2, 3), 0, 0 };
+    ObjSetShadowStyle(object, &shadow, vi);
+    object->or_attr->oa_nibShape = OBJ_NIB_OVAL;
+    object->or_attr->oa_nibAngle = 33;
+    s->sb_shadowStyle = {};
+    s->sb_edgeStyle = {};
+    EXPECT_EQ(0, QueueApplyShadow((PvHandle)view, nullptr, 1));
+    EXPECT_EQ(0, EdgeStyleQueueHook((PvHandle)view, nullptr, 1));
+    EXPECT_EQ(0, s->sb_shadowStyle.ss_mode) << "only before the parameters are read";
+    EXPECT_EQ(0, QueueApplyShadow((PvHandle)view, nullptr, 2));
+    EXPECT_EQ(0, EdgeStyleQueueHook((PvHandle)view, nullptr, 2));
+    EXPECT_EQ(SHADOW_BACK, s->sb_shadowStyle.ss_mode);
+    EXPECT_DOUBLE_EQ(250.0, s->sb_shadowStyle.ss_angle);
+    EXPECT_EQ(77, s->sb_shadowStyle.ss_opacity);
+    EXPECT_EQ(EDGE_SHAPE_OVAL, s->sb_edgeStyle.es_shape);
+    EXPECT_EQ(33, s->sb_edgeStyle.es_angle);
 }
 
 TEST_F(StyleCommands, ToolboxFollowsTheCurrentObjectWithoutWritingBack)
