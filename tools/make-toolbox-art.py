@@ -70,6 +70,26 @@ for name, draw in pictures.items():
     bmp('tlbox_' + name, S, S if name not in ('toolfill', 'tooledge', 'toolshadow') else 16, draw)
 
 
+# The fill-style panel's buttons (24 x 18) and its close arrow (12 x 10).
+def shade(put, x0, y0, x1, y1, level):
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            put(x, y, level(x, y))
+
+
+panel = {
+    'toolfills': lambda p, w, h: (rect(p, 4, 3, 19, 14), shade(p, 5, 4, 18, 13, lambda x, y: BLACK)),
+    'applyramps': lambda p, w, h: (rect(p, 4, 3, 19, 14),
+                                   shade(p, 5, 4, 18, 13, lambda x, y: (x * 14 - 60,) * 3)),
+    'fillbitmap': lambda p, w, h: (rect(p, 4, 3, 19, 14),
+                                   shade(p, 5, 4, 18, 13, lambda x, y: BLACK if (x // 2 + y // 2) % 2 else WHITE)),
+    'fillnone': lambda p, w, h: (rect(p, 4, 3, 19, 14), line(p, 4, 14, 19, 3)),
+}
+for name, draw in panel.items():
+    bmp('tlbox_' + name, 24, 18, draw)
+bmp('closearrow', 12, 10, lambda p, w, h: [line(p, 2 + i, 2 + i, 9 - i, 2 + i) for i in range(4)])
+
+
 def cur(name, hot, draw):
     w = h = 32
     on = [[0] * w for _ in range(h)]

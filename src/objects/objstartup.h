@@ -6,8 +6,9 @@
 
 struct EdgeStyle;
 
-// The fill-style panel (0 when none) and its open drop-down flag, which the
-// outside-click hook clears.
+// The fill-style panel (0 when none, objfillpanel_win.cpp) and its
+// keep-open flag: set while it is shown, so that a click on the panel
+// itself is ignored; the outside-click hook clears it before closing it.
 extern HWND FillPanelWindow;
 extern i32 FillPanelDropOpen;
 void FillPanelCreate(HWND parent, int controlId);
@@ -19,5 +20,5 @@ void NodeBoxDestroy(void);
 void LayersToolboxDestroy(void);
 void ObjStartup(void);
 void ObjTempCleanup(void);
-// Sets the colour of an edge style record.
+// Sets the colour of an edge style record (objstyledlg_win.cpp).
 void EdgeStyleSetColor(EdgeStyle *style, const ColorRec *color);

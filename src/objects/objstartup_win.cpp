@@ -4,13 +4,10 @@
 #include "objects/objfile.h"
 #include "objects/objnodes.h"
 #include "objects/objrouter.h"
+#include "objects/objattrops.h"
 #include "objedit/objai.h"
 #include "objedit/objarrng.h"
 
-HWND FillPanelWindow;
-i32 FillPanelDropOpen;
-void FillPanelCreate(HWND, int) {}
-void FillPanelDestroy(void) {}
 // The object commands reach the operations built so far through the
 // router's slot table; the slots of the others keep their defaults.
 static void ObjCommandOpsInstall(void)
@@ -20,6 +17,7 @@ static void ObjCommandOpsInstall(void)
     ObjOps.op_arrange = ObjArrangeCommand;
     ObjOps.op_node = NodeCommand;
     ObjOps.op_nodeTableFree = NodeTableFree;
+    ObjAttrOpsInstall();
 }
 
 void ObjStartup(void)
@@ -27,4 +25,3 @@ void ObjStartup(void)
     ObjDisplayInstallWindows();
     ObjCommandOpsInstall();
 }
-void EdgeStyleSetColor(EdgeStyle *, const ColorRec *) {}

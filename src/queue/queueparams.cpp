@@ -243,7 +243,9 @@ const QueueEnumEntry TextAlign[] = { E("LEFT", 28104), E("CENTER", 28105), E("RI
 const QueueEnumEntry ShadowCast[] = { E("NONE", 7702), E("BACK", 7703), E("OBJS", 7704) };
 const QueueEnumEntry RampType[] = { E("4PT", 28451), E("5PT", 28452), E("CIRC", 28453), E("LINE", 28454) };
 const QueueEnumEntry RampMode[] = { E("COLOR", 0), E("ALPHA", 1) };
-const QueueEnumEntry EdgeShape[] = { E("NONE", 0), E("OVAL", 1), E("RECT", 2) };
+// The edge style keeps the Edge Style dialog's control ids.
+const QueueEnumEntry EdgeShape[] = { E("NONE", 28003), E("OVAL", 28001), E("RECT", 28002) };
+const QueueEnumEntry EdgePlace[] = { E("OVER", 28009), E("UNDER", 28008) };
 const QueueEnumEntry CursorShape[] = { E("SHAPE", 0), E("CROSS", 1), E("RECT", 2) };
 const QueueEnumEntry LassoFill[] = { E("INSIDE", 0), E("OUTSIDE", 1) };
 // The densitometer stores the ids of its options dialog.
@@ -760,7 +762,7 @@ const QueueParam QueueParamsApplyEdges[] = {
     P("STYLE=", { VE(QT_EDGE(0), EdgeShape) }),
     P("ANGLE=", { VI(QT_EDGE(1), 0, -3599, 3599) }),
     P("SIZE=", { VI(QT_EDGE(2), 1, 0, 9999), VI(QT_EDGE(3), 1, 0, 9999) }),
-    P("PLACE=", { VE(QT_EDGE(4), OverUnder) }),
+    P("PLACE=", { VE(QT_EDGE(4), EdgePlace) }),
     P("TRANS=", { VI(QT_EDGE(5), 255, 0, 255) }),
     P("SOFT=", { VIM(QT_EDGE(6), 0, 0, &MaxEfx) }),
     END };

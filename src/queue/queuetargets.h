@@ -65,10 +65,10 @@ enum { QT_PAGE_STRING = 17, QT_PAGE_FONTNAME = 82, QT_PAGE_FONTNAME_MAX = 31 };
 #define QT_TEXT_FACE     ((char *)&QT_SB.sb_textStyle.ts_words[0])
 #define QT_TEXT(w)       (&QT_SB.sb_textStyle.ts_words[(w)])
 // edge style: shape, angle, size x,y, place, opacity, softness
-#define QT_EDGE(w)       (&QT_SB.sb_edgeStyle.es_words[(w)])
+#define QT_EDGE(w)       (&RecordWords(&QT_SB.sb_edgeStyle)[(w)])
 // cast shadow: mode, offset, angle (double @2), softness, opacity, colour
 // @6, flags @10
-#define QT_SHADOW(w)     (&QT_SB.sb_shadowStyle.ss_words[(w)])
+#define QT_SHADOW(w)     (&RecordWords(&QT_SB.sb_shadowStyle)[(w)])
 // bitmap fill: mask, calc, type, image#, flags, file name @5
 #define QT_BITMAP(w)     (&QT_SB.sb_bitmapFill[(w)])
 enum { QT_BITMAP_FILE = 5 };

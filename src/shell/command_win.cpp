@@ -56,6 +56,7 @@
 #include "objedit/lassobox.h"
 #include "shell/colorbar.h"
 #include "objects/objstartup.h"
+#include "objects/objattrops.h"
 #include "rastertools/colorpick.h"
 #include "shell/zidezlink.h"
 #include "zidez/zidez.h"
@@ -1038,6 +1039,92 @@ int OutlineViewCommand(const Cmd &c)
 
 // }====
 
+// {==== attribute dialogs and the fill-style panel =======================================
+
+enum {
+    CMD_SET_TRANSPARENCY = 2113, PICK_DRAW_TRANSPARENCY = 2142, PICK_EDGE = 2143,
+    PICK_SOFTNESS = 2149, PICK_SHADOW = 2150, TOOLBOX_TRANSPARENCY = 2113,
+};
+
+// 2112 and the toolbox's fill buttons: in Draw mode the fill-style panel
+// opens on the current object's softness.
+int EfxCommand(Cmd &c)
+{
+    if (!c.draw()) {
+        GroupButton(FillPanelWindow, CMD_APPLY_COLOR, CMD_APPLY_NONE, CMD_APPLY_EFX);
+        return ApplyMode(c, CMD_APPLY_EFX);
+    }
+    FrameRouter(c.view, WM_COMMAND, PICK_SOFTNESS, 0);
+    if (ToolboxVisible)
+        FillPanelShow(ToolboxWindow, CMD_APPLY_EFX);
+    return 0;
+}
+
+int SetTransparencyCommand(Cmd &c)
+{
+    if (!c.s)
+        return 0;
+    if (c.draw()) {
+        FrameRouter(c.view, WM_COMMAND, PICK_DRAW_TRANSPARENCY, 0);
+        c.s->sb_transparency = c.s->sb_drawTransparency;
+    } else {
+        c.s->sb_transparency = c.s->sb_paintTransparency;
+    }
+    return 0;
+}
+
+int ApplyTransparencyCommand(Cmd &c)
+{
+    if (!c.s)
+        return DefaultPath(c, c.id);
+    char text[16];
+    wsprintfA(text, "%u", c.s->sb_transparency);
+    if (ToolboxWindow)
+        SendDlgItemMessageA(ToolboxWindow, TOOLBOX_TRANSPARENCY, ZCM_SETVALUETEXT, 0, (LPARAM)text);
+    c.s->sb_drawTransparency = c.s->sb_transparency;
+    return DefaultPath(c, c.id);
+}
+
+int EdgeStyleCommand(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.s)
+        return 0;
+    EdgeStyle *style = &c.s->sb_edgeStyle;
+    if (!c.playing()) {
+        EdgeStyleSetColor(style, &c.s->sb_secondColor);
+        FrameRouter(c.view, WM_COMMAND, PICK_EDGE, (LPARAM)style);
+    }
+    INT_PTR r = 1;
+    if (c.dialogsAllowed())
+        r = EdgeStyleDialog(FrameWindow, style);
+    if (r != 1)
+        return 0;
+    c.s->sb_edgeShape = (u32)style->es_shape;
+    RefreshFrameBars(c.vi);
+    c.clearDialog();
+    const int result = (int)FrameRouter(c.view, c.message, c.wParam, c.lParam);
+    UpdateToolbarButtons(c.vi);
+    c.record(c.id);
+    return result;
+}
+
+int ShadowStyleCommand(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.s)
+        return 0;
+    ShadowStyle *style = &c.s->sb_shadowStyle;
+    if (!c.playing())
+        FrameRouter(c.view, WM_COMMAND, PICK_SHADOW, (LPARAM)style);
+    if (c.dialogsAllowed() && ShadowStyleDialog(c.view, style) != 1)
+        return 0;
+    FrameRouter(c.view, WM_COMMAND, CMD_APPLY_SHADOW, (LPARAM)style);
+    c.clearDialog();
+    c.record(c.id);
+    return 0;
+}
+
+// }====
+
 int Dispatch(Cmd &c)
 {
     int id = c.id;
@@ -1205,6 +1292,16 @@ int Dispatch(Cmd &c)
         return ApplyMode(c, id);
     case CMD_COLOR_CANVAS: case CMD_COLOR_PRIMARY: case CMD_COLOR_SECONDARY: case 2202:
         return ColourCommand(c, id);
+    case CMD_APPLY_EFX:
+        return EfxCommand(c);
+    case CMD_SET_TRANSPARENCY:
+        return SetTransparencyCommand(c);
+    case CMD_APPLY_TRANSPARENCY:
+        return ApplyTransparencyCommand(c);
+    case CMD_APPLY_EDGES:
+        return EdgeStyleCommand(c);
+    case CMD_APPLY_SHADOW:
+        return ShadowStyleCommand(c);
 
     // ---- hover tips (sent by nothing in the shipped interface) ----
     case CMD_HOVER_TIPS:
@@ -1245,7 +1342,7 @@ int Dispatch(Cmd &c)
         return 0;
     }
     if (id >= CMD_APPLY_EFX_BUTTONS_FIRST && id <= CMD_APPLY_EFX_BUTTONS_LAST)
-        return DefaultPath(c, CMD_APPLY_EFX);
+        return EfxCommand(c);
     if (id >= CMD_NODE_FIRST && id <= CMD_NODE_LAST) {
         // The node editor's commands go to the router in either mode.
         int r = (int)FrameRouter(c.view, c.message, c.wParam, c.lParam);

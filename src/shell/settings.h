@@ -10,6 +10,7 @@
 // Records that later subsystems give names to are held here as word
 // arrays of their fixed width until then.
 #pragma once
+#include <cstddef>
 #include "platform/pvbase.h"
 #include "rastertools/colorrec.h"
 #include "rastertools/rampdesc.h"
@@ -58,8 +59,39 @@ struct PosterizeRecord {
 
 
 struct SaveOptions { u32 so_words[10]; };
-struct EdgeStyle   { u32 es_words[11]; };
-struct ShadowStyle { u32 ss_words[12]; };
+// The edge of new and selected objects, in pixels and control ids.
+enum EdgeShapeId { EDGE_SHAPE_OVAL = 28001, EDGE_SHAPE_RECT = 28002, EDGE_SHAPE_NONE = 28003 };
+enum EdgePlaceId { EDGE_PLACE_UNDER = 28008, EDGE_PLACE_OVER = 28009 };
+struct EdgeStyle {
+    i32 es_shape;           // EdgeShapeId
+    i32 es_angle;           // whole degrees, 0..359
+    i32 es_width;           // pixels, 1..9999
+    i32 es_height;
+    i32 es_placement;       // EdgePlaceId
+    i32 es_opacity;         // 0..255, 255 opaque
+    i32 es_softness;        // pixels, 0..50
+    ColorRec es_colour;
+};
+static_assert(sizeof(EdgeStyle) == 11 * 4, "edge style is eleven words");
+
+// The shadow cast by selected objects.
+enum ShadowModeId { SHADOW_NONE = 7702, SHADOW_BACK = 7703, SHADOW_OBJECTS = 7704 };
+enum { SHADOW_ANGLE_ONLY = 0x1 };
+struct ShadowStyle {
+    i32 ss_mode;            // ShadowModeId
+    i32 ss_offset;          // pixels, 0..9999
+    double ss_angle;        // degrees, 0..359
+    i32 ss_softness;        // pixels, 0..50
+    i32 ss_opacity;         // 0..255
+    ColorRec ss_colour;
+    u32 ss_flags;           // SHADOW_ANGLE_ONLY: change only the angle
+    u32 ss_reserved;
+};
+static_assert(sizeof(ShadowStyle) == 12 * 4, "shadow style is twelve words");
+static_assert(offsetof(ShadowStyle, ss_colour) == 6 * 4, "queue rows address the colour at word 6");
+
+// The 32-bit words of a record, as the queue's rows address them.
+template <class T> inline u32 *RecordWords(T *record) { return (u32 *)(void *)record; }
 
 struct RunProgramRecord {
     char rp_program[PV_MAX_PATH];

@@ -428,13 +428,18 @@ static LRESULT CALLBACK PopupMouseHook(int code, WPARAM wp, LPARAM lp)
     default:
         return 0;
     }
+    // The pop-up to close: the active one, or the fill-style panel, which
+    // records none once it has lost activation.
+    HWND popup = ModelessDialog;
+    if (!popup && FillPanelWindow && IsWindowVisible(FillPanelWindow))
+        popup = FillPanelWindow;
     const MOUSEHOOKSTRUCT *m = (const MOUSEHOOKSTRUCT *)lp;
-    if (m->hwnd && (m->hwnd == ModelessDialog || GetParent(m->hwnd) == ModelessDialog))
+    if (m->hwnd && (m->hwnd == popup || GetParent(m->hwnd) == popup))
         return 0;
     SetPopupMouseHook(1);
     FillPanelDropOpen = 0;
-    if (ModelessDialog)
-        SendMessageA(ModelessDialog, WM_LBUTTONDOWN, 0, 0);
+    if (popup)
+        SendMessageA(popup, WM_LBUTTONDOWN, 0, 0);
     return 1;
 }
 

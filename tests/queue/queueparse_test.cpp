@@ -385,3 +385,14 @@ TEST_F(QueueParse, ValueKinds)
 }
 
 } // namespace
+
+// The edge style holds the Edge Style dialog's ids, which the setters read.
+TEST_F(QueueParse, EdgeStyleWordsAreTheDialogIds)
+{
+    EXPECT_EQ(QP_RUN, Parse("APPLY:EDGES STYLE=RECT PLACE=OVER"));
+    EXPECT_EQ(EDGE_SHAPE_RECT, block->sb_edgeStyle.es_shape);
+    EXPECT_EQ(EDGE_PLACE_OVER, block->sb_edgeStyle.es_placement);
+    EXPECT_EQ(QP_RUN, Parse("APPLY:EDGES STYLE=NONE PLACE=UNDER"));
+    EXPECT_EQ(EDGE_SHAPE_NONE, block->sb_edgeStyle.es_shape);
+    EXPECT_EQ(EDGE_PLACE_UNDER, block->sb_edgeStyle.es_placement);
+}
