@@ -244,6 +244,25 @@ TEST_F(CommandsTest, AvailabilityRules)
     CloseHandle(mutex);
 }
 
+// In the alpha-mask edit state, Apply (6109) follows bit 0 of the edit
+// record's state word in the calling thread's settings.
+TEST_F(CommandsTest, MaskApplyFollowsTheEditRecordsStateWord)
+{
+    AvailabilityQueryFn saved = AvailabilitySeam;
+    AvailabilitySeam = AvailabilityAsk;     // the program's own answers
+    VirtualImage vi = {};
+    MasterSettings->sb_mode = MODE_PAINT;
+    MasterSettings->sb_editState = 2201;
+    for (u32 state : { 0u, 1u, 2u, 3u }) {
+        SCOPED_TRACE(state);
+        MasterSettings->sb_alphaMask[0] = state;
+        EXPECT_EQ((int)(state & 1), CommandEnabled(&vi, 6109));
+    }
+    MasterSettings->sb_alphaMask[0] = 0;
+    MasterSettings->sb_editState = 0;
+    AvailabilitySeam = saved;
+}
+
 TEST_F(CommandsTest, TileAndCascadeGreyInFullScreen)
 {
     VirtualImage vi = {};
