@@ -3,6 +3,8 @@
 #include "objects/objdisp.h"
 #include "objects/objfile.h"
 #include "objects/objnodes.h"
+#include "objects/objprefs.h"
+#include "objects/objrender.h"
 #include "objects/objrouter.h"
 #include "objedit/objai.h"
 
@@ -18,11 +20,15 @@ static void ObjCommandOpsInstall(void)
     ObjOps.op_importAi = ImportAiFile;
     ObjOps.op_node = NodeCommand;
     ObjOps.op_nodeTableFree = NodeTableFree;
+    ObjOps.op_applyPrefs = ObjApplyPrefs;
+    ObjOps.op_antialias = ObjAntialiasPreview;
+    ObjOps.op_background = [](VirtualImage *) { ObjSetBackground(); };
 }
 
 void ObjStartup(void)
 {
     ObjDisplayInstallWindows();
     ObjCommandOpsInstall();
+    ObjApplyPrefs(1, nullptr);
 }
 void EdgeStyleSetColor(EdgeStyle *, const ColorRec *) {}
