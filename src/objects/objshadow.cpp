@@ -57,6 +57,12 @@ struct Job {
 
     ObjAttributes *attr = nullptr;
 
+    static void ShowDirty(void *vi, const PolyRect *dirty)
+    {
+        if (ObjRenderShowRect)
+            ObjRenderShowRect((VirtualImage *)vi, dirty);
+    }
+
     ~Job() { MemFree(penRows); }
 
     // The gradient of row y from the mesh placed in the attributes, at the
@@ -110,6 +116,10 @@ struct Job {
         attr = a;
         rr.rr_gradientRow = GradientRow;
         rr.rr_gradientCtx = this;
+        // What a render lays into the display rows is shown in the view at
+        // once (its dirty rectangle), as the soft borders are.
+        rr.rr_show = ShowDirty;
+        rr.rr_showCtx = vi;
         target.pt_map = MapToDevice;
         target.pt_mapCtx = &view;
         target.pt_intoImage = rr.rr_intoImage;
