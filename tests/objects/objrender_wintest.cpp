@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include "imagestore/display.h"
 #include "imagestore/imgwin.h"
@@ -15,6 +16,7 @@
 #include "imagestore/virow.h"
 #include "imagestore/vispill.h"
 #include "objects/objdisp.h"
+#include "objects/objdrawimage.h"
 #include "objects/objrender.h"
 #include "objects/objrouter.h"
 #include "objects/objrow.h"
@@ -132,6 +134,10 @@ TEST_F(PreviewAndRender, ObjectsRenderedIntoTheImageLandAsThePreviewShowedThem)
     int w, h;
     ObjOps.op_antialias(vi);
     const std::vector<u32> preview = Capture(&w, &h);
+    // The preview leaves the view mapping as it found it.
+    EXPECT_EQ(0, world->ow_supersample);
+    EXPECT_EQ(0, world->ow_mapping.om_supersample);
+    EXPECT_EQ(0, world->ow_outlineView);
     ASSERT_EQ(1, ObjRenderToImage(view, 6703));
     // The objects are in the pixels now: show the rows alone.
     ObjListFree(&world->ow_active.os_objects);
@@ -167,6 +173,40 @@ TEST_F(PreviewAndRender, ObjectsRenderedIntoTheImageLandAsThePreviewShowedThem)
     // The scene covers most of the picture.
     EXPECT_GT(changed, 160 * 120 / 2);
     EXPECT_EQ(0, off);
+}
+
+class DrawImage : public ImageViewTest {};
+
+TEST_F(DrawImage, ANewDrawWindowTakesTheSizeAndCanvasWhenAskedTo)
+{
+    SettingsBlock *s = ThreadSettings();
+    ASSERT_NE(nullptr, s);
+    const NewImageParams savedNew = s->sb_newImage;
+    const ColorRec savedCanvas = s->sb_canvasColor;
+    const ColorRec canvas = Rgb(10, 200, 30);
+    VirtualImage *made = CreateDrawImage(72, 40, &canvas, 1);
+    ASSERT_NE(nullptr, made);
+    EXPECT_TRUE(made->vi_windowFlags & VIWIN_DRAW);
+    EXPECT_NE(nullptr, made->vi_objWorld);
+    EXPECT_EQ(72u, made->vi_width);
+    EXPECT_EQ(40u, made->vi_height);
+    EXPECT_EQ(72, s->sb_newImage.ni_width);
+    EXPECT_EQ(0, std::memcmp(&canvas, &s->sb_canvasColor, sizeof canvas));
+    EXPECT_EQ(100, s->sb_newImage.ni_pixelAspect);
+    // Without the set flag the settings keep their size and colour.
+    const ColorRec other = Rgb(1, 2, 3);
+    VirtualImage *second = CreateDrawImage(20, 20, &other, 0);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(72u, second->vi_width);
+    EXPECT_EQ(0, std::memcmp(&canvas, &s->sb_canvasColor, sizeof canvas));
+    for (VirtualImage *v : { made, second }) {
+        ObjWorldFree(v->vi_objWorld);
+        v->vi_objWorld = nullptr;
+        SendMessageA(MdiClientWindow, WM_MDIDESTROY, (WPARAM)GetParent((HWND)v->vi_viewWindow), 0);
+    }
+    Pump();
+    s->sb_newImage = savedNew;
+    s->sb_canvasColor = savedCanvas;
 }
 
 } // namespace
