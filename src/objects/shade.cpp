@@ -29,6 +29,10 @@ void *ShadeAlloc(size_t bytes, int line)
 
 i32 Sat32(i64 v) { return (i32)(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
 
+// a * b / c truncated toward zero, for 33-bit operands whose product
+// passes 64 bits.
+i64 MulDiv(i64 a, i64 b, i64 c) { return (i64)((__int128)a * b / c); }
+
 bool IsGradient(i32 kind)
 {
     return kind == OBJ_FILL_4PT || kind == OBJ_FILL_5PT || kind == OBJ_FILL_CIRCULAR || kind == OBJ_FILL_LINEAR;
@@ -149,10 +153,11 @@ GradientMesh *BuildLinear(const ObjAttributes *a, i32 X0, i32 Y0, i32 X1, i32 Y1
         ObjTransform B;
         const ObjRect box = { X0, Y0, X1, Y1 };
         XformInit(&B, &box);
+        // The squares pass 64 bits for boxes wider than 2^31.5 units.
         if (h >= w)
-            B.ot_width = std::max<i32>(1, Sat32(w * w / h));
+            B.ot_width = std::max<i32>(1, Sat32((i64)((double)w * (double)w / (double)h)));
         else
-            B.ot_height = std::max<i32>(1, Sat32(h * h / w));
+            B.ot_height = std::max<i32>(1, Sat32((i64)((double)h * (double)h / (double)w)));
         MapAll(m, &B);
     }
     return m;
@@ -420,7 +425,7 @@ int ShadeFillRowAt(i32 y, const ObjAttributes *a, u8 opacity, u8 *row, i32 rowOr
             return;
         const i64 dy = (i64)P->sv_y - Q->sv_y, k = (i64)y - Q->sv_y;
         Crossing &c = cross[nc++];
-        c.x = Sat32(Q->sv_x + ((i64)P->sv_x - Q->sv_x) * k / dy);
+        c.x = Sat32(Q->sv_x + MulDiv((i64)P->sv_x - Q->sv_x, k, dy));
         if (rampPath) {
             const i32 tP = (aLow ? ib : ia) == 0 ? SHADE_T_ONE : 0, tQ = (aLow ? ia : ib) == 0 ? SHADE_T_ONE : 0;
             c.t = (i32)(tQ + (double)(tP - tQ) * (double)k / (double)dy);

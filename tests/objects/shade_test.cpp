@@ -372,6 +372,28 @@ TEST(ShadeRamp, RangesPastTheTableReadOnlyItsEntries)
     }
 }
 
+// Boxes near the 32-bit limits (deep zoom, far objects): products that
+// grow with the coordinates are 64-bit, so nothing overflows (UBSan).
+TEST(ShadeMesh, BoxesNearThe32BitLimitsBuildAndShadeWithoutOverflow)
+{
+    const i32 big = 0x7FFFFFF0;
+    const i32 boxes[][4] = { { -big, -big, big, big }, { -big, -big + 4000, big, big },
+                             { big - 100, -big, big, -big + 50 }, { 0, 0, big, 3 } };
+    for (i32 kind : { OBJ_FILL_4PT, OBJ_FILL_5PT, OBJ_FILL_LINEAR, OBJ_FILL_CIRCULAR })
+    for (i32 angle : { 450, 1234 })
+        for (const auto &b : boxes) {
+            SCOPED_TRACE(testing::Message() << kind << " at " << angle);
+            Fill f(kind);
+            f.a.oa_rampCount = 5;
+            f.a.oa_gradientAngle = angle;
+            f.a.oa_gradientCentreX = 1000;
+            i32 n = 0;
+            ASSERT_EQ(1, ShadeBuildMesh(b, &f.a, &n, 0));
+            for (i32 y : { -big, -big / 2, -1, 0, 1, big / 2, big - 9, big })
+                f.Row(y, 64, { 0, y, 63, y });
+        }
+}
+
 TEST(ShadeMesh, AFailedAllocationIsReportedAndLeavesNoMesh)
 {
     MessageBoxSeamFn saved = MessageBoxSeam;
