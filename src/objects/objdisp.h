@@ -94,7 +94,8 @@ struct ObjDisplayServices {
     void (*ds_releaseStrip)(VirtualImage *vi);
 };
 // Every slot is filled (defaults draw nothing and answer 0, the renderer
-// is ObjRenderShadowed); ObjDisplayServicesReset puts the defaults back.
+// is ObjRenderShadowed, the mesh ShadePlaceMesh's); ObjDisplayServicesReset
+// puts the defaults back.
 extern ObjDisplayServices ObjDisplay;
 void ObjDisplayServicesReset(void);
 // Windows: fills the slots with the image views' services.

@@ -193,6 +193,21 @@ TEST_F(DrawImage, ANewDrawWindowTakesTheSizeAndCanvasWhenAskedTo)
     EXPECT_EQ(72, s->sb_newImage.ni_width);
     EXPECT_EQ(0, std::memcmp(&canvas, &s->sb_canvasColor, sizeof canvas));
     EXPECT_EQ(100, s->sb_newImage.ni_pixelAspect);
+    // 2114: the active window takes the settings' background as its
+    // canvas and every row is refilled with it.
+    ObjStartup();
+    Pump();
+    const ColorRec back = Rgb(200, 100, 50);
+    s->sb_canvasColor = back;
+    ASSERT_EQ(made, VIRecordFromWindow(GetActiveImageWindow()));
+    ObjOps.op_background(made);
+    EXPECT_EQ(0, std::memcmp(&back, &made->vi_canvasColor, sizeof back));
+    std::vector<u32> row(72);
+    for (u32 y : { 0u, 20u, 39u }) {
+        ASSERT_EQ(0, GetVIRow(GetParent((HWND)made->vi_viewWindow), (u8 *)row.data(), 0, 71, y, 0));
+        for (u32 px : row) EXPECT_EQ(0x00C86432u, px & 0xFFFFFF) << y;
+    }
+    s->sb_canvasColor = canvas;
     // Without the set flag the settings keep their size and colour.
     const ColorRec other = Rgb(1, 2, 3);
     VirtualImage *second = CreateDrawImage(20, 20, &other, 0);
