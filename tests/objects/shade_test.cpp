@@ -62,7 +62,7 @@ struct Fill {
 
 bool SameColour(const ColorRec &p, const ColorRec &q) { return std::memcmp(&p, &q, 4) == 0; }
 
-// Part of the mesh: box, kind and what the vertices must show.
+// Mesh cases: box, kind and what the vertices must show.
 TEST(ShadeMesh, BuildsTheMeshOfEachKind)
 {
     struct Case {
