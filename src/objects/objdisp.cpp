@@ -8,6 +8,7 @@
 #include "objects/objreport.h"
 #include "objects/objrow.h"
 #include "objects/objxor.h"
+#include "objects/shade.h"
 #include "objedit/layertable.h"
 #include "shell/errors.h"
 #include "shell/mem.h"
@@ -25,13 +26,19 @@ static int  NoPending(void) { return 0; }
 static void *NoCursor(void) { return nullptr; }
 static void NoRestore(void *) {}
 static void NoFeedback(VirtualImage *) {}
-static int  NoMesh(ObjAttributes *, const i32 *, VirtualImage *) { return 1; }
+// The gradient mesh over the box, in the view's device pixels.
+static int PlaceMesh(ObjAttributes *a, const i32 *box, const ObjTransform *t, int edgePass, VirtualImage *vi)
+{
+    ObjView view;
+    ObjViewOf(vi, &view);
+    return ShadePlaceMesh(a, edgePass, t, box, &view);
+}
 static int  NoBitmapFill(ObjRecord *, VirtualImage *, i32, i32) { return 1; }
 
 static const ObjDisplayServices DefaultServices = {
     ObjRenderShadowed, ObjDisplayOutline, NoRowsBegin, NoRows, NoRows, NoRect, NoRect,
     NoAnswer, NoPending, NoCursor, NoRestore, NoFeedback, NoAnswer, NoAnswer, NoFeedback, NoPending,
-    NoMesh, NoBitmapFill, NoFeedback,
+    PlaceMesh, NoBitmapFill, NoFeedback,
 };
 
 ObjDisplayServices ObjDisplay = DefaultServices;
@@ -419,7 +426,7 @@ static int DisplayTextGlyphs(ObjRecord *o, const ObjTransform *t, VirtualImage *
     ObjDisplayState &ds = tlsDisplay;
     ObjAttributes *a = o->or_attr;
     const bool prepare = !OutlineView(vi) && !ds.ds_measureMode;
-    if (prepare && IsGradient(a->oa_fillKind) && Stopped(ObjDisplay.ds_placeMesh(a, o->or_baseBox, vi)))
+    if (prepare && IsGradient(a->oa_fillKind) && Stopped(ObjDisplay.ds_placeMesh(a, o->or_baseBox, t, 0, vi)))
         return 0;
     if (prepare && a->oa_fillKind == OBJ_FILL_BITMAP && !ds.ds_shadowPass &&
         Stopped(ObjDisplay.ds_bitmapFill(o, vi, 0, 0)))

@@ -81,17 +81,21 @@ struct ObjDisplayServices {
     void (*ds_deselectAll)(VirtualImage *vi);
     // Text is being typed into a text object.
     int  (*ds_textEntryActive)(void);
-    // The fills of a text, prepared once for all its glyphs: a gradient
-    // places its mesh over the text's base box; a bitmap fill renders its
-    // pixels (dx, dy: the shadow's device offset in the shadow pass, else
-    // 0, 0). 1, or 0 on failure (a cancel sets the thread's cancel code).
-    int  (*ds_placeMesh)(ObjAttributes *attr, const i32 box[4], VirtualImage *vi);
+    // The fills of a text, prepared once for all its glyphs, and of each
+    // object: a gradient places its mesh over the base box through the
+    // transform (edge pass 1: for the edge's paint kind and margin); a
+    // bitmap fill renders its pixels (dx, dy: the shadow's device offset
+    // in the shadow pass, else 0, 0). 1, or 0 on failure (a cancel sets
+    // the thread's cancel code). The default mesh is ShadePlaceMesh's.
+    int  (*ds_placeMesh)(ObjAttributes *attr, const i32 box[4], const ObjTransform *t, int edgePass,
+                         VirtualImage *vi);
     int  (*ds_bitmapFill)(ObjRecord *text, VirtualImage *vi, i32 dx, i32 dy);
     // Releases the strip block a bitmap fill holds in the world.
     void (*ds_releaseStrip)(VirtualImage *vi);
 };
 // Every slot is filled (defaults draw nothing and answer 0, the renderer
-// is ObjRenderShadowed); ObjDisplayServicesReset puts the defaults back.
+// is ObjRenderShadowed, the mesh ShadePlaceMesh's); ObjDisplayServicesReset
+// puts the defaults back.
 extern ObjDisplayServices ObjDisplay;
 void ObjDisplayServicesReset(void);
 // Windows: fills the slots with the image views' services.

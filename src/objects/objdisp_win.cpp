@@ -10,6 +10,7 @@
 #include "objects/objrender.h"
 #include "objects/objselect.h"
 #include "objects/objrow.h"
+#include "objects/objshadow.h"
 #include "shell/tasks.h"
 
 static HWND ViewOf(VirtualImage *vi) { return (HWND)vi->vi_viewWindow; }
@@ -71,6 +72,7 @@ void ObjDisplayInstallWindows(void)
     ObjDisplay.ds_isActiveWindow = IsActive;
     ObjDisplay.ds_deselectAll = DeselectAll;
     ObjDisplay.ds_textEntryActive = TextEntryActive;
+    ObjRenderShowInstall();
 }
 
 // The views are served from the start: the services are in place before

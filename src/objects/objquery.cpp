@@ -1,5 +1,5 @@
 // objquery.cpp - what command availability asks of a window's objects:
-// its selection, its undo copy and the object clipboards.
+// its selection, its content, its undo copy and the object clipboards.
 #include "objects/objquery.h"
 #include "imagestore/vimage.h"
 #include "objects/objrec.h"
@@ -25,19 +25,37 @@ int ObjSelectedIsGroup(const VirtualImage *vi) { return CurrentIs(vi, OBJ_GROUP)
 int ObjSelectedIsJoined(const VirtualImage *vi) { return CurrentIs(vi, OBJ_JOINED); }
 int ObjSelectedIsText(const VirtualImage *vi) { return CurrentIs(vi, OBJ_TEXT); }
 int ObjSelectedIsCropped(const VirtualImage *vi) { return CurrentIs(vi, OBJ_CROPPED); }
-// A cropped or drilled object, itself or inside its groups and joins.
+// An object at any depth of groups, joins and crops that is not an open
+// curve.
+static bool HoldsClosed(const ObjRecord *o)
+{
+    for (; o; o = o->or_next) {
+        if (ObjIsComposite(o->or_kind)) {
+            if (o->or_geometry && HoldsClosed(((const ObjList *)o->or_geometry)->ol_head))
+                return true;
+        } else if (o->or_kind != OBJ_OPEN_PATH) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The object is, or holds through groups and joins, a cropped or drilled
+// object.
 static bool HoldsCrop(const ObjRecord *o)
 {
     if (o->or_kind == OBJ_CROPPED)
         return true;
-    if ((o->or_kind == OBJ_GROUP || o->or_kind == OBJ_JOINED) && o->or_geometry)
-        for (const ObjRecord *m = ((const ObjList *)o->or_geometry)->ol_head; m; m = m->or_next)
-            if (HoldsCrop(m))
-                return true;
+    if (!ObjIsComposite(o->or_kind) || !o->or_geometry)
+        return false;
+    for (const ObjRecord *m = ((const ObjList *)o->or_geometry)->ol_head; m; m = m->or_next)
+        if (HoldsCrop(m))
+            return true;
     return false;
 }
 
-// Crop and Drill need two selected objects, neither of them holding a crop.
+// Crop and Drill take two selected objects, neither of them cropped or
+// holding a cropped object: crops do not nest.
 int ObjCanCrop(const VirtualImage *vi)
 {
     if (!HasWorld(vi) || ObjSelectedCount != 2)
@@ -50,13 +68,13 @@ int ObjCanCrop(const VirtualImage *vi)
 
 int ObjHasClosedObject(const VirtualImage *vi)
 {
-    if (!ObjAnySelected(vi))
-        return 0;
-    for (const ObjRecord *o = vi->vi_objWorld->ow_active.os_objects.ol_head; o; o = o->or_next)
-        if (o->or_selected && o->or_kind != OBJ_OPEN_PATH)
-            return 1;
-    return 0;
+    return HasWorld(vi) && HoldsClosed(vi->vi_objWorld->ow_active.os_objects.ol_head);
 }
 
 int ObjUndoAvailable(const VirtualImage *vi) { return HasWorld(vi) && vi->vi_objWorld->ow_active.os_undoPresent; }
 int ObjClipboardFull(void) { return ObjDrawClipboard.oc_objects.ol_head != nullptr; }
+int ObjLassoClipboardFull(void) { return ObjLassoClipboard.oc_objects.ol_head != nullptr; }
+int ObjHasRemovedLassos(const VirtualImage *vi)
+{
+    return HasWorld(vi) && (vi->vi_objWorld->ow_removedLassos[0].ol_head || vi->vi_objWorld->ow_removedLassos[1].ol_head);
+}

@@ -15,11 +15,17 @@ int ObjSelectedIsGroup(const VirtualImage *vi);
 int ObjSelectedIsJoined(const VirtualImage *vi);
 int ObjSelectedIsText(const VirtualImage *vi);
 int ObjSelectedIsCropped(const VirtualImage *vi);
+// Two selected objects, neither cropped or drilled nor holding one through
+// groups and joins.
 int ObjCanCrop(const VirtualImage *vi);
+// The world holds, at any depth, an object that is not an open curve.
 int ObjHasClosedObject(const VirtualImage *vi);
 int ObjUndoAvailable(const VirtualImage *vi);
-// The object clipboard holds objects.
+// The object clipboard holds objects; the lasso clipboard holds lassos.
 int ObjClipboardFull(void);
+int ObjLassoClipboardFull(void);
+// The world's removed-lasso lists are not empty.
+int ObjHasRemovedLassos(const VirtualImage *vi);
 // A text object is being typed into.
 int TextEntryActive(void);
 // 1 while the record's object world shows outlines (Layout/Outline).

@@ -20,3 +20,12 @@ extern i64 ObjRenderStripShare;
 // A failed row write is reported and the objects are still redisplayed.
 // Other image windows keep their pixels; only the objects are redisplayed.
 void ObjFillBackground(HWND window);
+
+struct VirtualImage;
+// Command 6702: the window's objects drawn once at 4x supersampling, as
+// they would render into the image (outline view off); the pick frame is
+// drawn back over them in the active window.
+void ObjAntialiasPreview(VirtualImage *vi);
+// Command 2114 in a Draw window: the active image window takes the
+// settings' background colour as its canvas and is refilled.
+void ObjSetBackground(void);

@@ -4,16 +4,21 @@
 #include "objects/objrender.h"
 #include <cstdio>
 #include "imagestore/display.h"
+#include "imagestore/imgwin.h"
 #include "imagestore/vimage.h"
 #include "imagestore/vimem.h"
 #include "imagestore/virow.h"
 #include "imagestore/vispill.h"
 #include "objects/objdisp.h"
+#include "objects/objframe.h"
 #include "objects/objreport.h"
 #include "objects/objrow.h"
+#include "objects/objselect.h"
 #include "shell/errors.h"
 #include "shell/mem.h"
 #include "shell/report.h"
+#include "shell/settings.h"
+#include "shell/threaddata.h"
 #include "shell/statusbar.h"
 #include "shell/trace.h"
 
@@ -169,4 +174,33 @@ void ObjFillBackground(HWND window)
     DisplayBatch(vi, BATCH_FLUSH, nullptr, 0);
     MemFree(row);
     ObjDisplayAll(vi, 0);
+}
+
+void ObjAntialiasPreview(VirtualImage *vi)
+{
+    ObjWorld *w = vi ? vi->vi_objWorld : nullptr;
+    if (!w)
+        return;
+    ObjWorldSyncView(vi);
+    w->ow_outlineView = 0;
+    ObjView v;
+    ObjViewOf(vi, &v);
+    ObjMapSupersample(&v);
+    w->ow_supersample = 1;
+    ObjDisplayAll(vi, 0);
+    if (ObjSelectedCount > 0 && (vi->vi_windowFlags & VIWIN_ACTIVE))
+        FrameFeedback(vi);
+    w->ow_supersample = 0;
+    ObjMapReset(&v);
+}
+
+void ObjSetBackground(void)
+{
+    HWND active = GetActiveImageWindow();
+    VirtualImage *vi = active ? VIRecordFromWindow(active) : nullptr;
+    SettingsBlock *s = ThreadSettings();
+    if (!vi || !s)
+        return;
+    vi->vi_canvasColor = s->sb_canvasColor;
+    ObjFillBackground(active);
 }

@@ -6,6 +6,7 @@
 #include "objects/objcurve.h"
 #include "objects/objreport.h"
 #include "objects/objrow.h"
+#include "objects/shade.h"
 #include "shell/mem.h"
 
 static const char kModule[] = "poly.c";
@@ -54,7 +55,27 @@ struct Job {
     PolyTarget target;
     PolySoftMask soft;
 
+    ObjAttributes *attr = nullptr;
+
+    static void ShowDirty(void *vi, const PolyRect *dirty)
+    {
+        if (ObjRenderShowRect)
+            ObjRenderShowRect((VirtualImage *)vi, dirty);
+    }
+
     ~Job() { MemFree(penRows); }
+
+    // The gradient of row y from the mesh placed in the attributes, at the
+    // opacity of the part (as the style holds it for this render).
+    static int GradientRow(void *ctx, i32 y, u8 *row, i32 origin, i32 count, const PolyRect *, int edge)
+    {
+        Job *j = (Job *)ctx;
+        if (!j->attr->oa_mesh || count <= 0)
+            return 0;
+        const PolyRect clip = { origin, y, origin + count - 1, y };
+        const u8 opacity = edge ? j->style.ps_edgeOpacity : j->style.ps_opacity;
+        return ShadeFillRowAt(y, j->attr, opacity, row, origin, &clip, j->rr.rr_imageBpp, !j->rr.rr_intoImage);
+    }
 
     // 1, or 0 after reporting (the nib could not be made).
     int Init(ObjAttributes *a, VirtualImage *vi)
@@ -92,6 +113,13 @@ struct Job {
         rr.rr_style = &style;
         rr.rr_fillColour = a->oa_points[0].gp_colour;
         rr.rr_edgeColour = a->oa_edgeColour;
+        attr = a;
+        rr.rr_gradientRow = GradientRow;
+        rr.rr_gradientCtx = this;
+        // What a render lays into the display rows is shown in the view at
+        // once (its dirty rectangle), as the soft borders are.
+        rr.rr_show = ShowDirty;
+        rr.rr_showCtx = vi;
         target.pt_map = MapToDevice;
         target.pt_mapCtx = &view;
         target.pt_intoImage = rr.rr_intoImage;
@@ -343,7 +371,6 @@ int PolySoftEdge(ContourList contours, ObjAttributes *a, int ss, PolyRect *clip,
 int ObjRenderFillEdge(ContourList contours, ObjAttributes *a, int ss, PolyRect *clip, int pass, int unionFlag,
                       VirtualImage *vi, ObjRecord *o, int fillPrepared, const ObjTransform *t)
 {
-    (void)t;
     ObjWorld *w = vi->vi_objWorld;
     const PolyRect saved = *clip;
     const bool shadow = tlsShadow.shadowPass != 0;
@@ -364,7 +391,7 @@ int ObjRenderFillEdge(ContourList contours, ObjAttributes *a, int ss, PolyRect *
             if (a->oa_maskWord != 0)
                 a->oa_fillSoftness = 0;
         } else if (!fillPrepared && !shadow && PolyIsGradient((u32)a->oa_fillKind) && o) {
-            if (!ObjDisplay.ds_placeMesh(a, o->or_baseBox, vi))
+            if (!ObjDisplay.ds_placeMesh(a, o->or_baseBox, t, 0, vi))
                 return 0;
         }
         const int r = a->oa_fillSoftness ? PolySoftEdge(contours, a, ss, clip, pass, unionFlag, vi, 0)
@@ -386,7 +413,7 @@ int ObjRenderFillEdge(ContourList contours, ObjAttributes *a, int ss, PolyRect *
             if (a->oa_maskWord != 0)
                 a->oa_edgeSoftness = 0;
         } else if (PolyIsGradient((u32)a->oa_edgePaintKind) && !fillPrepared && o) {
-            if (!ObjDisplay.ds_placeMesh(a, o->or_baseBox, vi))
+            if (!ObjDisplay.ds_placeMesh(a, o->or_baseBox, t, 1, vi))
                 return 0;
         }
         const int r = a->oa_edgeSoftness ? PolySoftEdge(contours, a, ss, clip, pass, unionFlag, vi, 1)

@@ -40,6 +40,7 @@ i32 ObjSoftRadius(void);
 // Shows a rectangle (pixels, inclusive) of the display rows in the view;
 // the Windows build installs it, elsewhere nothing is shown.
 extern void (*ObjRenderShowRect)(VirtualImage *vi, const PolyRect *rect);
+void ObjRenderShowInstall(void);
 
 // Test seam: the calling thread's nth allocation of the soft border from
 // now fails (0: none fails).

@@ -3,6 +3,8 @@
 #include "objects/objdisp.h"
 #include "objects/objfile.h"
 #include "objects/objnodes.h"
+#include "objects/objprefs.h"
+#include "objects/objrender.h"
 #include "objects/objrouter.h"
 #include "objects/objattrops.h"
 #include "objedit/objai.h"
@@ -17,6 +19,9 @@ static void ObjCommandOpsInstall(void)
     ObjOps.op_arrange = ObjArrangeCommand;
     ObjOps.op_node = NodeCommand;
     ObjOps.op_nodeTableFree = NodeTableFree;
+    ObjOps.op_applyPrefs = ObjApplyPrefs;
+    ObjOps.op_antialias = ObjAntialiasPreview;
+    ObjOps.op_background = [](VirtualImage *) { ObjSetBackground(); };
     ObjAttrOpsInstall();
 }
 
@@ -24,4 +29,5 @@ void ObjStartup(void)
 {
     ObjDisplayInstallWindows();
     ObjCommandOpsInstall();
+    ObjApplyPrefs(1, nullptr);
 }

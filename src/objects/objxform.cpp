@@ -396,7 +396,10 @@ void ObjToDevice(i32 *x, i32 *y, const ObjView *v)
     if (!m.om_supersample)
         *y = Sat32((i64)v->ov_viewRect.bottom - *y);
     else if (!m.om_renderIntoImage)
-        *y = Sat32((i64)v->ov_viewRect.bottom * OBJ_SS_SIZE - *y);
+        // Window row r holds sub-rows 4r .. 4r + 3 as the image row it shows
+        // does: turned within 4 x bottom + 3, not 4 x bottom, or the
+        // antialiased preview sits up to a pixel off the rendered image.
+        *y = Sat32((i64)v->ov_viewRect.bottom * OBJ_SS_SIZE + OBJ_SS_MASK - *y);
 }
 
 void ObjLengthToDevice(i32 *x, i32 *y, const ObjView *v)

@@ -71,6 +71,7 @@ enum {
     OBJ_SCALE_ONE    = 1 << OBJ_SCALE_SHIFT,
     OBJ_SS_SHIFT     = 2,               // supersampling grid: 4 x 4
     OBJ_SS_SIZE      = 1 << OBJ_SS_SHIFT,
+    OBJ_SS_MASK      = OBJ_SS_SIZE - 1,
     OBJ_WINDOW_DRAW  = 0x1,             // window flag: a Draw window
 };
 

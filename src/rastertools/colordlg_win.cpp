@@ -6,6 +6,8 @@
 // The dialog works on copies (one run at a time, under the DialogLock);
 // only OK writes them back.
 #include "rastertools/colordlg.h"
+#include "imagestore/imgwin.h"
+#include "imagestore/vimage.h"
 #include "rastertools/colorpick.h"
 #include "rastertools/rampshade.h"
 #include "shell/colorbar.h"
@@ -408,7 +410,10 @@ static void RampPreviewDraw(HWND dlg)
     d.rd_strip = Cd.cd_strip;
     d.rd_first = Cd.cd_first;
     d.rd_last = Cd.cd_last;
-    RampPreviewRender((u8 *)px.data(), r.right, r.bottom, &d);
+    // Rows are computed at the active image's pixel size, CMYK converted.
+    HWND active = GetActiveImageWindow();
+    const VirtualImage *vi = active ? VIRecordFromWindow(active) : nullptr;
+    RampPreviewRenderAt((u8 *)px.data(), r.right, r.bottom, &d, vi && vi->vi_bytesPerPixel >= 5 ? 5 : 4);
     SendPicture(ctl, px, r.right, r.bottom, 0);
     i32 t = Cd.cd_ramp.rd_type;
     if (t == RAMP_5PT || t == RAMP_CIRC) {

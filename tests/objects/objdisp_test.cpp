@@ -407,7 +407,10 @@ TEST_F(Display, TextFillsArePreparedOnceForAllGlyphs)
         BitmapFills.push_back({ dx, dy });
         return 1;
     };
-    ObjDisplay.ds_placeMesh = [](ObjAttributes *, const i32 *, VirtualImage *) { MeshesPlaced++; return 1; };
+    ObjDisplay.ds_placeMesh = [](ObjAttributes *, const i32 *, const ObjTransform *, int, VirtualImage *) {
+        MeshesPlaced++;
+        return 1;
+    };
     ObjDisplay.ds_releaseStrip = [](VirtualImage *) { StripsReleased++; };
     ObjRecord *text = ObjNew();
     text->or_kind = OBJ_TEXT;

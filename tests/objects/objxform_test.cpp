@@ -377,14 +377,15 @@ TEST_F(ViewFixture, WindowMappingsOfADrawWindow)
     Map(WindowToObj, 25, 588, 320, 320);
     Map(ObjLengthToView, 32, 32, 2, 1);        // 0.5 rounds up to 1
 
-    // Supersampled preview: device pixels are 4x, y turned within 4 x bottom.
+    // Supersampled preview: device pixels are 4x, y turned within
+    // 4 x bottom + 3, so that each window row keeps its four sub-rows.
     view.ov_zoomXNum = 1;
     view.ov_zoomYDen = 1;
     ObjSetViewMapping(&view);
     ObjMapSupersample(&view);
     EXPECT_EQ(map.om_devXDen, 32768);
     EXPECT_EQ(map.om_devOriginX, 20);
-    Map(ObjToDevice, 320, 320, 60, 2400 - 68);
+    Map(ObjToDevice, 320, 320, 60, 2400 + 3 - 68);
     Map(ObjLengthToDevice, 32, 64, 4, 8);
     Map(ObjToWindow, 320, 320, 15, 583);       // the window mapping is unchanged
     ObjMapReset(&view);

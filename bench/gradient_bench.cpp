@@ -1,0 +1,107 @@
+// gradient_bench - gradient rows from the fill mesh against cairo's
+// gradient patterns painting the same 2048 x 2048 image surface, in the
+// same run: a two-colour linear ramp, an eight-colour ramp at 30 degrees,
+// a four-point gradient (cairo: a mesh patch of the four corner colours)
+// and a six-colour circular ramp (cairo: a radial gradient). Both sides
+// write every pixel of every row.
+//   scripts/bench.sh native gradient_bench
+#include <cmath>
+#include <cstdio>
+#include <vector>
+#include "objects/objrec.h"
+#include "objects/shade.h"
+#include "shell/mem.h"
+#include <cairo.h>
+
+#include "benchtime.h"
+
+namespace {
+
+const i32 Side = 2048;
+
+ColorRec Rgb(u8 r, u8 g, u8 b)
+{
+    ColorRec c{};
+    c.cr_red = r;
+    c.cr_green = g;
+    c.cr_blue = b;
+    c.cr_alpha = 255;
+    return c;
+}
+
+}  // namespace
+
+int main()
+{
+    ColorRec table[OBJ_RAMP_ENTRIES];
+    for (int i = 0; i < OBJ_RAMP_ENTRIES; i++) table[i] = Rgb((u8)(i * 37), (u8)(255 - i * 23), (u8)(i * 91));
+    struct Case { const char *name; i32 kind, colours, angle; } cases[] = {
+        { "linear 2", OBJ_FILL_LINEAR, 2, 0 },
+        { "linear 8 @30", OBJ_FILL_LINEAR, 8, 300 },
+        { "four-point", OBJ_FILL_4PT, 0, 0 },
+        { "circular 6", OBJ_FILL_CIRCULAR, 6, 0 },
+    };
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Side, Side);
+    cairo_t *cr = cairo_create(surface);
+    std::vector<u8> rows((size_t)Side * Side * 4);
+    std::printf("%-14s %10s %10s %8s\n", "gradient", "ours ms", "cairo ms", "ratio");
+    for (const Case &c : cases) {
+        ObjAttributes a;
+        ObjAttrInit(&a);
+        a.oa_fillKind = c.kind;
+        a.oa_fillOpacity = 255;
+        a.oa_rampTable = table;
+        a.oa_rampFirst = 0;
+        a.oa_rampCount = c.colours;
+        a.oa_gradientAngle = c.angle;
+        a.oa_gradientCentreX = a.oa_gradientCentreY = 500;
+        for (int i = 0; i < 6; i++) a.oa_points[i].gp_colour = table[i * 3];
+        const i32 box[4] = { 0, 0, Side - 1, Side - 1 };
+        i32 n = 0;
+        ShadeBuildMesh(box, &a, &n, 0);
+        const double tOurs = BenchBest(3, [&] {
+            for (i32 y = 0; y < Side; y++) {
+                const PolyRect clip = { 0, y, Side - 1, y };
+                ShadeFillRow(y, &a, &rows[(size_t)y * Side * 4], &clip, 4, 0);
+            }
+        });
+        cairo_pattern_t *p = nullptr;
+        auto stop = [&](double at, const ColorRec &col) {
+            cairo_pattern_add_color_stop_rgb(p, at, col.cr_red / 255.0, col.cr_green / 255.0, col.cr_blue / 255.0);
+        };
+        if (c.kind == OBJ_FILL_LINEAR) {
+            const double r = c.angle * M_PI / 1800, h = Side / 2.0;
+            p = cairo_pattern_create_linear(h - h * std::cos(r), h - h * std::sin(r), h + h * std::cos(r),
+                                            h + h * std::sin(r));
+            for (i32 i = 0; i < c.colours; i++) stop((double)i / (c.colours - 1), table[i]);
+        } else if (c.kind == OBJ_FILL_CIRCULAR) {
+            p = cairo_pattern_create_radial(Side / 2.0, Side / 2.0, 0, Side / 2.0, Side / 2.0, Side * 0.75);
+            for (i32 i = 0; i < c.colours; i++) stop((double)i / (c.colours - 1), table[c.colours - 1 - i]);
+        } else {
+            p = cairo_pattern_create_mesh();
+            cairo_mesh_pattern_begin_patch(p);
+            cairo_mesh_pattern_move_to(p, 0, 0);
+            cairo_mesh_pattern_line_to(p, Side, 0);
+            cairo_mesh_pattern_line_to(p, Side, Side);
+            cairo_mesh_pattern_line_to(p, 0, Side);
+            for (int i = 0; i < 4; i++) {
+                const ColorRec &col = a.oa_points[i].gp_colour;
+                cairo_mesh_pattern_set_corner_color_rgb(p, i, col.cr_red / 255.0, col.cr_green / 255.0,
+                                                        col.cr_blue / 255.0);
+            }
+            cairo_mesh_pattern_end_patch(p);
+        }
+        const double tCairo = BenchBest(3, [&] {
+            cairo_set_source(cr, p);
+            cairo_paint(cr);
+            cairo_surface_flush(surface);
+        });
+        cairo_pattern_destroy(p);
+        MemFree(a.oa_mesh);
+        std::printf("%-14s %10.2f %10.2f %8.2f\n", c.name, tOurs * 1e3, tCairo * 1e3, tCairo / tOurs);
+        std::fflush(stdout);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return 0;
+}
