@@ -18,6 +18,9 @@ static void ObjCommandOpsInstall(void)
     ObjOps.op_importAi = ImportAiFile;
     ObjOps.op_node = NodeCommand;
     ObjOps.op_nodeTableFree = NodeTableFree;
+    ObjOps.op_nodeHit = NodeToolHit;
+    ObjOps.op_nodeDragEnd = NodeToolDragEnd;
+    NodeHostUseSelection();
 }
 
 void ObjStartup(void)

@@ -46,6 +46,7 @@
 #include "queue/queuestatus.h"
 #include "queue/queuestate.h"
 #include "rastertools/calib.h"
+#include "rastertools/filltool.h"
 #include "rastertools/cmykcalib.h"
 #include "queue/queuetargets.h"
 #include "rastertools/densitometer.h"
@@ -779,6 +780,17 @@ int BarCommand(Cmd &c)
     return 0;
 }
 
+// Layers Options: the delete choice of the layer list, by the dialog
+// unless a queue plays without its dialog.
+int LayersOptionsCommand(const Cmd &c)
+{
+    if (c.dialogsAllowed() && LayersOptionsDialog(c.view ? c.view : FrameWindow, &LayersDeleteOption) != IDOK)
+        return 0;
+    c.clearDialog();
+    c.record(c.id);
+    return 0;
+}
+
 int HelpCommand(const Cmd &c)
 {
     switch (c.id) {
@@ -962,8 +974,12 @@ int ToolChoice(const Cmd &c, int id)
         return 0;
     }
     GroupButton(ToolboxWindow, CMD_TOOL_MOVER, CMD_TOOL_TEXT, id);
-    c.s->sb_tool = (u32)id;
     const bool objectTool = id != CMD_TOOL_ZOOM;
+    // An object tool ends the fill tool's work on the window: its record
+    // and mask store go.
+    if (objectTool)
+        FillToolOp(c.view, FILL_OP_RELEASE);
+    c.s->sb_tool = (u32)id;
     if (objectTool && c.s->sb_editState == 0)
         c.s->sb_prevTool = (u32)id;
     RefreshFrameBars(c.vi);
@@ -1150,6 +1166,8 @@ int Dispatch(Cmd &c)
     case CMD_SHOW_TOOLBAR: case CMD_SHOW_TOOLBOX: case CMD_SHOW_STATUSBAR:
     case CMD_SHOW_TASKMAN: case CMD_SHOW_LAYERS:
         return BarCommand(c);
+    case CMD_LAYERS_OPTIONS:
+        return LayersOptionsCommand(c);
     case CMD_MASK_INVERT:
     case CMD_MASK_WIPE:
     case CMD_MASK_ERASE:
