@@ -307,40 +307,49 @@ protected:
 
 TEST_F(NodeTool, NodesShowDragAndUndo)
 {
-    Tool(2108);
-    Drag(40, 40, 140, 110);
-    ASSERT_EQ(1, Count());
-    ExpectRepaintEqual("rectangle made");
-    Tool(2121);
-    ASSERT_NE(nullptr, NodeEditTable);
-    ASSERT_EQ(4, NodeEditTable[0].np_count);
-    ExpectRepaintEqual("nodes shown");
+    for (int outlines : { 0, 1 }) {
+        SCOPED_TRACE(outlines ? "outline view" : "full view");
+        if (Count()) {
+            ObjDeselectAll(vi);
+            ObjListFree(&vi->vi_objWorld->ow_active.os_objects);
+        }
+        vi->vi_objWorld->ow_outlineView = outlines;
+        Repaint();
+        Tool(2108);
+        Drag(40, 40, 140, 110);
+        ASSERT_EQ(1, Count());
+        ExpectRepaintEqual("rectangle made");
+        Tool(2121);
+        ASSERT_NE(nullptr, NodeEditTable);
+        ASSERT_EQ(4, NodeEditTable[0].np_count);
+        ExpectRepaintEqual("nodes shown");
 
-    // A press on a node picks it, a drag moves it: the rectangle becomes a
-    // closed curve with the node where the mouse let go.
-    const POINT n0 = NodeAt(0);
-    Send(WM_LBUTTONDOWN, n0.x, n0.y, MK_LBUTTON);
-    EXPECT_EQ(NODE_MODE_NODE, ObjDragMode);
-    Send(WM_MOUSEMOVE, n0.x + 10, n0.y + 5, MK_LBUTTON);
-    Send(WM_MOUSEMOVE, n0.x + 20, n0.y + 15, MK_LBUTTON);
-    Send(WM_LBUTTONUP, n0.x + 20, n0.y + 15);
-    EXPECT_EQ(0, ObjDragMode);
-    ASSERT_EQ(OBJ_CLOSED_PATH, Top()->or_kind);
-    EXPECT_EQ(1, NodePickedCount);
-    const POINT moved = NodeAt(0);
-    EXPECT_NEAR(n0.x + 20, moved.x, 1);
-    EXPECT_NEAR(n0.y + 15, moved.y, 1);
-    EXPECT_TRUE(vi->vi_objWorld->ow_active.os_undoPresent);
-    ExpectRepaintEqual("node dragged");
+        // A press on a node picks it, a drag moves it: the rectangle becomes a
+        // closed curve with the node where the mouse let go.
+        const POINT n0 = NodeAt(0);
+        Send(WM_LBUTTONDOWN, n0.x, n0.y, MK_LBUTTON);
+        EXPECT_EQ(NODE_MODE_NODE, ObjDragMode);
+        Send(WM_MOUSEMOVE, n0.x + 10, n0.y + 5, MK_LBUTTON);
+        Send(WM_MOUSEMOVE, n0.x + 20, n0.y + 15, MK_LBUTTON);
+        Send(WM_LBUTTONUP, n0.x + 20, n0.y + 15);
+        EXPECT_EQ(0, ObjDragMode);
+        ASSERT_EQ(OBJ_CLOSED_PATH, Top()->or_kind);
+        EXPECT_EQ(1, NodePickedCount);
+        const POINT moved = NodeAt(0);
+        EXPECT_NEAR(n0.x + 20, moved.x, 1);
+        EXPECT_NEAR(n0.y + 15, moved.y, 1);
+        EXPECT_TRUE(vi->vi_objWorld->ow_active.os_undoPresent);
+        ExpectRepaintEqual("node dragged");
 
-    // Undo puts the rectangle back and leaves no table; redo the curve.
-    EXPECT_EQ(0, ObjChildProc(view, WM_COMMAND, 6100, 0));
-    EXPECT_EQ(OBJ_RECT, Top()->or_kind);
-    EXPECT_EQ(nullptr, NodeEditTable);
-    ExpectRepaintEqual("undone");
-    EXPECT_EQ(0, ObjChildProc(view, WM_COMMAND, 6100, 0));
-    EXPECT_EQ(OBJ_CLOSED_PATH, Top()->or_kind);
-    ExpectRepaintEqual("redone");
+        // Undo puts the rectangle back and leaves no table; redo the curve.
+        EXPECT_EQ(0, ObjChildProc(view, WM_COMMAND, 6100, 0));
+        EXPECT_EQ(OBJ_RECT, Top()->or_kind);
+        EXPECT_EQ(nullptr, NodeEditTable);
+        ExpectRepaintEqual("undone");
+        EXPECT_EQ(0, ObjChildProc(view, WM_COMMAND, 6100, 0));
+        EXPECT_EQ(OBJ_CLOSED_PATH, Top()->or_kind);
+        ExpectRepaintEqual("redone");
+    }
 }
 
 TEST_F(NodeTool, BandSelectsNodesAndAClickSelectsObjects)
