@@ -40,3 +40,5 @@ int ObjHasClosedObject(const VirtualImage *vi)
 
 int ObjUndoAvailable(const VirtualImage *vi) { return HasWorld(vi) && vi->vi_objWorld->ow_active.os_undoPresent; }
 int ObjClipboardFull(void) { return ObjDrawClipboard.oc_objects.ol_head != nullptr; }
+
+char *ObjWorldFileName(VirtualImage *vi) { return HasWorld(vi) ? vi->vi_objWorld->ow_fileName : nullptr; }

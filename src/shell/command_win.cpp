@@ -75,7 +75,7 @@ enum {
     CMD_FILE_EXPORT_CLIP = 6009, CMD_OBJ_FINISH_EDIT = 6181, CMD_OBJ_APPLY_PREFS = 6027,
     CMD_EDIT_PASTE_OBJS = 6104, CMD_LAYERS_SHOW = 6518, CMD_APPLY_EFX_BUTTONS_FIRST = 2151,
     CMD_APPLY_EFX_BUTTONS_LAST = 2153, CMD_APPLY_BITMAP_BUTTON = 2133,
-    DIALOG_MODE_EXPORT = 28203, OBJ_NAME_MAX = 336,
+    DIALOG_MODE_EXPORT = 28203,
     CALIB_REDRAW_OTHERS = 0x10, CALIB_REDRAW_THIS = 0x04, CALIB_CLEAR = 0x3E,
     CMYK_REDRAW_OTHERS = 0x200, CMYK_REDRAW_THIS = 0x400, CMYK_CLEAR = 0x3E50,
     CMD_MASK_BUILD_RUN = 30911, MASK_BUILD_REQUEST = 2,
@@ -260,8 +260,13 @@ int ObjectsRead(Cmd &c, int id)
     if (!c.guard(id) || !c.s)
         return 0;
     char *file = c.s->sb_objectsFile;
-    if (ObjectFileDialog(file, id) != 1)
-        return 0;
+    // A playing queue without its dialog has set the name (FILENAME=):
+    // no dialog may stop it.
+    if (c.dialogsAllowed()) {
+        if (ObjectFileDialog(file, id) != 1)
+            return 0;
+        c.clearDialog();
+    }
     if (c.vi)
         StatusPrintf(c.view, Msg(MSG_CMD_READING_OBJS), ObjectsFileTitle(c.vi));
     if (id == CMD_OPEN_OBJS_NEW_WINDOW) {
@@ -293,7 +298,7 @@ int SaveObjectsAs(Cmd &c, int id)
     }
     char *worldName = ObjWorldFileName(c.vi);
     if (worldName && id != CMD_FILE_SAVE_SELOBJS)
-        lstrcpynA(worldName, file, OBJ_NAME_MAX);
+        lstrcpynA(worldName, file, PV_MAX_PATH);   // both hold PV_MAX_PATH
     StatusPrintf(c.view, Msg(MSG_CMD_SAVING_OBJS), ObjectsFileTitle(c.vi));
     FrameRouter(c.view, WM_COMMAND, c.with(id), (LPARAM)file);
     StatusPrintf(c.view, "%s", "");
@@ -320,6 +325,26 @@ int SaveObjects(Cmd &c)
     UpdateToolbarButtons(c.vi);
     c.record(CMD_FILE_SAVE_OBJS);
     return 0;
+}
+
+// Lasso files (31106 load, 31107 save, 31108 merge, 31109 save selected)
+// of an image window's lassos: the file is the settings' lasso file name,
+// chosen by the dialog unless a queue plays without it (the queue line's
+// FILENAME= has set it).
+int LassoFileCommand(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.s)
+        return 0;
+    if (c.dialogsAllowed()) {
+        const bool save = c.id == CMD_LASSO_SAVE || c.id == CMD_LASSO_SAVE_SELECTED;
+        if (ObjectFileDialog(c.s->sb_lassoFile, save ? CMD_FILE_SAVE_SELOBJS : CMD_FILE_OPEN) != 1)
+            return 0;
+        c.clearDialog();
+    }
+    const int r = (int)FrameRouter(c.view, WM_COMMAND, c.with(c.id), 0);
+    UpdateToolbarButtons(c.vi);
+    c.record(c.id);
+    return r;
 }
 
 int NewObjects(Cmd &c)
@@ -1168,6 +1193,8 @@ int Dispatch(Cmd &c)
         return BarCommand(c);
     case CMD_LAYERS_OPTIONS:
         return LayersOptionsCommand(c);
+    case CMD_LASSO_LOAD: case CMD_LASSO_SAVE: case CMD_LASSO_MERGE: case CMD_LASSO_SAVE_SELECTED:
+        return LassoFileCommand(c);
     case CMD_MASK_INVERT:
     case CMD_MASK_WIPE:
     case CMD_MASK_ERASE:

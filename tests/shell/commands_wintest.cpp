@@ -48,12 +48,12 @@ int RecordBox(PvHandle, const char *text, const char *, u32)
     return PV_IDOK;
 }
 
-struct RouterCall { HWND view; UINT message; int id; int code; };
+struct RouterCall { HWND view; UINT message; int id; int code; LPARAM lParam; };
 std::vector<RouterCall> Routed;
-LRESULT TestRouter(HWND view, UINT message, WPARAM wp, LPARAM)
+LRESULT TestRouter(HWND view, UINT message, WPARAM wp, LPARAM lp)
 {
     if (message == WM_COMMAND || message == UM_TOOLFINISH)
-        Routed.push_back({ view, message, (int)LOWORD(wp), (int)HIWORD(wp) });
+        Routed.push_back({ view, message, (int)LOWORD(wp), (int)HIWORD(wp), lp });
     return 7;
 }
 
@@ -782,6 +782,37 @@ TEST_F(CommandsTest, LayersOptionsRunsItsDialogAndKeepsTheChoiceOnOk)
     }
     ThreadQueue()->qs_flags &= ~(u32)QF_RECORDING;
     LayersDeleteOption = saved;
+}
+
+TEST_F(CommandsTest, ObjectAndLassoFileCommandsReachTheRouterFromAPlayingQueue)
+{
+    // A queue plays without [DIALOG]: its FILENAME= has set the names and
+    // no file dialog opens.
+    ThreadQueue()->qs_flags |= QF_PLAYING;
+    ThreadQueue()->qs_flags &= ~(u32)QF_DIALOG;
+    Answers = ~0u & ~Bit(AQ_FILL_PENDING);
+    lstrcpyA(MasterSettings->sb_objectsFile, "C:\\objs\\a.skt");
+    lstrcpyA(MasterSettings->sb_lassoFile, "C:\\objs\\l.skt");
+    const LPARAM objects = (LPARAM)MasterSettings->sb_objectsFile;
+    struct Case { bool draw; int id; int routed; LPARAM lParam; };
+    const Case cases[] = {
+        { true, 6002, 6001, objects }, { true, 6048, 6048, objects }, { true, 6017, 6017, objects },
+        { true, 6016, 6016, objects },                  // no name yet: as Save As
+        { false, 31106, 31106, 0 }, { false, 31107, 31107, 0 }, { false, 31108, 31108, 0 },
+        { false, 31109, 31109, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        HWND child = Open(64, 48, c.draw);
+        ASSERT_NE(nullptr, child);
+        Send(child, c.id);
+        EXPECT_TRUE(DialogsRun.empty());
+        ASSERT_FALSE(Routed.empty());
+        EXPECT_EQ(c.routed, Routed.back().id);
+        EXPECT_EQ(ImageViewOfChild(child), Routed.back().view);
+        EXPECT_EQ(c.lParam, Routed.back().lParam);
+    }
+    ThreadQueue()->qs_flags &= ~(u32)QF_PLAYING;
 }
 
 }  // namespace
