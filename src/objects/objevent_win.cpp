@@ -595,8 +595,15 @@ LRESULT PickNodeToolEvent(HWND view, UINT msg, WPARAM wp, LPARAM lp)
             ToggleRotateMode(vi);
         break;
     case WM_PAINT:
-        if (nodes && ToolDragging && ObjToolNodeCount)
-            PickBand(vi);
+        if (nodes && ToolDragging && ObjToolNodeCount) {
+            if (ObjDragMode) {
+                ObjDragDelta[0] = ObjToolNodes[1].on_x - ObjToolNodes[0].on_x;
+                ObjDragDelta[1] = ObjToolNodes[1].on_y - ObjToolNodes[0].on_y;
+                NodeDragRepaint(vi);
+            } else {
+                PickBand(vi);
+            }
+        }
         break;
     default:
         break;

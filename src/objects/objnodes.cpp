@@ -585,6 +585,19 @@ void NodeDragFeedback(VirtualImage *vi)
     NodeDrawAdjacentSegments(&c, NodeEditTable[NodeCurrentPath].np_object, NodeCurrentIndex, NodeCurrentPath, vi);
 }
 
+void NodeDragRepaint(VirtualImage *vi)
+{
+    const i32 mode = *NodeHost.nh_dragMode;
+    ObjNode *p = PickedNode();
+    if (mode < NODE_MODE_NODE || mode > NODE_MODE_OUT || !p)
+        return;
+    // A repaint drew the resting picked node; the press took that away.
+    ObjNode c = *p;
+    NodeDrawAdjacentSegments(&c, NodeEditTable[NodeCurrentPath].np_object, NodeCurrentIndex, NodeCurrentPath, vi);
+    NodeDrawPicked(&c, vi);
+    NodeDragFeedback(vi);
+}
+
 static void SetUndoRect(const i32 r[4], VirtualImage *vi)
 {
     if (vi && vi->vi_objWorld)

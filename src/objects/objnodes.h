@@ -102,6 +102,9 @@ int  NodeWriteBack(VirtualImage *vi);
 // ---- the nodes tool ----------------------------------------------------------------
 int  NodeHitTest(i32 x, i32 y, VirtualImage *vi);
 void NodeDragFeedback(VirtualImage *vi);
+// After a repaint drew the resting node feedback during a drag: the
+// picked node as the press left it, then the drag feedback.
+void NodeDragRepaint(VirtualImage *vi);
 int  NodeDragApply(i32 x0, i32 y0, i32 x1, i32 y1, VirtualImage *vi);
 void NodeBandEnd(i32 x0, i32 y0, i32 x1, i32 y1, VirtualImage *vi);
 void NodeBandSelect(const i32 rect[4], VirtualImage *vi);

@@ -331,6 +331,7 @@ TEST_F(NodeTool, NodesShowDragAndUndo)
         EXPECT_EQ(NODE_MODE_NODE, ObjDragMode);
         Send(WM_MOUSEMOVE, n0.x + 10, n0.y + 5, MK_LBUTTON);
         Send(WM_MOUSEMOVE, n0.x + 20, n0.y + 15, MK_LBUTTON);
+        ExpectRepaintEqual("while dragging");
         Send(WM_LBUTTONUP, n0.x + 20, n0.y + 15);
         EXPECT_EQ(0, ObjDragMode);
         ASSERT_EQ(OBJ_CLOSED_PATH, Top()->or_kind);
