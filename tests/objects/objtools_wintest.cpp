@@ -324,6 +324,14 @@ TEST_F(NodeTool, NodesShowDragAndUndo)
         ASSERT_EQ(4, NodeEditTable[0].np_count);
         ExpectRepaintEqual("nodes shown");
 
+        // A drag whose undo checkpoint is refused changes nothing.
+        NodeHost.nh_checkpoint = [](const i32 *, VirtualImage *) { return 0; };
+        const POINT n2 = NodeAt(2);
+        Drag(n2.x, n2.y, n2.x + 15, n2.y + 10);
+        NodeHostUseSelection();
+        EXPECT_EQ(OBJ_RECT, Top()->or_kind);
+        ExpectRepaintEqual("checkpoint refused");
+
         // A press on a node picks it, a drag moves it: the rectangle becomes a
         // closed curve with the node where the mouse let go.
         const POINT n0 = NodeAt(0);
