@@ -2,6 +2,7 @@
 // drawing tools ask of the windows: the caption after an undo swap, the
 // status readout, the frame feedback of the display, the new object's
 // colours from the calling thread's settings.
+#include "objects/objstartup.h"
 #include <stdio.h>
 #include <windows.h>
 #include "imagestore/imgwin.h"

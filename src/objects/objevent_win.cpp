@@ -1,9 +1,11 @@
 // objevent_win.cpp - the draw tools' handling of an image view's mouse, key,
 // paint and timer messages: rectangle and oval, curve, text, pick and nodes.
 #include "objects/objrouter.h"
+#include "objedit/lassobox.h"
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
 #include "objects/objframe.h"
+#include "objects/objnodes.h"
 #include "objects/objreport.h"
 #include "objects/objselect.h"
 #include "objects/objtool.h"
@@ -475,6 +477,16 @@ static void ToggleRotateMode(VirtualImage *vi)
 
 static void PickBand(VirtualImage *vi) { Band(vi, ObjToolNodeCount); }
 
+// The nodes tool with nodes selected: a double click, a right press or a
+// space opens the node popup (not while a drag holds the mouse).
+static bool NodePopup(bool nodes)
+{
+    if (!nodes || PickCapture || (NodePickedCount < 1 && NodeBandedCount < 1))
+        return false;
+    NodeBoxShow();
+    return true;
+}
+
 LRESULT PickNodeToolEvent(HWND view, UINT msg, WPARAM wp, LPARAM lp)
 {
     VirtualImage *vi = Record(view);
@@ -484,6 +496,8 @@ LRESULT PickNodeToolEvent(HWND view, UINT msg, WPARAM wp, LPARAM lp)
     i32 x, y, wx, wy;
     switch (msg) {
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
+        if (msg == WM_LBUTTONDBLCLK && NodePopup(nodes))
+            break;
         SetCapture(view);
         PickCapture = 1;
         ShiftSelect = 0;
@@ -547,6 +561,7 @@ LRESULT PickNodeToolEvent(HWND view, UINT msg, WPARAM wp, LPARAM lp)
                     ObjReportSourceError("objevent", 1293);
             } else if (nodes) {
                 PickBand(vi);
+                NodeBandEnd(a.on_x, a.on_y, b.on_x, b.on_y, vi);
                 LassoButtonsHook(vi);
             } else {
                 Status(vi, "");
@@ -572,16 +587,23 @@ LRESULT PickNodeToolEvent(HWND view, UINT msg, WPARAM wp, LPARAM lp)
         ObjDragMode = 0;
         break;
     case WM_RBUTTONDOWN:
-        if (!PickCapture && !nodes && ObjSelectedCount > 0)
+        if (!NodePopup(nodes) && !PickCapture && !nodes && ObjSelectedCount > 0)
             ToggleRotateMode(vi);
         break;
     case WM_CHAR:
-        if (wp == ' ' && !PickCapture && !nodes && ObjSelectedCount > 0)
+        if (wp == ' ' && !NodePopup(nodes) && !PickCapture && !nodes && ObjSelectedCount > 0)
             ToggleRotateMode(vi);
         break;
     case WM_PAINT:
-        if (nodes && ToolDragging && ObjToolNodeCount)
-            PickBand(vi);
+        if (nodes && ToolDragging && ObjToolNodeCount) {
+            if (ObjDragMode) {
+                ObjDragDelta[0] = ObjToolNodes[1].on_x - ObjToolNodes[0].on_x;
+                ObjDragDelta[1] = ObjToolNodes[1].on_y - ObjToolNodes[0].on_y;
+                NodeDragRepaint(vi);
+            } else {
+                PickBand(vi);
+            }
+        }
         break;
     default:
         break;

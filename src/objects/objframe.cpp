@@ -6,6 +6,7 @@
 #include <string.h>
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
+#include "objects/objnodes.h"
 #include "objects/objselect.h"
 #include "objects/objxor.h"
 #include "shell/config.h"
@@ -477,7 +478,13 @@ void FrameFeedback(VirtualImage *vi)
     if (ObjSelectedCount < 1 || !vi || !vi->vi_objWorld || !(vi->vi_windowFlags & VIWIN_ACTIVE))
         return;
     if (DrawToolIdPtr == 2121) {
-        SelectionBoxFeedback(vi, 0, true);
+        // One object with nodes: its node markers, with the outlines in
+        // full view (outline view draws those itself).
+        const ObjRecord *o = ObjSelectedCount == 1 ? ObjCurrent : nullptr;
+        if (o && o->or_kind != OBJ_TEXT && o->or_kind != OBJ_GROUP && o->or_kind != OBJ_CROPPED)
+            NodeDrawAll(vi->vi_objWorld->ow_outlineView ? 0 : 1, vi);
+        else
+            SelectionBoxFeedback(vi, 0, true);
         return;
     }
     if (DrawToolIdPtr != 2120) {

@@ -585,6 +585,19 @@ void NodeDragFeedback(VirtualImage *vi)
     NodeDrawAdjacentSegments(&c, NodeEditTable[NodeCurrentPath].np_object, NodeCurrentIndex, NodeCurrentPath, vi);
 }
 
+void NodeDragRepaint(VirtualImage *vi)
+{
+    const i32 mode = *NodeHost.nh_dragMode;
+    ObjNode *p = PickedNode();
+    if (mode < NODE_MODE_NODE || mode > NODE_MODE_OUT || !p)
+        return;
+    // A repaint drew the resting picked node; the press took that away.
+    ObjNode c = *p;
+    NodeDrawAdjacentSegments(&c, NodeEditTable[NodeCurrentPath].np_object, NodeCurrentIndex, NodeCurrentPath, vi);
+    NodeDrawPicked(&c, vi);
+    NodeDragFeedback(vi);
+}
+
 static void SetUndoRect(const i32 r[4], VirtualImage *vi)
 {
     if (vi && vi->vi_objWorld)
@@ -605,6 +618,19 @@ static void FinishChange(i32 rect[4], VirtualImage *vi, bool redraw)
     SetUndoRect(rect, vi);
 }
 
+// A drag that changes nothing: its feedback goes and the picked node is
+// drawn where it rests.
+static void DragWithdraw(const ObjNode &n, i32 mode, VirtualImage *vi)
+{
+    ObjRecord *o = NodeEditTable[NodeCurrentPath].np_object;
+    const ObjNode c = Dragged(n, mode, vi);
+    NodeDrawPicked(&c, vi);
+    NodeDrawAdjacentSegments(&c, o, NodeCurrentIndex, NodeCurrentPath, vi);
+    ObjNode r = n;
+    NodeDrawAdjacentSegments(&r, o, NodeCurrentIndex, NodeCurrentPath, vi);
+    NodeDrawPicked(&r, vi);
+}
+
 int NodeDragApply(i32 x0, i32 y0, i32 x1, i32 y1, VirtualImage *vi)
 {
     if (!NodeSnapMoved && x0 == x1 && y0 == y1)
@@ -612,20 +638,28 @@ int NodeDragApply(i32 x0, i32 y0, i32 x1, i32 y1, VirtualImage *vi)
     i32 rect[4];
     std::memcpy(rect, NodeHost.nh_updateRect, sizeof rect);
     ObjNode *p = PickedNode();
+    const i32 mode = *NodeHost.nh_dragMode;
     if (!p || !NodeHost.nh_checkpoint(rect, vi)) {
+        if (p && mode >= NODE_MODE_NODE && mode <= NODE_MODE_OUT)
+            DragWithdraw(*p, mode, vi);
         NodeSnapMoved = 0;
         return 1;
     }
-    const i32 mode = *NodeHost.nh_dragMode;
     const ObjNode before = *p;
     *p = Dragged(*p, mode, vi);
     *NodeHost.nh_dragMode = 0;
     if (!OutlineView(vi))
         NodeDrawAll(1, vi);
     if (!NodeWriteBack(vi)) {
-        // The objects are as they were: so is the table.
-        if ((p = PickedNode()) != nullptr)
+        // The objects are as they were: so is the table, and so is what
+        // the view shows of it.
+        if ((p = PickedNode()) != nullptr) {
             *p = before;
+            if (!OutlineView(vi))
+                NodeDrawAll(1, vi);
+            else
+                DragWithdraw(before, mode, vi);
+        }
         NodeSnapMoved = 0;
         return 0;
     }

@@ -66,6 +66,15 @@ struct NodeHostOps {
 extern NodeHostOps NodeHost;
 // Puts back the defaults (current object kept here, no grid).
 void NodeHostReset(void);
+// Points the host at the window's selection (ObjCurrent, ObjSelectedCount),
+// its undo checkpoint, the pick frame's rectangles and drag state, and
+// the grid snap: what the nodes tool in a window works with.
+void NodeHostUseSelection(void);
+// The nodes tool's press (window pixels; the drag mode) and the end of a
+// drag (the press and release points in object units; 0 when memory ran
+// out), as the draw-tool handler calls them.
+int  NodeToolHit(i32 x, i32 y, VirtualImage *vi);
+int  NodeToolDragEnd(const ObjNode *from, const ObjNode *to, VirtualImage *vi);
 
 // ---- the table -------------------------------------------------------------------
 int  NodeTableBuild(void);
@@ -93,6 +102,9 @@ int  NodeWriteBack(VirtualImage *vi);
 // ---- the nodes tool ----------------------------------------------------------------
 int  NodeHitTest(i32 x, i32 y, VirtualImage *vi);
 void NodeDragFeedback(VirtualImage *vi);
+// After a repaint drew the resting node feedback during a drag: the
+// picked node as the press left it, then the drag feedback.
+void NodeDragRepaint(VirtualImage *vi);
 int  NodeDragApply(i32 x0, i32 y0, i32 x1, i32 y1, VirtualImage *vi);
 void NodeBandEnd(i32 x0, i32 y0, i32 x1, i32 y1, VirtualImage *vi);
 void NodeBandSelect(const i32 rect[4], VirtualImage *vi);

@@ -78,3 +78,5 @@ int ObjHasRemovedLassos(const VirtualImage *vi)
 {
     return HasWorld(vi) && (vi->vi_objWorld->ow_removedLassos[0].ol_head || vi->vi_objWorld->ow_removedLassos[1].ol_head);
 }
+
+char *ObjWorldFileName(VirtualImage *vi) { return HasWorld(vi) ? vi->vi_objWorld->ow_fileName : nullptr; }

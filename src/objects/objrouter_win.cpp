@@ -296,8 +296,15 @@ static LRESULT FileCommand(int id, VirtualImage *vi, LPARAM lParam)
             LayersListSync(vi);
         }
         return 0;
-    case 6001: case 31106:
+    case 6001:
         ObjReadFile((const char *)lParam, vi, 0, 0, nullptr);
+        return 0;
+    case 31106:
+        // The lasso files are always the settings' lasso file name: these
+        // commands also come from the toolbar and the queue, whose lParam
+        // is no path.
+        if (s)
+            ObjReadFile(s->sb_lassoFile, vi, 0, 0, nullptr);
         return 0;
     case 6048:
         ObjReadFile((const char *)lParam, vi, 1, 0, nullptr);
@@ -310,9 +317,9 @@ static LRESULT FileCommand(int id, VirtualImage *vi, LPARAM lParam)
         r = ObjOps.op_write(w->ow_fileName, vi, 0);
         memcpy(w->ow_savedFileName, w->ow_fileName, sizeof w->ow_savedFileName);
         return r;
-    case 6046: case 31107:
+    case 6046:
         return lParam ? ObjOps.op_write((const char *)lParam, vi, 1) : 0;
-    case 31109:
+    case 31107: case 31109:
         return s ? ObjOps.op_write(s->sb_lassoFile, vi, 1) : 0;
     case 6045:
         if (s)

@@ -6,6 +6,7 @@
 #include "objedit/layertable.h"
 #include "objects/objdisp.h"
 #include "objects/objframe.h"
+#include "objects/objnodes.h"
 #include "shell/config.h"
 #include "shell/mem.h"
 
@@ -83,6 +84,7 @@ void ObjDeselectAll(VirtualImage *vi)
     if (!WorldOf(vi) || ObjSelectedCount <= 0) {
         ObjSelectedCount = 0;
         ObjCurrent = nullptr;
+        NodeTableFree();
         return;
     }
     FrameFeedback(vi);
@@ -90,6 +92,8 @@ void ObjDeselectAll(VirtualImage *vi)
         o->or_selected = 0;
     ObjSelectedCount = 0;
     ObjCurrent = nullptr;
+    // The node table points into the object that was selected.
+    NodeTableFree();
 }
 
 static void ShowSelection(VirtualImage *vi)
@@ -476,6 +480,7 @@ int ObjDeleteSelected(int cut, VirtualImage *vi)
         else
             ObjFree(o);
     }
+    NodeTableFree();
     if (!Outlines(vi))
         Redraw(ObjUpdateRect, vi);
     ObjSelectedCount = 0;

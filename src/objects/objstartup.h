@@ -19,6 +19,10 @@ void NodeBoxCreate(void);
 void NodeBoxDestroy(void);
 void LayersToolboxDestroy(void);
 void ObjStartup(void);
+// What the selection, pick frame and tools ask of the windows (caption,
+// status readout, frame feedback of the display, new objects' colours);
+// installed when the program loads.
+void ObjEditInstallWindows(void);
 void ObjTempCleanup(void);
 // Sets the colour of an edge style record (objstyledlg_win.cpp).
 void EdgeStyleSetColor(EdgeStyle *style, const ColorRec *color);

@@ -23,6 +23,9 @@ static void ObjCommandOpsInstall(void)
     ObjOps.op_antialias = ObjAntialiasPreview;
     ObjOps.op_background = [](VirtualImage *) { ObjSetBackground(); };
     ObjAttrOpsInstall();
+    ObjOps.op_nodeHit = NodeToolHit;
+    ObjOps.op_nodeDragEnd = NodeToolDragEnd;
+    NodeHostUseSelection();
 }
 
 void ObjStartup(void)

@@ -5,6 +5,7 @@
 #include "imagestore/vimage.h"
 #include "objedit/layertable.h"
 #include "objects/objdisp.h"
+#include "objects/objnodes.h"
 #include "objects/objframe.h"
 #include "objects/objreport.h"
 #include "objects/objselect.h"
@@ -89,6 +90,8 @@ void ToolRubberBand(ObjNode *n, i32, i32 tool, int lasso, VirtualImage *vi)
         ObjDragDelta[1] = n[1].on_y - n[0].on_y;
         if (tool == 2120)
             FrameFeedback(vi);
+        else
+            NodeDragFeedback(vi);
         return;
     }
     i32 box[4];

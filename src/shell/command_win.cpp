@@ -48,6 +48,7 @@
 #include "queue/queuestatus.h"
 #include "queue/queuestate.h"
 #include "rastertools/calib.h"
+#include "rastertools/filltool.h"
 #include "rastertools/cmykcalib.h"
 #include "queue/queuetargets.h"
 #include "rastertools/densitometer.h"
@@ -77,7 +78,7 @@ enum {
     CMD_FILE_EXPORT_CLIP = 6009, CMD_OBJ_FINISH_EDIT = 6181, CMD_OBJ_APPLY_PREFS = 6027,
     CMD_EDIT_PASTE_OBJS = 6104, CMD_LAYERS_SHOW = 6518, CMD_APPLY_EFX_BUTTONS_FIRST = 2151,
     CMD_APPLY_EFX_BUTTONS_LAST = 2153, CMD_APPLY_BITMAP_BUTTON = 2133,
-    DIALOG_MODE_EXPORT = 28203, OBJ_NAME_MAX = 336,
+    DIALOG_MODE_EXPORT = 28203,
     CALIB_REDRAW_OTHERS = 0x10, CALIB_REDRAW_THIS = 0x04, CALIB_CLEAR = 0x3E,
     CMYK_REDRAW_OTHERS = 0x200, CMYK_REDRAW_THIS = 0x400, CMYK_CLEAR = 0x3E50,
     CMD_MASK_BUILD_RUN = 30911, MASK_BUILD_REQUEST = 2,
@@ -300,7 +301,7 @@ int SaveObjectsAs(Cmd &c, int id)
     }
     char *worldName = ObjWorldFileName(c.vi);
     if (worldName && id != CMD_FILE_SAVE_SELOBJS)
-        lstrcpynA(worldName, file, OBJ_NAME_MAX);
+        lstrcpynA(worldName, file, PV_MAX_PATH);   // both hold PV_MAX_PATH
     StatusPrintf(c.view, Msg(MSG_CMD_SAVING_OBJS), ObjectsFileTitle(c.vi));
     FrameRouter(c.view, WM_COMMAND, c.with(id), (LPARAM)file);
     StatusPrintf(c.view, "%s", "");
@@ -327,6 +328,26 @@ int SaveObjects(Cmd &c)
     UpdateToolbarButtons(c.vi);
     c.record(CMD_FILE_SAVE_OBJS);
     return 0;
+}
+
+// Lasso files (31106 load, 31107 save, 31108 merge, 31109 save selected)
+// of an image window's lassos: the file is the settings' lasso file name,
+// chosen by the dialog unless a queue plays without it (the queue line's
+// FILENAME= has set it).
+int LassoFileCommand(Cmd &c)
+{
+    if (!c.guard(c.id) || !c.s)
+        return 0;
+    if (c.dialogsAllowed()) {
+        const bool save = c.id == CMD_LASSO_SAVE || c.id == CMD_LASSO_SAVE_SELECTED;
+        if (ObjectFileDialog(c.s->sb_lassoFile, save ? CMD_FILE_SAVE_SELOBJS : CMD_FILE_OPEN) != 1)
+            return 0;
+        c.clearDialog();
+    }
+    const int r = (int)FrameRouter(c.view, WM_COMMAND, c.with(c.id), 0);
+    UpdateToolbarButtons(c.vi);
+    c.record(c.id);
+    return r;
 }
 
 int NewObjects(Cmd &c)
@@ -787,6 +808,17 @@ int BarCommand(Cmd &c)
     return 0;
 }
 
+// Layers Options: the delete choice of the layer list, by the dialog
+// unless a queue plays without its dialog.
+int LayersOptionsCommand(const Cmd &c)
+{
+    if (c.dialogsAllowed() && LayersOptionsDialog(c.view ? c.view : FrameWindow, &LayersDeleteOption) != IDOK)
+        return 0;
+    c.clearDialog();
+    c.record(c.id);
+    return 0;
+}
+
 int HelpCommand(const Cmd &c)
 {
     switch (c.id) {
@@ -970,8 +1002,12 @@ int ToolChoice(const Cmd &c, int id)
         return 0;
     }
     GroupButton(ToolboxWindow, CMD_TOOL_MOVER, CMD_TOOL_TEXT, id);
-    c.s->sb_tool = (u32)id;
     const bool objectTool = id != CMD_TOOL_ZOOM;
+    // An object tool ends the fill tool's work on the window: its record
+    // and mask store go.
+    if (objectTool)
+        FillToolOp(c.view, FILL_OP_RELEASE);
+    c.s->sb_tool = (u32)id;
     if (objectTool && c.s->sb_editState == 0)
         c.s->sb_prevTool = (u32)id;
     RefreshFrameBars(c.vi);
@@ -1268,6 +1304,10 @@ int Dispatch(Cmd &c)
     case CMD_SHOW_TOOLBAR: case CMD_SHOW_TOOLBOX: case CMD_SHOW_STATUSBAR:
     case CMD_SHOW_TASKMAN: case CMD_SHOW_LAYERS:
         return BarCommand(c);
+    case CMD_LAYERS_OPTIONS:
+        return LayersOptionsCommand(c);
+    case CMD_LASSO_LOAD: case CMD_LASSO_SAVE: case CMD_LASSO_MERGE: case CMD_LASSO_SAVE_SELECTED:
+        return LassoFileCommand(c);
     case CMD_MASK_INVERT:
     case CMD_MASK_WIPE:
     case CMD_MASK_ERASE:

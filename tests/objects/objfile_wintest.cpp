@@ -15,6 +15,8 @@
 #include "objects/objio.h"
 #include "objects/objquery.h"
 #include "objects/objrec.h"
+#include "objects/objrouter.h"
+#include "objects/objselect.h"
 #include "objects/objstartup.h"
 #include "objedit/layertable.h"
 #include "shell/config.h"
@@ -306,6 +308,39 @@ TEST_F(ObjFileWinTest, EmbeddedBitmapsAreExtractedIntoTheTempFolderAndRemovedAtE
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(extracted.c_str()));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(fill.c_str()));
     Boxes.clear();
+}
+
+TEST_F(ObjFileWinTest, LassoFilesSaveLoadAndMergeThroughTheRouter)
+{
+    const ObjCommandOps saved = ObjOps;
+    ObjStartup();
+    Open(120, 90);
+    vi->vi_windowFlags |= VIWIN_ACTIVE;
+    ASSERT_FALSE(vi->vi_windowFlags & VIWIN_DRAW);
+    SettingsBlock *s = ThreadSettings() ? ThreadSettings() : MasterSettings;
+    const std::string lassos = folder + "\\lassos.skt";
+    lstrcpynA(s->sb_lassoFile, lassos.c_str(), PV_MAX_PATH);
+    DeleteFileA(lassos.c_str());
+    auto command = [&](int id) { ObjChildProc(view, WM_COMMAND, (WPARAM)id, 0); };
+    // A rectangle lasso by the mouse, selected and saved to the lasso file.
+    command(2108);
+    ObjChildProc(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    ObjChildProc(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(70, 60));
+    ObjChildProc(view, WM_LBUTTONUP, 0, MAKELPARAM(70, 60));
+    ASSERT_NE(nullptr, vi->vi_objWorld);
+    ASSERT_EQ(1, Count(vi));
+    command(6111);
+    ASSERT_EQ(1, ObjSelectedCount);
+    command(31109);
+    EXPECT_FALSE(Bytes(lassos).empty());
+    // Load replaces the lassos by the file's, merge adds them.
+    command(31106);
+    EXPECT_EQ(1, Count(vi));
+    command(31108);
+    EXPECT_EQ(2, Count(vi));
+    ObjDeselectAll(vi);
+    command(2120);
+    ObjOps = saved;
 }
 
 }  // namespace

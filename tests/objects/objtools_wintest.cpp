@@ -8,13 +8,19 @@
 #include <vector>
 #include "objects/objdisp.h"
 #include "objects/objframe.h"
+#include "objects/objnodes.h"
 #include "objects/objrouter.h"
+#include "objects/objstartup.h"
 #include "objects/objselect.h"
 #include "objects/objtool.h"
 #include "objects/objxor.h"
+#include "objedit/lassobox.h"
 #include "objedit/layertable.h"
 #include "shell/config.h"
+#include "shell/framehelp.h"
 #include "shell/mem.h"
+#include "shell/zidezlink.h"
+#include "zidez/zidez.h"
 
 namespace {
 
@@ -229,6 +235,228 @@ TEST_F(DrawTools, CommandsReachTheirOperations)
     EXPECT_EQ(1, ObjChildProc(nullptr, WM_COMMAND, 6100, 0));
     ObjOps = saved;
     ObjFillKind = OBJ_FILL_SOLID;
+}
+
+// The nodes tool on the selected object of a Draw window in full view, by
+// mouse messages to the view: the markers show, a node drags, a band
+// selects nodes, a click selects another object, the node popup runs its
+// commands; after each step the view equals a fresh repaint.
+class NodeTool : public DrawTools {
+protected:
+    void SetUp() override {
+        DrawTools::SetUp();
+        saved = ObjOps;
+        ObjStartup();
+        ObjEditInstallWindows();
+        // The shell's feedback pen, which XOR drawing outside a repaint uses.
+        if (!GreyPen)
+            GreyPen = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
+        vi->vi_objWorld->ow_outlineView = 0;
+        Repaint();
+    }
+    void TearDown() override {
+        NodeBoxDestroy();
+        DrawTools::TearDown();
+        NodeTableFree();
+        ObjOps = saved;
+        NodeHostReset();
+    }
+    // The window pixel of node i of table entry 0.
+    POINT NodeAt(int i) {
+        EXPECT_NE(nullptr, NodeEditTable);
+        if (!NodeEditTable)
+            return { 0, 0 };
+        ObjView v;
+        ObjViewOf(vi, &v);
+        i32 x = NodeEditTable[0].np_nodes[i].on_x, y = NodeEditTable[0].np_nodes[i].on_y;
+        ObjToWindow(&x, &y, &v);
+        return { x, y };
+    }
+    // What the gestures and commands left drawn is what a repaint draws.
+    void ExpectRepaintEqual(const char *after) {
+        SCOPED_TRACE(after);
+        int w, h;
+        const std::vector<u32> shown = Capture(&w, &h);
+        Repaint();
+        const std::vector<u32> fresh = Capture(&w, &h);
+        ASSERT_EQ(shown.size(), fresh.size());
+        int differ = 0;
+        RECT box = { w, h, -1, -1 };
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (shown[(size_t)y * w + x] != fresh[(size_t)y * w + x]) {
+                    differ++;
+                    box = { x < box.left ? x : box.left, y < box.top ? y : box.top,
+                            x > box.right ? x : box.right, y > box.bottom ? y : box.bottom };
+                }
+        EXPECT_EQ(0, differ) << "within " << box.left << "," << box.top << " - " << box.right << "," << box.bottom;
+    }
+    void Popup(int x, int y) {
+        SetCursorPos(Display.di_width - 2, Display.di_height - 2);
+        Send(WM_RBUTTONDOWN, x, y, MK_RBUTTON);
+        Send(WM_RBUTTONUP, x, y);
+        Pump();
+    }
+    void Press(int id) {
+        ASSERT_NE(nullptr, NodeEditWindow);
+        SendMessageA(NodeEditWindow, WM_COMMAND, MAKEWPARAM(id, ZN_PRESSED), (LPARAM)GetDlgItem(NodeEditWindow, id));
+        Pump();
+    }
+    ObjCommandOps saved;
+};
+
+TEST_F(NodeTool, NodesShowDragAndUndo)
+{
+    for (int outlines : { 0, 1 }) {
+        SCOPED_TRACE(outlines ? "outline view" : "full view");
+        if (Count()) {
+            ObjDeselectAll(vi);
+            ObjListFree(&vi->vi_objWorld->ow_active.os_objects);
+        }
+        vi->vi_objWorld->ow_outlineView = outlines;
+        Repaint();
+        Tool(2108);
+        Drag(40, 40, 140, 110);
+        ASSERT_EQ(1, Count());
+        ExpectRepaintEqual("rectangle made");
+        Tool(2121);
+        ASSERT_NE(nullptr, NodeEditTable);
+        ASSERT_EQ(4, NodeEditTable[0].np_count);
+        ExpectRepaintEqual("nodes shown");
+
+        // A drag whose undo checkpoint is refused changes nothing.
+        NodeHost.nh_checkpoint = [](const i32 *, VirtualImage *) { return 0; };
+        const POINT n2 = NodeAt(2);
+        Drag(n2.x, n2.y, n2.x + 15, n2.y + 10);
+        NodeHostUseSelection();
+        EXPECT_EQ(OBJ_RECT, Top()->or_kind);
+        ExpectRepaintEqual("checkpoint refused");
+
+        // A press on a node picks it, a drag moves it: the rectangle becomes a
+        // closed curve with the node where the mouse let go.
+        const POINT n0 = NodeAt(0);
+        Send(WM_LBUTTONDOWN, n0.x, n0.y, MK_LBUTTON);
+        EXPECT_EQ(NODE_MODE_NODE, ObjDragMode);
+        Send(WM_MOUSEMOVE, n0.x + 10, n0.y + 5, MK_LBUTTON);
+        Send(WM_MOUSEMOVE, n0.x + 20, n0.y + 15, MK_LBUTTON);
+        ExpectRepaintEqual("while dragging");
+        Send(WM_LBUTTONUP, n0.x + 20, n0.y + 15);
+        EXPECT_EQ(0, ObjDragMode);
+        ASSERT_EQ(OBJ_CLOSED_PATH, Top()->or_kind);
+        EXPECT_EQ(1, NodePickedCount);
+        const POINT moved = NodeAt(0);
+        EXPECT_NEAR(n0.x + 20, moved.x, 1);
+        EXPECT_NEAR(n0.y + 15, moved.y, 1);
+        EXPECT_TRUE(vi->vi_objWorld->ow_active.os_undoPresent);
+        ExpectRepaintEqual("node dragged");
+
+        // Undo puts the rectangle back and leaves no table; redo the curve.
+        EXPECT_EQ(0, ObjChildProc(view, WM_COMMAND, 6100, 0));
+        EXPECT_EQ(OBJ_RECT, Top()->or_kind);
+        EXPECT_EQ(nullptr, NodeEditTable);
+        ExpectRepaintEqual("undone");
+        EXPECT_EQ(0, ObjChildProc(view, WM_COMMAND, 6100, 0));
+        EXPECT_EQ(OBJ_CLOSED_PATH, Top()->or_kind);
+        ExpectRepaintEqual("redone");
+    }
+}
+
+TEST_F(NodeTool, BandSelectsNodesAndAClickSelectsObjects)
+{
+    Tool(2108);
+    Drag(40, 40, 140, 110);
+    Tool(2121);
+    ASSERT_NE(nullptr, NodeEditTable);
+    // A band over the right-hand side selects its two nodes.
+    Drag(120, 20, 170, 130);
+    EXPECT_EQ(2, NodeBandedCount);
+    EXPECT_EQ(0, NodePickedCount);
+    ExpectRepaintEqual("two nodes banded");
+    // A band over no node keeps that selection.
+    Drag(60, 60, 90, 90);
+    EXPECT_EQ(2, NodeBandedCount);
+    ExpectRepaintEqual("empty band");
+    // A click on empty space selects nothing and leaves no table; a click
+    // inside the rectangle selects it again and shows its nodes.
+    Drag(180, 135, 180, 135);
+    EXPECT_EQ(0, ObjSelectedCount);
+    EXPECT_EQ(nullptr, NodeEditTable);
+    ExpectRepaintEqual("deselected");
+    Drag(90, 75, 90, 75);
+    EXPECT_EQ(1, ObjSelectedCount);
+    EXPECT_NE(nullptr, NodeEditTable);
+    EXPECT_EQ(0, NodeBandedCount);
+    ExpectRepaintEqual("selected by a click");
+}
+
+TEST_F(NodeTool, PopupCommandsOnMixedSelectionsAndADeleteOfEverything)
+{
+    ASSERT_TRUE(ZidezLoad());
+    // An open Bezier curve of four nodes, the middle two with handles.
+    Tool(2122);
+    Drag(30, 100, 30, 100);
+    Drag(80, 40, 100, 40);
+    Drag(130, 100, 150, 100);
+    Drag(180, 40, 180, 40);
+    ObjChildProc(view, WM_CHAR, ' ', 0);
+    ASSERT_EQ(1, Count());
+    ASSERT_EQ(OBJ_OPEN_PATH, Top()->or_kind);
+    Tool(2121);
+    ASSERT_NE(nullptr, NodeEditTable);
+    ASSERT_EQ(4, NodeEditTable[0].np_count);
+    ASSERT_EQ(0u, NodeEditTable[0].np_nodes[1].on_flags & (NODE_FREE_LENGTHS | NODE_FREE_DIRECTIONS));
+
+    // Without selected nodes the right button opens nothing.
+    Popup(100, 130);
+    EXPECT_TRUE(!NodeEditWindow || !IsWindowVisible(NodeEditWindow));
+
+    // Node 1 picked, Asym from the popup: its handle lengths become free.
+    const POINT n1 = NodeAt(1);
+    Drag(n1.x, n1.y, n1.x, n1.y);
+    ASSERT_EQ(1, NodePickedCount);
+    Popup(n1.x, n1.y);
+    ASSERT_NE(nullptr, NodeEditWindow);
+    EXPECT_TRUE(IsWindowVisible(NodeEditWindow));
+    EXPECT_TRUE(SendDlgItemMessageA(NodeEditWindow, 28309, BM_GETCHECK, 0, 0) & BST_CHECKED) << "Sym";
+    Press(28308);
+    EXPECT_FALSE(IsWindowVisible(NodeEditWindow));
+    ASSERT_NE(nullptr, ObjPathOf(Top()));
+    EXPECT_TRUE(ObjPathOf(Top())->op_nodes[1].on_flags & NODE_FREE_LENGTHS);
+    ExpectRepaintEqual("Asym");
+
+    // Nodes 1 and 2 banded, one Asym and one Sym: neither shows pressed.
+    const POINT a = NodeAt(1), b = NodeAt(2);
+    Drag(a.x - 12, (a.y < b.y ? a.y : b.y) - 12, b.x + 12, (a.y > b.y ? a.y : b.y) + 12);
+    ASSERT_EQ(2, NodeBandedCount);
+    ExpectRepaintEqual("two banded");
+    ObjChildProc(view, WM_CHAR, ' ', 0);
+    Pump();
+    ASSERT_TRUE(IsWindowVisible(NodeEditWindow));
+    EXPECT_FALSE(SendDlgItemMessageA(NodeEditWindow, 28309, BM_GETCHECK, 0, 0) & BST_CHECKED);
+    EXPECT_FALSE(SendDlgItemMessageA(NodeEditWindow, 28308, BM_GETCHECK, 0, 0) & BST_CHECKED);
+    // Delete from the popup: two nodes remain.
+    Press(28302);
+    ASSERT_EQ(1, Count());
+    EXPECT_EQ(2, ObjPathOf(Top())->op_count);
+    ExpectRepaintEqual("two deleted");
+
+    // Every node banded and deleted (a double click opens the popup): the
+    // object goes, with its table and the selection.
+    ASSERT_NE(nullptr, NodeEditTable);
+    Drag(5, 5, 195, 145);
+    ASSERT_EQ(2, NodeBandedCount);
+    SetCursorPos(Display.di_width - 2, Display.di_height - 2);
+    Send(WM_LBUTTONDBLCLK, 100, 130, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 100, 130);
+    Pump();
+    ASSERT_TRUE(IsWindowVisible(NodeEditWindow));
+    Press(28302);
+    EXPECT_EQ(0, Count());
+    EXPECT_EQ(nullptr, NodeEditTable);
+    EXPECT_EQ(0, ObjSelectedCount);
+    ExpectRepaintEqual("object deleted");
+    NodeBoxDestroy();
+    ZidezFree();
 }
 
 }  // namespace

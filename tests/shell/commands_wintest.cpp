@@ -21,6 +21,7 @@
 #include "imagestore/zoomlevels.h"
 #include "objects/objrouter.h"
 #include "queue/queuerun.h"
+#include "rastertools/filltool.h"
 #include "queue/queuestate.h"
 #include "resources/resource.h"
 #include "shell/cmdids.h"
@@ -47,12 +48,12 @@ int RecordBox(PvHandle, const char *text, const char *, u32)
     return PV_IDOK;
 }
 
-struct RouterCall { HWND view; UINT message; int id; int code; };
+struct RouterCall { HWND view; UINT message; int id; int code; LPARAM lParam; };
 std::vector<RouterCall> Routed;
-LRESULT TestRouter(HWND view, UINT message, WPARAM wp, LPARAM)
+LRESULT TestRouter(HWND view, UINT message, WPARAM wp, LPARAM lp)
 {
     if (message == WM_COMMAND || message == UM_TOOLFINISH)
-        Routed.push_back({ view, message, (int)LOWORD(wp), (int)HIWORD(wp) });
+        Routed.push_back({ view, message, (int)LOWORD(wp), (int)HIWORD(wp), lp });
     return 7;
 }
 
@@ -753,6 +754,84 @@ TEST_F(CommandsTest, ToolChoicesMoverAndColourButtons)
     ASSERT_FALSE(Routed.empty());       // after the curve tool's finish notice
     EXPECT_EQ((UINT)WM_COMMAND, Routed.back().message);
     EXPECT_EQ(2115, Routed.back().id);
+}
+
+TEST_F(CommandsTest, ObjectToolChoiceFreesTheFillToolRecord)
+{
+    HWND child = Open(64, 48, false);
+    ASSERT_NE(nullptr, child);
+    HWND view = ImageViewOfChild(child);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    ASSERT_NE(nullptr, vi);
+    ASSERT_TRUE(vi->vi_windowFlags & VIWIN_ACTIVE);
+    // Each object tool ends the fill tool's record; the Zoom tool keeps it.
+    struct Case { int id; bool kept; };
+    const Case cases[] = { { 2106, false }, { 2108, false }, { 2109, false }, { 2120, false },
+                           { 2121, false }, { 2122, false }, { 2103, true } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_EQ(0, FillToolOp(view, FILL_OP_SETUP));
+        ASSERT_NE(nullptr, vi->vi_fillRecord);
+        Send(child, c.id);
+        EXPECT_EQ((u32)c.id, MasterSettings->sb_tool);
+        EXPECT_EQ(c.kept, vi->vi_fillRecord != nullptr);
+    }
+    FillToolOp(view, FILL_OP_RELEASE);
+    EXPECT_EQ(nullptr, vi->vi_fillRecord);
+}
+
+TEST_F(CommandsTest, LayersOptionsRunsItsDialogAndKeepsTheChoiceOnOk)
+{
+    const i32 saved = LayersDeleteOption;
+    ThreadQueue()->qs_flags |= QF_RECORDING;
+    struct Case { int button; i32 after; bool recorded; };
+    for (Case c : { Case{ IDCANCEL, 7351, false }, Case{ IDOK, 7353, true } }) {
+        SCOPED_TRACE(c.button);
+        LayersDeleteOption = 7351;
+        Recorded.clear();
+        Script = [&](HWND dlg) {
+            SendDlgItemMessageA(dlg, 7353, BM_CLICK, 0, 0);
+            PostMessageA(dlg, WM_COMMAND, c.button, 0);
+        };
+        EXPECT_EQ(0, Send(nullptr, CMD_LAYERS_OPTIONS));
+        EXPECT_EQ(std::vector<int>{ 7350 }, DialogsRun);
+        DialogsRun.clear();
+        EXPECT_EQ(c.after, LayersDeleteOption);
+        EXPECT_EQ(c.recorded ? std::vector<int>{ 7310 } : std::vector<int>{}, Recorded);
+    }
+    ThreadQueue()->qs_flags &= ~(u32)QF_RECORDING;
+    LayersDeleteOption = saved;
+}
+
+TEST_F(CommandsTest, ObjectAndLassoFileCommandsReachTheRouterFromAPlayingQueue)
+{
+    // A queue plays without [DIALOG]: its FILENAME= has set the names and
+    // no file dialog opens.
+    ThreadQueue()->qs_flags |= QF_PLAYING;
+    ThreadQueue()->qs_flags &= ~(u32)QF_DIALOG;
+    Answers = ~0u & ~Bit(AQ_FILL_PENDING);
+    lstrcpyA(MasterSettings->sb_objectsFile, "C:\\objs\\a.skt");
+    lstrcpyA(MasterSettings->sb_lassoFile, "C:\\objs\\l.skt");
+    const LPARAM objects = (LPARAM)MasterSettings->sb_objectsFile;
+    struct Case { bool draw; int id; int routed; LPARAM lParam; };
+    const Case cases[] = {
+        { true, 6002, 6001, objects }, { true, 6048, 6048, objects }, { true, 6017, 6017, objects },
+        { true, 6016, 6016, objects },                  // no name yet: as Save As
+        { false, 31106, 31106, 0 }, { false, 31107, 31107, 0 }, { false, 31108, 31108, 0 },
+        { false, 31109, 31109, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        HWND child = Open(64, 48, c.draw);
+        ASSERT_NE(nullptr, child);
+        Send(child, c.id);
+        EXPECT_TRUE(DialogsRun.empty());
+        ASSERT_FALSE(Routed.empty());
+        EXPECT_EQ(c.routed, Routed.back().id);
+        EXPECT_EQ(ImageViewOfChild(child), Routed.back().view);
+        EXPECT_EQ(c.lParam, Routed.back().lParam);
+    }
+    ThreadQueue()->qs_flags &= ~(u32)QF_PLAYING;
 }
 
 }  // namespace
