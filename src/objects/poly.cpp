@@ -6,6 +6,7 @@
 // edge covers an exact run of pixels on every scan line.
 #include "objects/poly.h"
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include "objects/objreport.h"
 #include "shell/mem.h"
@@ -201,8 +202,6 @@ i32 PolyFill(const PolyRect *clip, const PolyStyle *style, int supersample, int 
     if (style->ps_fillKind == POLY_FILL_NONE || style->ps_opacity == 0) return POLY_DONE;
     PolyScanState *s = PolyScanStateGet();
     if (pass == POLY_PASS_ALL || pass == POLY_PASS_SETUP) {
-        if (style->ps_fillKind == POLY_FILL_SOLID && target->pt_sink.sk_solidRow)
-            target->pt_sink.sk_solidRow(target->pt_sink.sk_ctx, s->pss_src, s->pss_srcOrigin, s->pss_srcCount, 0);
         s->pss_strokeMode = 0;
         s->pss_penRows = 1;
         s->pss_penHalfWidth = 0;
@@ -211,6 +210,7 @@ i32 PolyFill(const PolyRect *clip, const PolyStyle *style, int supersample, int 
             PolyMoveVertices(s, target->pt_shadowDx, target->pt_shadowDy);
             s->pss_shadowMoved = 1;
         }
+        if (style->ps_fillKind == POLY_FILL_SOLID) PolySolidRowFor(s, target, 0, 0);
     }
     i32 r;
     if (!supersample) r = PolyFillAliased(clip, style, pass, target);
@@ -221,6 +221,26 @@ i32 PolyFill(const PolyRect *clip, const PolyStyle *style, int supersample, int 
         s->pss_shadowMoved = 0;
     }
     return r;
+}
+
+void PolySolidRowFor(PolyScanState *s, PolyTarget *target, i64 reach, int edge)
+{
+    const PolySpanSink &k = target->pt_sink;
+    if (!k.sk_solidRow) return;
+    i64 lo = INT64_MAX, hi = INT64_MIN;
+    for (i32 c = 0; c < s->pss_contourCount; c++)
+        for (i32 i = s->pss_contourFirst[c]; i <= s->pss_contourLast[c]; i++) {
+            lo = std::min<i64>(lo, s->pss_vertices[i].pv_x);
+            hi = std::max<i64>(hi, s->pss_vertices[i].pv_x);
+        }
+    if (lo > hi) return;
+    // Every run of an edge lies between its segment's ends, and a pen
+    // reaches `reach` units beside them: nothing reads outside this range.
+    const int shift = s->pss_supersample ? POLY_SUB_SHIFT : 0;
+    const i64 first = s->pss_srcOrigin, last = (i64)s->pss_srcOrigin + s->pss_srcCount - 1;
+    const i64 p0 = std::max((lo - reach) >> shift, first), p1 = std::min((hi + reach) >> shift, last);
+    if (p0 > p1) return;
+    k.sk_solidRow(k.sk_ctx, s->pss_src + (size_t)(p0 - first) * s->pss_srcPixelSize, (i32)p0, (i32)(p1 - p0 + 1), edge);
 }
 
 // ==== classification and walking =============================================

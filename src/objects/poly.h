@@ -309,6 +309,10 @@ typedef void (*PolyRowSourceFn)(PolyTarget *target, const PolyStyle *style, i32 
                                 const PolyRect *box, int edge);
 PolyRowSourceFn PolyPickRowSource(u32 kind, int edge);
 void PolyMoveVertices(PolyScanState *s, i32 dx, i32 dy);
+// Fills the solid source row (fill colour: edge 0, edge colour: edge 1)
+// over the pixels the current vertices widened by `reach` device units
+// can reach, not over the whole clip.
+void PolySolidRowFor(PolyScanState *s, PolyTarget *target, i64 reach, int edge);
 i32 PolyVertexCount(const PolyScanState *s);   // vertices without separators
 bool PolyBoxOutside(const PolyRect *box, const PolyRect *clip);
 PolyRect PolyClipBox(const PolyRect *box, const PolyRect *clip);

@@ -47,6 +47,18 @@ void PolyCellsClear(PolyScanState *s)
     PolyPendingReset(s);
 }
 
+// Eight cells at once: zero, or none of them zero.
+static inline u64 Cells8(const u8 *c)
+{
+    u64 v;
+    std::memcpy(&v, c, sizeof v);
+    return v;
+}
+static inline bool NoZeroCell(u64 v)
+{
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) == 0;
+}
+
 int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
 {
     // Runs of covered cells; gaps of empty cells wider than a few pixels
@@ -57,10 +69,14 @@ int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
     const u8 *c = s->pss_cells - s->pss_cellsBase;
     i32 p = p0;
     while (p <= p1) {
+        while (p + 8 <= p1 + 1 && Cells8(c + p) == 0) p += 8;
         while (p <= p1 && !c[p]) p++;
         if (p > p1) break;
         i32 a = p, b = p, zeros = 0;
         for (p++; p <= p1; p++) {
+            // The inside of a shape: eight covered cells at a time.
+            while (p + 8 <= p1 + 1 && NoZeroCell(Cells8(c + p))) { p += 8; b = p - 1; zeros = 0; }
+            if (p > p1) break;
             if (c[p]) { b = p; zeros = 0; }
             else if (++zeros > GAP) break;
         }

@@ -359,10 +359,12 @@ i32 PolyEdge(const PolyRect *clip, const PolyStyle *style, int supersample, int 
     if (style->ps_nibShape == 0 || style->ps_edgeOpacity == 0) return POLY_DONE;
     PolyScanState *s = PolyScanStateGet();
     if (pass == POLY_PASS_ALL || pass == POLY_PASS_SETUP) {
-        if (target->pt_sink.sk_solidRow)
-            target->pt_sink.sk_solidRow(target->pt_sink.sk_ctx, s->pss_src, s->pss_srcOrigin, s->pss_srcCount, 1);
         const PolyPen *pen = style->ps_pen;
         if (!pen || pen->pp_rows < 1 || !pen->pp_table) return POLY_FAILED;   // the nib maker reported
+        i64 reach = std::max(pen->pp_halfWidth, 0);
+        for (i32 i = 0; i < pen->pp_rows; i++)
+            reach = std::max<i64>(reach, std::max(pen->pp_table[i].pr_left, pen->pp_table[i].pr_right));
+        PolySolidRowFor(s, target, reach + 1, 1);
         s->pss_penRows = pen->pp_rows;
         s->pss_penHalfWidth = std::max(pen->pp_halfWidth, 0);
         s->pss_pen = pen->pp_table;

@@ -471,10 +471,14 @@ TEST(ObjRowFail, AllocationFailuresAreReportedAndHaltTheFill)
     Render none(Solid(255, 1), clip);
     EXPECT_EQ(POLY_DONE, none.Draw(Rect(0, 0, 39, 39), 1));
 
-    // The coverage writer's copy fails: the fill halts with one report.
+    // The coverage writer's copy (made when the span goes through a mask;
+    // the plain display merges without one) fails: the fill halts with
+    // one report.
     BoxCatcher::Texts.clear();
     {
         Display disp(clip);
+        ASSERT_EQ(1, ObjCoverageMaskAlloc(&clip));
+        ObjRowStateGet()->ors_masked = 1;
         Render r(Solid(255, 1), clip);
         ObjRowSetAllocFailure(1);
         EXPECT_EQ(POLY_FAILED, r.Draw(Rect(2, 2, 30, 30), 1));
