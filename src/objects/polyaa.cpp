@@ -7,7 +7,11 @@
 #include "objects/poly.h"
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ==== cells ===================================================================
 
@@ -15,6 +19,24 @@ void PolyPendingReset(PolyScanState *s)
 {
     s->pss_lo = INT64_MAX;
     s->pss_hi = INT64_MIN;
+}
+
+// Adds a whole pixel's sub-pixels (4) to the cells [a, b). The four sub-
+// scan-lines of a row add over nearly the same range one after another:
+// the wide middle goes in 16-byte blocks on 16-byte boundaries, so that
+// each block is read back from the very store that wrote it (a read
+// straddling two earlier stores waits for both to reach the cache).
+static inline void AddWholePixels(u8 *a, u8 *b)
+{
+#if defined(__SSE2__)
+    if (b - a >= 32) {
+        while ((uintptr_t)a & 15) { *a = (u8)(*a + POLY_SUB_SIZE); a++; }
+        const __m128i four = _mm_set1_epi8((char)POLY_SUB_SIZE);
+        for (; b - a >= 16; a += 16)
+            _mm_store_si128((__m128i *)a, _mm_add_epi8(_mm_load_si128((const __m128i *)a), four));
+    }
+#endif
+    for (; a < b; a++) *a = (u8)(*a + POLY_SUB_SIZE);
 }
 
 // Adds the sub-pixels [sx0, sx1] (inside the clip) to the cells; with cap,
@@ -27,7 +49,7 @@ void PolyCellsAdd(PolyScanState *s, i64 sx0, i64 sx1, int cap)
         c[p0] = (u8)(c[p0] + (sx1 - sx0 + 1));
     } else {
         c[p0] = (u8)(c[p0] + (POLY_SUB_SIZE - (sx0 & POLY_SUB_MASK)));
-        for (i32 p = p0 + 1; p < p1; p++) c[p] = (u8)(c[p] + POLY_SUB_SIZE);
+        AddWholePixels(c + p0 + 1, c + p1);
         c[p1] = (u8)(c[p1] + ((sx1 & POLY_SUB_MASK) + 1));
     }
     if (cap)
