@@ -3,6 +3,9 @@
 #include "objects/objrow.h"
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "imagestore/virow.h"
 #include "objects/objreport.h"
 #include "objects/rowmerge.h"
@@ -266,13 +269,32 @@ void CoverOverDisplay(const u8 *src, const u8 *cells, u8 *d, i32 n)
         u32 a;
         if (c >= POLY_COVER_FULL) {
             i32 j = i;
-            // Eight full cells (a bit of 0xF0 in every byte) under eight
-            // opaque pixels at a time, then one by one.
-            while (j + 8 <= n && FullCells8(cells + j) && Opaque8(src + (size_t)j * 4)) j += 8;
-            while (j < n && cells[j] >= POLY_COVER_FULL && src[(size_t)j * 4 + 3] == 255) j++;
-            if (j > i) {
-                std::memcpy(d + (size_t)i * 4, src + (size_t)i * 4, (size_t)(j - i) * 4);
-                i = j;
+            // Full cells (a bit of 0xF0 in every byte) under opaque pixels
+            // are copied sixteen (or eight) at a time, then one by one.
+#if defined(__SSE2__)
+            for (; j + 16 <= n; j += 16) {
+                const __m128i cv = _mm_loadu_si128((const __m128i *)(cells + j));
+                const __m128i zero = _mm_setzero_si128(), high = _mm_set1_epi8((char)0xF0);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(cv, high), zero)) != 0) break;
+                const u8 *sp = src + (size_t)j * 4;
+                const __m128i am = _mm_set1_epi32((int)0xFF000000);
+                const __m128i s0 = _mm_loadu_si128((const __m128i *)sp), s1 = _mm_loadu_si128((const __m128i *)(sp + 16));
+                const __m128i s2 = _mm_loadu_si128((const __m128i *)(sp + 32)), s3 = _mm_loadu_si128((const __m128i *)(sp + 48));
+                const __m128i all = _mm_and_si128(_mm_and_si128(s0, s1), _mm_and_si128(s2, s3));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, am), am)) != 0xFFFF) break;
+                u8 *dp = d + (size_t)j * 4;
+                _mm_storeu_si128((__m128i *)dp, s0);
+                _mm_storeu_si128((__m128i *)(dp + 16), s1);
+                _mm_storeu_si128((__m128i *)(dp + 32), s2);
+                _mm_storeu_si128((__m128i *)(dp + 48), s3);
+            }
+#endif
+            i32 k = j;
+            while (k + 8 <= n && FullCells8(cells + k) && Opaque8(src + (size_t)k * 4)) k += 8;
+            while (k < n && cells[k] >= POLY_COVER_FULL && src[(size_t)k * 4 + 3] == 255) k++;
+            if (k > i) {
+                std::memcpy(d + (size_t)j * 4, src + (size_t)j * 4, (size_t)(k - j) * 4);
+                i = k;
                 continue;
             }
             a = src[(size_t)i * 4 + 3];

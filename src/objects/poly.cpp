@@ -92,7 +92,8 @@ static void FreeBuffers(PolyScanState *s)
     PoolPut(BUF_MINIMA, s->pss_minima);               s->pss_minima = nullptr; s->pss_minimaCount = 0;
     PoolPut(BUF_CONTOUR_FIRST, s->pss_contourFirst);  s->pss_contourFirst = nullptr;
     PoolPut(BUF_CONTOUR_LAST, s->pss_contourLast);    s->pss_contourLast = nullptr; s->pss_contourCount = 0;
-    PoolPut(BUF_CELLS, s->pss_cells);                 s->pss_cells = nullptr; s->pss_cellsCount = 0;
+    PoolPut(BUF_CELLS, s->pss_cells ? s->pss_cells - POLY_CELLS_SLACK : nullptr);
+    s->pss_cells = nullptr; s->pss_cellsCount = 0;
     PoolPut(BUF_SOURCE, s->pss_src);                  s->pss_src = nullptr; s->pss_srcCount = 0;
     PoolPut(BUF_SPANS, s->pss_spans);                 s->pss_spans = nullptr; s->pss_spanCount = 0;
     s->pss_lastVertex = -1;
@@ -160,8 +161,9 @@ static i32 Setup(PolyScanState *s, ContourList contours, const PolyRect *clip, P
     s->pss_cellsBase = clip->left;
     i64 cells = (i64)clip->right - clip->left + 1 + 8;
     if (cells < 8) cells = 8;
-    s->pss_cells = (u8 *)AllocOrReport(BUF_CELLS, (size_t)cells, 1, LINE_COVERAGE_ROW);
-    if (!s->pss_cells) { FreeBuffers(s); return POLY_FAILED; }
+    u8 *cellBlock = (u8 *)AllocOrReport(BUF_CELLS, (size_t)cells + 2 * POLY_CELLS_SLACK, 1, LINE_COVERAGE_ROW);
+    if (!cellBlock) { FreeBuffers(s); return POLY_FAILED; }
+    s->pss_cells = cellBlock + POLY_CELLS_SLACK;
     s->pss_cellsCount = (i32)cells;
     s->pss_spans = (PolyScanState::PolySpan *)AllocOrReport(BUF_SPANS, (size_t)s->pss_activeCap / 2 + 2,
                                                             sizeof(PolyScanState::PolySpan), LINE_ACTIVE_TABLE);

@@ -44,6 +44,10 @@ enum {
     POLY_COVER_FULL = POLY_SUB_SIZE * POLY_SUB_SIZE // 16: every sub-pixel in
 };
 
+// Bytes of the coverage row's block before its first cell and after its
+// last: the cells are written in aligned 16-byte blocks.
+enum { POLY_CELLS_SLACK = 16 };
+
 // Result codes of the passes.
 enum { POLY_FAILED = 0, POLY_DONE = 1, POLY_NOTHING = 2 };
 
@@ -219,7 +223,8 @@ struct PolyScanState {
     i64 pss_scanLine;           // current scan line
     i64 pss_scanEnd;            // last scan line of the running fill or stroke
     PolyRect pss_box;           // polygon box (clipped as each fill requires)
-    u8 *pss_cells;              // coverage row (flag row of the aliased union fill)
+    u8 *pss_cells;              // coverage row (flag row of the aliased union fill), with
+                                // POLY_CELLS_SLACK bytes of its block before and after it
     i32 pss_cellsBase;          // pixel x of pss_cells[0]
     i32 pss_cellsCount;
     u8 *pss_src;                // source row

@@ -21,23 +21,29 @@ void PolyPendingReset(PolyScanState *s)
     s->pss_hi = INT64_MIN;
 }
 
-// Adds a whole pixel's sub-pixels (4) to the cells [a, b). The four sub-
-// scan-lines of a row add over nearly the same range one after another:
-// the wide middle goes in 16-byte blocks on 16-byte boundaries, so that
-// each block is read back from the very store that wrote it (a read
-// straddling two earlier stores waits for both to reach the cache).
-static inline void AddWholePixels(u8 *a, u8 *b)
-{
 #if defined(__SSE2__)
-    if (b - a >= 32) {
-        while ((uintptr_t)a & 15) { *a = (u8)(*a + POLY_SUB_SIZE); a++; }
-        const __m128i four = _mm_set1_epi8((char)POLY_SUB_SIZE);
-        for (; b - a >= 16; a += 16)
-            _mm_store_si128((__m128i *)a, _mm_add_epi8(_mm_load_si128((const __m128i *)a), four));
-    }
-#endif
-    for (; a < b; a++) *a = (u8)(*a + POLY_SUB_SIZE);
+// The cells are added to in aligned 16-byte blocks only. The four sub-
+// scan-lines of a row add over nearly the same range one after another,
+// and a read that straddles earlier stores of other sizes or places waits
+// for them to reach the cache; a block read back from the very store that
+// wrote it does not. The coverage row has a block of slack at each end
+// (POLY_CELLS_SLACK), so the blocks around its first and last cells are
+// its own; adding 0 leaves the cells outside the span as they are.
+static inline __m128i ByteIndex(void)
+{
+    return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
+
+// 0xFF in the bytes a..b of a block (a > b: none); a, b relative to it.
+static inline __m128i ByteRange(i64 a, i64 b)
+{
+    a = std::max<i64>(std::min<i64>(a, 16), -1);
+    b = std::max<i64>(std::min<i64>(b, 16), -1);
+    const __m128i idx = ByteIndex();
+    return _mm_and_si128(_mm_cmpgt_epi8(idx, _mm_set1_epi8((char)(a - 1))),
+                         _mm_cmpgt_epi8(_mm_set1_epi8((char)(b + 1)), idx));
+}
+#endif
 
 // Adds the sub-pixels [sx0, sx1] (inside the clip) to the cells; with cap,
 // no cell goes beyond full coverage.
@@ -45,16 +51,40 @@ void PolyCellsAdd(PolyScanState *s, i64 sx0, i64 sx1, int cap)
 {
     i32 p0 = (i32)(sx0 >> POLY_SUB_SHIFT), p1 = (i32)(sx1 >> POLY_SUB_SHIFT);
     u8 *c = s->pss_cells - s->pss_cellsBase;   // indexed by pixel (stays inside the row)
-    if (p0 == p1) {
-        c[p0] = (u8)(c[p0] + (sx1 - sx0 + 1));
-    } else {
-        c[p0] = (u8)(c[p0] + (POLY_SUB_SIZE - (sx0 & POLY_SUB_MASK)));
-        AddWholePixels(c + p0 + 1, c + p1);
-        c[p1] = (u8)(c[p1] + ((sx1 & POLY_SUB_MASK) + 1));
+    // The first pixel's share, the last one's, whole pixels between.
+    const u32 first = p0 == p1 ? (u32)(sx1 - sx0 + 1) : (u32)(POLY_SUB_SIZE - (sx0 & POLY_SUB_MASK));
+    const u32 last = p0 == p1 ? 0u : (u32)((sx1 & POLY_SUB_MASK) + 1);
+#if defined(__SSE2__)
+    // With cap every cell is at most full before the add, so capping whole
+    // blocks caps exactly the span's cells.
+    const uintptr_t origin = (uintptr_t)c;
+    const uintptr_t b0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, b1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
+    const __m128i four = _mm_set1_epi8((char)POLY_SUB_SIZE), full = _mm_set1_epi8((char)POLY_COVER_FULL);
+    for (uintptr_t b = b0; b <= b1; b += 16) {
+        __m128i add = four;
+        if (b == b0 || b == b1) {
+            const i64 at = (i64)(intptr_t)(b - origin);   // pixel of the block's first byte
+            const __m128i idx = ByteIndex();
+            add = _mm_and_si128(four, ByteRange(p0 + 1 - at, p1 - 1 - at));
+            if (p0 - at >= 0 && p0 - at < 16)
+                add = _mm_or_si128(add, _mm_and_si128(_mm_cmpeq_epi8(idx, _mm_set1_epi8((char)(p0 - at))),
+                                                      _mm_set1_epi8((char)first)));
+            if (p1 - at >= 0 && p1 - at < 16 && last)
+                add = _mm_or_si128(add, _mm_and_si128(_mm_cmpeq_epi8(idx, _mm_set1_epi8((char)(p1 - at))),
+                                                      _mm_set1_epi8((char)last)));
+        }
+        __m128i v = _mm_add_epi8(_mm_load_si128((const __m128i *)b), add);
+        if (cap) v = _mm_min_epu8(v, full);
+        _mm_store_si128((__m128i *)b, v);
     }
+#else
+    c[p0] = (u8)(c[p0] + first);
+    for (i32 p = p0 + 1; p < p1; p++) c[p] = (u8)(c[p] + POLY_SUB_SIZE);
+    if (p1 > p0) c[p1] = (u8)(c[p1] + last);
     if (cap)
         for (i32 p = p0; p <= p1; p++)
             if (c[p] > POLY_COVER_FULL) c[p] = POLY_COVER_FULL;
+#endif
     if (sx0 < s->pss_lo) s->pss_lo = sx0;
     if (sx1 > s->pss_hi) s->pss_hi = sx1;
 }
@@ -64,7 +94,15 @@ void PolyCellsClear(PolyScanState *s)
 {
     if (s->pss_lo <= s->pss_hi) {
         i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT), p1 = (i32)(s->pss_hi >> POLY_SUB_SHIFT);
+#if defined(__SSE2__)
+        // Whole aligned blocks, as the adds store them: the cells beside the
+        // pending range in those blocks are 0 already, and so is the slack.
+        u8 *c = s->pss_cells - s->pss_cellsBase;
+        const uintptr_t b0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, b1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
+        for (uintptr_t b = b0; b <= b1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+#else
         std::memset(s->pss_cells + (p0 - s->pss_cellsBase), 0, (size_t)(p1 - p0 + 1));
+#endif
     }
     PolyPendingReset(s);
 }
@@ -91,12 +129,25 @@ int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
     const u8 *c = s->pss_cells - s->pss_cellsBase;
     i32 p = p0;
     while (p <= p1) {
+#if defined(__SSE2__)
+        while (p + 16 <= p1 + 1 &&
+               _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(c + p)), _mm_setzero_si128())) == 0xFFFF)
+            p += 16;
+#endif
         while (p + 8 <= p1 + 1 && Cells8(c + p) == 0) p += 8;
         while (p <= p1 && !c[p]) p++;
         if (p > p1) break;
         i32 a = p, b = p, zeros = 0;
         for (p++; p <= p1; p++) {
-            // The inside of a shape: eight covered cells at a time.
+            // The inside of a shape: sixteen or eight covered cells at a time.
+#if defined(__SSE2__)
+            while (p + 16 <= p1 + 1 &&
+                   _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(c + p)), _mm_setzero_si128())) == 0) {
+                p += 16;
+                b = p - 1;
+                zeros = 0;
+            }
+#endif
             while (p + 8 <= p1 + 1 && NoZeroCell(Cells8(c + p))) { p += 8; b = p - 1; zeros = 0; }
             if (p > p1) break;
             if (c[p]) { b = p; zeros = 0; }

@@ -690,7 +690,7 @@ void DrawScene(SceneRng &rng, const PolyRect &clip, ObjRowRender &rr, PolyTarget
         // two, some axis-aligned rectangles.
         std::vector<Contour> shape;
         const int kind = rng.range(0, 5);
-        const i32 size = kind == 0 ? 2 : kind == 1 ? 70 : rng.range(3, 30);
+        const i32 size = kind == 0 ? 2 : kind == 1 ? std::max<i32>(70, (clip.right - clip.left) / 2) : rng.range(3, 30);
         const i32 cx = rng.range(clip.left - 5, clip.right + 5) * scale, cy = rng.range(clip.top - 5, clip.bottom + 5) * scale;
         const int contours = rng.range(0, 3) == 0 ? 2 : 1;
         for (int c = 0; c < contours; c++) {
@@ -717,16 +717,17 @@ void DrawScene(SceneRng &rng, const PolyRect &clip, ObjRowRender &rr, PolyTarget
 
 TEST(ObjRowScene, DisplayScenesKeepTheirBytes)
 {
-    struct Case { const char *name; u8 cmyk; int mask; u64 hash; } cases[] = {
+    struct Case { const char *name; u8 cmyk; int mask; u64 hash; PolyRect clip = { 3, 2, 90, 61 }; } cases[] = {
         { "display", 0, 0, 10814344406888085634ull },
         { "cropped", 0, 1, 14368958289929012383ull },
         { "drilled", 0, 2, 13191691139122964536ull },
         { "CMYK display", 1, 0, 1607747118844217926ull },
+        { "wide display", 0, 0, 11080179119128015296ull, { -7, 1, 1400, 80 } },
     };
     for (const Case &cs : cases) {
         SCOPED_TRACE(cs.name);
         SceneRng rng(20261219u + (u32)cs.mask * 7 + cs.cmyk);
-        const PolyRect clip = { 3, 2, 90, 61 };
+        const PolyRect clip = cs.clip;
         Display disp(clip);
         ObjRowRender rr{};
         rr.rr_clip = clip;
