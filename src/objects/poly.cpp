@@ -601,6 +601,10 @@ int PolyEdgeStart(PolyScanState *s, PolyEdgeRec *e)
 
 int PolyActivateMinima(PolyScanState *s)
 {
+    // Most scan lines start no edge.
+    if (s->pss_nextMinimum >= s->pss_minimaCount ||
+        s->pss_vertices[s->pss_minima[s->pss_nextMinimum]].pv_y != s->pss_scanLine)
+        return 1;
     while (s->pss_nextMinimum < s->pss_minimaCount) {
         i32 m = s->pss_minima[s->pss_nextMinimum];
         if (s->pss_vertices[m].pv_y != s->pss_scanLine) break;
@@ -653,7 +657,7 @@ int PolyUpdateEdges(PolyScanState *s)
         PolyEdgeRec *e = s->pss_active[i];
         if (e->pe_steps < 0) { PolyEdgeRemove(s, i); continue; }
         PolyEdgeStep(e);
-        if (!ContinueExhausted(s, e)) return 0;
+        if (e->pe_steps < 0 && !ContinueExhausted(s, e)) return 0;
         i++;
     }
     return 1;
