@@ -316,8 +316,22 @@ void CoverOverDisplay(const u8 *src, const u8 *cells, u8 *d, i32 n)
 // ScaleByCells does on a copy.
 void CopyScaledByCells(u8 *out, const u8 *src, const u8 *cells, i32 n, u32 ps)
 {
-    std::memcpy(out, src, (size_t)n * ps);
-    ScaleByCells(out, cells, n, ps);
+    if (ps != 4) {
+        std::memcpy(out, src, (size_t)n * ps);
+        ScaleByCells(out, cells, n, ps);
+        return;
+    }
+    // One pass: full cells copy the pixel, the others scale its alpha.
+    for (i32 i = 0; i < n; i++) {
+        u32 px;
+        std::memcpy(&px, src + (size_t)i * 4, 4);
+        const u32 c = cells[i];
+        if (c < POLY_COVER_FULL) {
+            const u32 a = c == 0 ? 0 : ((px >> 24) * c) >> 4;
+            px = (px & 0x00FFFFFFu) | a << 24;
+        }
+        std::memcpy(out + (size_t)i * 4, &px, 4);
+    }
 }
 
 // Row-access flags of the merges into the image.
