@@ -29,19 +29,27 @@ void PolyPendingReset(PolyScanState *s)
 // wrote it does not. The coverage row has a block of slack at each end
 // (POLY_CELLS_SLACK), so the blocks around its first and last cells are
 // its own; adding 0 leaves the cells outside the span as they are.
-static inline __m128i ByteIndex(void)
-{
-    return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-}
+// Sixteen 0x00, sixteen 0xFF, sixteen 0x00: a 16-byte read at the right
+// place is the mask of the bytes from or up to an index.
+alignas(16) static const u8 kSteps[48] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+// Each byte of a block holding v (the sub-pixels of a pixel's share, 0..4).
+alignas(16) static const u8 kShare[POLY_SUB_SIZE + 1][16] = {
+    { 0 }, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }, { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 },
+    { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 }, { 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 },
+};
 
-// 0xFF in the bytes a..b of a block (a > b: none); a, b relative to it.
+// 0xFF in the bytes a..b of a block, relative to it (none when a > b or
+// the range misses the block).
 static inline __m128i ByteRange(i64 a, i64 b)
 {
-    a = std::max<i64>(std::min<i64>(a, 16), -1);
-    b = std::max<i64>(std::min<i64>(b, 16), -1);
-    const __m128i idx = ByteIndex();
-    return _mm_and_si128(_mm_cmpgt_epi8(idx, _mm_set1_epi8((char)(a - 1))),
-                         _mm_cmpgt_epi8(_mm_set1_epi8((char)(b + 1)), idx));
+    a = std::max<i64>(std::min<i64>(a, 16), 0);
+    b = std::max<i64>(std::min<i64>(b, 15), -1);
+    return _mm_and_si128(_mm_loadu_si128((const __m128i *)(kSteps + 16 - a)),
+                         _mm_loadu_si128((const __m128i *)(kSteps + 31 - b)));
 }
 #endif
 
@@ -64,14 +72,11 @@ void PolyCellsAdd(PolyScanState *s, i64 sx0, i64 sx1, int cap)
         __m128i add = four;
         if (b == b0 || b == b1) {
             const i64 at = (i64)(intptr_t)(b - origin);   // pixel of the block's first byte
-            const __m128i idx = ByteIndex();
             add = _mm_and_si128(four, ByteRange(p0 + 1 - at, p1 - 1 - at));
-            if (p0 - at >= 0 && p0 - at < 16)
-                add = _mm_or_si128(add, _mm_and_si128(_mm_cmpeq_epi8(idx, _mm_set1_epi8((char)(p0 - at))),
-                                                      _mm_set1_epi8((char)first)));
-            if (p1 - at >= 0 && p1 - at < 16 && last)
-                add = _mm_or_si128(add, _mm_and_si128(_mm_cmpeq_epi8(idx, _mm_set1_epi8((char)(p1 - at))),
-                                                      _mm_set1_epi8((char)last)));
+            add = _mm_or_si128(add, _mm_and_si128(ByteRange(p0 - at, p0 - at),
+                                                  _mm_load_si128((const __m128i *)kShare[first])));
+            add = _mm_or_si128(add, _mm_and_si128(ByteRange(p1 - at, p1 - at),
+                                                  _mm_load_si128((const __m128i *)kShare[last])));
         }
         __m128i v = _mm_add_epi8(_mm_load_si128((const __m128i *)b), add);
         if (cap) v = _mm_min_epu8(v, full);
