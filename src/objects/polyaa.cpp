@@ -29,27 +29,47 @@ void PolyPendingReset(PolyScanState *s)
 // wrote it does not. The coverage row has a block of slack at each end
 // (POLY_CELLS_SLACK), so the blocks around its first and last cells are
 // its own; adding 0 leaves the cells outside the span as they are.
-// Sixteen 0x00, sixteen 0xFF, sixteen 0x00: a 16-byte read at the right
-// place is the mask of the bytes from or up to an index.
-alignas(16) static const u8 kSteps[48] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+//
+// A span's first block adds 0 before its first pixel, that pixel's share
+// on it and 4 after: sixteen bytes of kHead[share] read from 16 - (the
+// pixel's place in the block). Its last block adds 4, the last pixel's
+// share, then 0 (kTail). A span within one block takes the smaller of the
+// two at every byte.
+struct ShareTables {
+    alignas(16) u8 head[POLY_SUB_SIZE + 1][48];
+    alignas(16) u8 tail[POLY_SUB_SIZE + 1][48];
+    ShareTables() {
+        for (int v = 0; v <= POLY_SUB_SIZE; v++)
+            for (int i = 0; i < 48; i++) {
+                head[v][i] = (u8)(i < 16 ? 0 : i == 16 ? v : POLY_SUB_SIZE);
+                tail[v][i] = (u8)(i < 16 ? POLY_SUB_SIZE : i == 16 ? v : 0);
+            }
+    }
 };
-// Each byte of a block holding v (the sub-pixels of a pixel's share, 0..4).
-alignas(16) static const u8 kShare[POLY_SUB_SIZE + 1][16] = {
-    { 0 }, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }, { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 },
-    { 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 }, { 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 },
-};
+static const ShareTables kShares;
 
-// 0xFF in the bytes a..b of a block, relative to it (none when a > b or
-// the range misses the block).
-static inline __m128i ByteRange(i64 a, i64 b)
+template <bool Cap> static inline void AddBlock(uintptr_t b, __m128i add)
 {
-    a = std::max<i64>(std::min<i64>(a, 16), 0);
-    b = std::max<i64>(std::min<i64>(b, 15), -1);
-    return _mm_and_si128(_mm_loadu_si128((const __m128i *)(kSteps + 16 - a)),
-                         _mm_loadu_si128((const __m128i *)(kSteps + 31 - b)));
+    __m128i v = _mm_add_epi8(_mm_load_si128((const __m128i *)b), add);
+    if (Cap) v = _mm_min_epu8(v, _mm_set1_epi8((char)POLY_COVER_FULL));
+    _mm_store_si128((__m128i *)b, v);
+}
+
+// With Cap every cell is at most full before the add, so capping whole
+// blocks caps exactly the span's cells.
+template <bool Cap> static void AddSpanBlocks(u8 *c, i32 p0, i32 p1, u32 first, u32 last)
+{
+    const uintptr_t b0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, b1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
+    const u8 *head = kShares.head[first] + 16 - (i64)((uintptr_t)(c + p0) - b0);
+    const u8 *tail = kShares.tail[last] + 16 - (i64)((uintptr_t)(c + p1) - b1);
+    if (b0 == b1) {
+        AddBlock<Cap>(b0, _mm_min_epu8(_mm_loadu_si128((const __m128i *)head), _mm_loadu_si128((const __m128i *)tail)));
+        return;
+    }
+    AddBlock<Cap>(b0, _mm_loadu_si128((const __m128i *)head));
+    const __m128i four = _mm_set1_epi8((char)POLY_SUB_SIZE);
+    for (uintptr_t b = b0 + 16; b < b1; b += 16) AddBlock<Cap>(b, four);
+    AddBlock<Cap>(b1, _mm_loadu_si128((const __m128i *)tail));
 }
 #endif
 
@@ -59,29 +79,13 @@ void PolyCellsAdd(PolyScanState *s, i64 sx0, i64 sx1, int cap)
 {
     i32 p0 = (i32)(sx0 >> POLY_SUB_SHIFT), p1 = (i32)(sx1 >> POLY_SUB_SHIFT);
     u8 *c = s->pss_cells - s->pss_cellsBase;   // indexed by pixel (stays inside the row)
-    // The first pixel's share, the last one's, whole pixels between.
+    // The first pixel's share, the last one's, whole pixels between; a
+    // span within one pixel gives it its count (as the first and the last).
     const u32 first = p0 == p1 ? (u32)(sx1 - sx0 + 1) : (u32)(POLY_SUB_SIZE - (sx0 & POLY_SUB_MASK));
-    const u32 last = p0 == p1 ? 0u : (u32)((sx1 & POLY_SUB_MASK) + 1);
+    const u32 last = p0 == p1 ? first : (u32)((sx1 & POLY_SUB_MASK) + 1);
 #if defined(__SSE2__)
-    // With cap every cell is at most full before the add, so capping whole
-    // blocks caps exactly the span's cells.
-    const uintptr_t origin = (uintptr_t)c;
-    const uintptr_t b0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, b1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
-    const __m128i four = _mm_set1_epi8((char)POLY_SUB_SIZE), full = _mm_set1_epi8((char)POLY_COVER_FULL);
-    for (uintptr_t b = b0; b <= b1; b += 16) {
-        __m128i add = four;
-        if (b == b0 || b == b1) {
-            const i64 at = (i64)(intptr_t)(b - origin);   // pixel of the block's first byte
-            add = _mm_and_si128(four, ByteRange(p0 + 1 - at, p1 - 1 - at));
-            add = _mm_or_si128(add, _mm_and_si128(ByteRange(p0 - at, p0 - at),
-                                                  _mm_load_si128((const __m128i *)kShare[first])));
-            add = _mm_or_si128(add, _mm_and_si128(ByteRange(p1 - at, p1 - at),
-                                                  _mm_load_si128((const __m128i *)kShare[last])));
-        }
-        __m128i v = _mm_add_epi8(_mm_load_si128((const __m128i *)b), add);
-        if (cap) v = _mm_min_epu8(v, full);
-        _mm_store_si128((__m128i *)b, v);
-    }
+    if (cap) AddSpanBlocks<true>(c, p0, p1, first, last);
+    else AddSpanBlocks<false>(c, p0, p1, first, last);
 #else
     c[p0] = (u8)(c[p0] + first);
     for (i32 p = p0 + 1; p < p1; p++) c[p] = (u8)(c[p] + POLY_SUB_SIZE);
