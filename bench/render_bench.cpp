@@ -3,8 +3,11 @@
 // polygon, 2,000 polygons of about 120 pixels and 40,000 of about 10
 // pixels, all from one fixed seed. Our spans count both edges' runs, so
 // small polygons cover more pixels than cairo's exact area: both coverage
-// sums (pixels) are printed beside the times.
+// sums (pixels) are printed beside the times. Ours and cairo run in
+// alternating rounds, so that a shared machine's load falls on both.
 //   scripts/bench.sh native render_bench
+//   PV_SCENE=2000 build/bench-native/render_bench   (only the scene of
+//   that many polygons)
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -272,6 +272,16 @@ void CoverOverDisplay(const u8 *src, const u8 *cells, u8 *d, i32 n)
             // Full cells (a bit of 0xF0 in every byte) under opaque pixels
             // are copied sixteen (or eight) at a time, then one by one.
 #if defined(__SSE2__)
+            // Single pixels up to a 16-byte boundary of the display, then
+            // aligned stores.
+            while (j < n && ((uintptr_t)(d + (size_t)j * 4) & 15) && cells[j] >= POLY_COVER_FULL &&
+                   src[(size_t)j * 4 + 3] == 255) {
+                std::memcpy(d + (size_t)j * 4, src + (size_t)j * 4, 4);
+                j++;
+            }
+            if ((uintptr_t)(d + (size_t)j * 4) & 15) {
+                if (j > i) { i = j; continue; }
+            } else
             for (; j + 16 <= n; j += 16) {
                 const __m128i cv = _mm_loadu_si128((const __m128i *)(cells + j));
                 const __m128i zero = _mm_setzero_si128(), high = _mm_set1_epi8((char)0xF0);
@@ -283,10 +293,10 @@ void CoverOverDisplay(const u8 *src, const u8 *cells, u8 *d, i32 n)
                 const __m128i all = _mm_and_si128(_mm_and_si128(s0, s1), _mm_and_si128(s2, s3));
                 if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, am), am)) != 0xFFFF) break;
                 u8 *dp = d + (size_t)j * 4;
-                _mm_storeu_si128((__m128i *)dp, s0);
-                _mm_storeu_si128((__m128i *)(dp + 16), s1);
-                _mm_storeu_si128((__m128i *)(dp + 32), s2);
-                _mm_storeu_si128((__m128i *)(dp + 48), s3);
+                _mm_store_si128((__m128i *)dp, s0);
+                _mm_store_si128((__m128i *)(dp + 16), s1);
+                _mm_store_si128((__m128i *)(dp + 32), s2);
+                _mm_store_si128((__m128i *)(dp + 48), s3);
             }
 #endif
             i32 k = j;
