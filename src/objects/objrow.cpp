@@ -561,8 +561,9 @@ int ObjRowCoverageSpan(void *ctx, u8 *src, i32 sx0, i32 sx1, i32 y, const u8 *ce
         // lines of that row are accumulated, rather than stall on them.
         if (y < tlsRow.st.ors_display.dr_clip.bottom) {
             const size_t stride = (size_t)tlsRow.st.ors_display.dr_stride;
-            __builtin_prefetch(d + stride, 1);
-            __builtin_prefetch(d + stride + (size_t)(n - 1) * 4, 1);
+            const u8 *next = d + stride, *end = next + (size_t)(n - 1) * 4;
+            for (const u8 *p = next; p < end; p += 64) __builtin_prefetch(p, 1);
+            __builtin_prefetch(end, 1);
         }
         CoverOverDisplay(src + (size_t)skip * ps, cells + skip, d, n);
         return 0;
