@@ -255,7 +255,9 @@ struct PolyScanState {
 PolyScanState *PolyScanStateGet(void);
 
 // Test seam: makes the calling thread's nth allocation of the scan
-// converter from now fail (0: none fails).
+// converter from now fail (0: none fails). The thread keeps a render's
+// buffers for the next one; this releases them, so that every allocation
+// of the next render happens and can be made to fail.
 void PolySetAllocFailure(int nth);
 
 // ---- entries -------------------------------------------------------------

@@ -73,6 +73,69 @@ template <bool Cap> static void AddSpanBlocks(u8 *c, i32 p0, i32 p1, u32 first, 
 }
 #endif
 
+#if defined(__SSE2__)
+// The whole blocks between a wide span's end blocks wait here until the
+// row is written (even-odd fills only, which never cap): the four sub-
+// scan-lines of a wide shape cover nearly the same blocks, and the part
+// all of them cover takes their sum in one pass instead of four.
+namespace {
+enum { DEFER_MAX = 64, DEFER_MIN_BLOCKS = 4 };
+struct DeferredBlocks {
+    uintptr_t db_from[DEFER_MAX], db_to[DEFER_MAX];   // [from, to), block addresses
+    i32 db_count;
+};
+thread_local DeferredBlocks tlsDeferred;
+}
+
+static void AddBlocks(uintptr_t from, uintptr_t to, __m128i add)
+{
+    for (uintptr_t b = from; b < to; b += 16) AddBlock<false>(b, add);
+}
+
+// Adds the waiting blocks into the cells (adds commute, and wrap as the
+// cells' bytes do).
+static void ResolveDeferred(void)
+{
+    DeferredBlocks &d = tlsDeferred;
+    if (!d.db_count) return;
+    uintptr_t lo = d.db_from[0], hi = d.db_to[0];
+    for (i32 i = 1; i < d.db_count; i++) {
+        lo = std::max(lo, d.db_from[i]);
+        hi = std::min(hi, d.db_to[i]);
+    }
+    const __m128i four = _mm_set1_epi8((char)POLY_SUB_SIZE);
+    if (lo < hi) {
+        AddBlocks(lo, hi, _mm_set1_epi8((char)(POLY_SUB_SIZE * d.db_count)));
+        for (i32 i = 0; i < d.db_count; i++) {
+            AddBlocks(d.db_from[i], lo, four);
+            AddBlocks(hi, d.db_to[i], four);
+        }
+    } else {
+        for (i32 i = 0; i < d.db_count; i++) AddBlocks(d.db_from[i], d.db_to[i], four);
+    }
+    d.db_count = 0;
+}
+
+// As PolyCellsAdd without cap, the wide middle of the span left waiting.
+static void CellsAddDeferred(PolyScanState *s, i64 sx0, i64 sx1)
+{
+    const i32 p0 = (i32)(sx0 >> POLY_SUB_SHIFT), p1 = (i32)(sx1 >> POLY_SUB_SHIFT);
+    u8 *c = s->pss_cells - s->pss_cellsBase;
+    const uintptr_t b0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, b1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
+    if (b1 - b0 < 16 * (DEFER_MIN_BLOCKS + 1)) { PolyCellsAdd(s, sx0, sx1, 0); return; }
+    const u32 first = (u32)(POLY_SUB_SIZE - (sx0 & POLY_SUB_MASK)), last = (u32)((sx1 & POLY_SUB_MASK) + 1);
+    AddBlock<false>(b0, _mm_loadu_si128((const __m128i *)(kShares.head[first] + 16 - (i64)((uintptr_t)(c + p0) - b0))));
+    AddBlock<false>(b1, _mm_loadu_si128((const __m128i *)(kShares.tail[last] + 16 - (i64)((uintptr_t)(c + p1) - b1))));
+    DeferredBlocks &d = tlsDeferred;
+    if (d.db_count == DEFER_MAX) ResolveDeferred();
+    d.db_from[d.db_count] = b0 + 16;
+    d.db_to[d.db_count] = b1;
+    d.db_count++;
+    if (sx0 < s->pss_lo) s->pss_lo = sx0;
+    if (sx1 > s->pss_hi) s->pss_hi = sx1;
+}
+#endif
+
 // Adds the sub-pixels [sx0, sx1] (inside the clip) to the cells; with cap,
 // no cell goes beyond full coverage.
 void PolyCellsAdd(PolyScanState *s, i64 sx0, i64 sx1, int cap)
@@ -101,6 +164,9 @@ void PolyCellsAdd(PolyScanState *s, i64 sx0, i64 sx1, int cap)
 // Clears the cells of the pending range and resets it.
 void PolyCellsClear(PolyScanState *s)
 {
+#if defined(__SSE2__)
+    tlsDeferred.db_count = 0;   // their blocks lie in the range
+#endif
     if (s->pss_lo <= s->pss_hi) {
         i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT), p1 = (i32)(s->pss_hi >> POLY_SUB_SHIFT);
 #if defined(__SSE2__)
@@ -227,16 +293,28 @@ static int WriteFillRow(PolyScanState *s, const PolyStyle *style, PolyTarget *ta
     if (s->pss_lo > s->pss_hi) return 0;
     const PolySpanSink &k = target->pt_sink;
     source(target, style, y, pixClip, pixBox, 0);
+#if defined(__SSE2__)
+    ResolveDeferred();
+#endif
     int r = fn ? PolyEmitCells(s, fn, k.sk_ctx, y) : 0;
     PolyCellsClear(s);
     return r;
 }
 
-// Adds the spans of the current sub-scan-line to the cells.
-static void AccumulateSubLine(PolyScanState *s, const PolyRect *clip)
+// Adds the spans of the current sub-scan-line to the cells; with defer,
+// even-odd spans leave their wide middles waiting for the row's write.
+static void AccumulateSubLine(PolyScanState *s, const PolyRect *clip, bool defer = false)
 {
     i32 n = s->pss_union ? PolyUnionSpans(s, clip->left, clip->right)
                          : PolyEvenOddSpans(s, clip->left, clip->right);
+#if defined(__SSE2__)
+    if (defer && !s->pss_union) {
+        for (i32 i = 0; i < n; i++) CellsAddDeferred(s, s->pss_spans[i].x0, s->pss_spans[i].x1);
+        return;
+    }
+#else
+    (void)defer;
+#endif
     for (i32 i = 0; i < n; i++) PolyCellsAdd(s, s->pss_spans[i].x0, s->pss_spans[i].x1, s->pss_union);
 }
 
@@ -269,7 +347,7 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
             failed = true;
             break;
         }
-        AccumulateSubLine(s, clip);
+        AccumulateSubLine(s, clip, true);
     }
     if (!failed && s->pss_lo <= s->pss_hi &&
         WriteFillRow(s, style, target, &pixClip, &pixBox, cb.bottom >> POLY_SUB_SHIFT, fn, source))
