@@ -3,12 +3,17 @@
 // polygon, 2,000 polygons of about 120 pixels and 40,000 of about 10
 // pixels, all from one fixed seed. Our spans count both edges' runs, so
 // small polygons cover more pixels than cairo's exact area: both coverage
-// sums (pixels) are printed beside the times.
+// sums (pixels) are printed beside the times. Ours and cairo run in
+// alternating rounds, so that a shared machine's load falls on both.
 //   scripts/bench.sh native render_bench
+//   PV_SCENE=2000 build/bench-native/render_bench   (only the scene of
+//   that many polygons)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <random>
 #include <vector>
 #include "objects/objrow.h"
@@ -46,6 +51,24 @@ double ExactArea(const std::vector<PolyPoint> &p)
     return std::fabs(s) / 2 / 16;   // sub-pixels squared to pixels
 }
 
+// Times two renders of the same scene in alternating rounds (a shared
+// machine's load then falls on both alike): each round repeats a render
+// often enough to last about 40 ms; the best round of seven counts.
+// Seconds per render of each.
+void TimePair(const std::function<void()> &a, const std::function<void()> &b, double *ta, double *tb)
+{
+    auto reps = [](const std::function<void()> &f) {
+        const double t = BenchBest(1, f);
+        return std::max(1, (int)(0.04 / std::max(t, 1e-6)));
+    };
+    const int ra = reps(a), rb = reps(b);
+    *ta = *tb = 1e30;
+    for (int round = 0; round < 7; round++) {
+        *ta = std::min(*ta, BenchBest(1, [&] { for (int i = 0; i < ra; i++) a(); }) / ra);
+        *tb = std::min(*tb, BenchBest(1, [&] { for (int i = 0; i < rb; i++) b(); }) / rb);
+    }
+}
+
 double CoverageSum;
 int CountCells(void *, u8 *, i32 sx0, i32 sx1, i32, const u8 *cells)
 {
@@ -66,6 +89,7 @@ int main()
     cairo_t *cr = cairo_create(surface);
     std::printf("%-14s %10s %10s %8s %14s %14s\n", "scene", "ours ms", "cairo ms", "ratio", "ours px", "cairo px");
     for (const Scene &sc : scenes) {
+        if (getenv("PV_SCENE") && atoi(getenv("PV_SCENE")) != sc.count) continue;
         std::mt19937 rng(20261219);
         std::vector<std::vector<PolyPoint>> polys;
         for (int i = 0; i < sc.count; i++) polys.push_back(Polygon(rng, sc.size, sc.points));
@@ -88,7 +112,7 @@ int main()
                 PolyRender(list, &st, 1, &c, POLY_PASS_ALL, 0, &t);
             }
         };
-        const double tOurs = BenchBest(3, ours);
+
         // Our coverage through a counting writer.
         CoverageSum = 0;
         t.pt_sink.sk_coverageSpan = CountCells;
@@ -96,7 +120,7 @@ int main()
         const double oursPx = CoverageSum;
         double exact = 0;
         for (const auto &p : polys) exact += ExactArea(p);
-        const double tCairo = BenchBest(3, [&] {
+        auto theirs = [&] {
             cairo_set_source_rgba(cr, 0.8, 0.1, 0.1, 1.0);
             for (const auto &p : polys) {
                 cairo_move_to(cr, p[0].x / 4.0, p[0].y / 4.0);
@@ -105,7 +129,10 @@ int main()
                 cairo_fill(cr);
             }
             cairo_surface_flush(surface);
-        });
+        };
+        t.pt_sink.sk_coverageSpan = ObjRowCoverageSpan;
+        double tOurs, tCairo;
+        TimePair(ours, theirs, &tOurs, &tCairo);
         std::printf("%-14s %10.2f %10.2f %8.2f %14.0f %14.0f\n", sc.name, tOurs * 1e3, tCairo * 1e3, tCairo / tOurs,
                     oursPx, exact);
         std::fflush(stdout);

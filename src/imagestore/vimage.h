@@ -150,6 +150,7 @@ struct VirtualImage {
     i32 vi_noise[4];             // noise amplitude per channel, 0 = none
     void *vi_maskPlane;          // the image's mask plane; nothing creates one yet
     void *vi_printSetup;         // the window's PRINTDLG (MemAlloc'ed), or null
+    void *vi_undoRows;           // the image's undo row store; nothing creates one yet
 };
 
 // The record of an image window (the edit window or its view); null for a

@@ -12,8 +12,9 @@
 int  ObjRenderToImage(HWND window, int command);
 // The strips of one render into the image; 1 when all were rendered.
 int  ObjRenderStrips(HWND window);
-// Bytes of image memory a strip may take; 0 (the default) takes half the
-// image-memory budget. Tests force small strips through it.
+// Bytes of image memory a strip may take; 0 (the default) takes the share
+// of the image-memory budget (objstrips.h). Tests force small strips
+// through it.
 extern i64 ObjRenderStripShare;
 // Fills every image row of a Draw window with its canvas colour and
 // redisplays the objects (after an export has written the rendered image).

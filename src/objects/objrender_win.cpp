@@ -14,6 +14,8 @@
 #include "objects/objreport.h"
 #include "objects/objrow.h"
 #include "objects/objselect.h"
+#include "objects/objstrips.h"
+#include "shell/config.h"
 #include "shell/errors.h"
 #include "shell/mem.h"
 #include "shell/report.h"
@@ -56,7 +58,8 @@ int ObjRenderStrips(HWND window)
     if (rows <= 0 || rowBytes <= 0)
         return 1;
     // Strip sizes are 64-bit, like the budget they come from.
-    const i64 share = ObjRenderStripShare > 0 ? ObjRenderStripShare : StartMemoryBudget / 2;
+    const i64 share = ObjRenderStripShare > 0 ? ObjRenderStripShare
+                                              : ObjRenderShare(StartMemoryBudget, vi->vi_undoRows && PaintUndoEnabled);
     void *block = nullptr, *data = nullptr;
     i64 stripBytes = share;
     if (HasBitmapFill(w->ow_active.os_objects.ol_head)) {
@@ -64,17 +67,15 @@ int ObjRenderStrips(HWND window)
         block = AllocVIMemoryRetry(window, &size, &data, (size_t)share, 0);
         stripBytes = block ? (i64)size : 0;
     }
-    i64 perStrip = stripBytes / rowBytes;
-    if (perStrip <= 0) {
+    const ObjStripLayout plan = ObjStripPlan(rows, rowBytes, stripBytes);
+    if (plan.sl_rowsPerStrip <= 0) {
         if (block)
             FreeVIMemory(data);
         ObjReportSourceError("objmisc", LINE_NO_STRIP);
         return 0;
     }
-    if (perStrip > rows)
-        perStrip = rows;
-    const i32 rowsPerStrip = (i32)perStrip;
-    const i32 strips = (i32)((rows + perStrip - 1) / perStrip);
+    const i32 rowsPerStrip = plan.sl_rowsPerStrip;
+    const i32 strips = plan.sl_strips;
     w->ow_render.rs_stripBlock = block ? data : nullptr;
     DebugTrace("Rows/Image:   %d", rows);
     DebugTrace("Rows/Strip:   %d", rowsPerStrip);

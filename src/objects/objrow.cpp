@@ -3,6 +3,9 @@
 #include "objects/objrow.h"
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "imagestore/virow.h"
 #include "objects/objreport.h"
 #include "objects/rowmerge.h"
@@ -237,6 +240,110 @@ void ScaleByCells(u8 *px, const u8 *cells, i32 n, u32 ps)
     }
 }
 
+static_assert(POLY_COVER_FULL == 16, "full cells are those with a bit of 0xF0");
+inline u64 Load8(const u8 *p)
+{
+    u64 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline bool FullCells8(const u8 *c)
+{
+    const u64 v = Load8(c) & 0xF0F0F0F0F0F0F0F0ull;
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) == 0;
+}
+inline bool Opaque8(const u8 *px)
+{
+    const u64 m = 0xFF000000FF000000ull;
+    return (Load8(px) & m) == m && (Load8(px + 8) & m) == m && (Load8(px + 16) & m) == m &&
+           (Load8(px + 24) & m) == m;
+}
+
+// The display pixels under straight source pixels scaled by their cells
+// (ScaleByCells then MergeRowAlpha, in one pass and without a copy). A
+// run of full cells under opaque source pixels is a plain copy.
+void CoverOverDisplay(const u8 *src, const u8 *cells, u8 *d, i32 n)
+{
+    for (i32 i = 0; i < n;) {
+        const u32 c = cells[i];
+        u32 a;
+        if (c >= POLY_COVER_FULL) {
+            i32 j = i;
+            // Full cells (a bit of 0xF0 in every byte) under opaque pixels
+            // are copied sixteen (or eight) at a time, then one by one.
+#if defined(__SSE2__)
+            // Single pixels up to a 16-byte boundary of the display, then
+            // aligned stores.
+            while (j < n && ((uintptr_t)(d + (size_t)j * 4) & 15) && cells[j] >= POLY_COVER_FULL &&
+                   src[(size_t)j * 4 + 3] == 255) {
+                std::memcpy(d + (size_t)j * 4, src + (size_t)j * 4, 4);
+                j++;
+            }
+            if ((uintptr_t)(d + (size_t)j * 4) & 15) {
+                if (j > i) { i = j; continue; }
+            } else
+            for (; j + 16 <= n; j += 16) {
+                const __m128i cv = _mm_loadu_si128((const __m128i *)(cells + j));
+                const __m128i zero = _mm_setzero_si128(), high = _mm_set1_epi8((char)0xF0);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(cv, high), zero)) != 0) break;
+                const u8 *sp = src + (size_t)j * 4;
+                const __m128i am = _mm_set1_epi32((int)0xFF000000);
+                const __m128i s0 = _mm_loadu_si128((const __m128i *)sp), s1 = _mm_loadu_si128((const __m128i *)(sp + 16));
+                const __m128i s2 = _mm_loadu_si128((const __m128i *)(sp + 32)), s3 = _mm_loadu_si128((const __m128i *)(sp + 48));
+                const __m128i all = _mm_and_si128(_mm_and_si128(s0, s1), _mm_and_si128(s2, s3));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, am), am)) != 0xFFFF) break;
+                u8 *dp = d + (size_t)j * 4;
+                _mm_store_si128((__m128i *)dp, s0);
+                _mm_store_si128((__m128i *)(dp + 16), s1);
+                _mm_store_si128((__m128i *)(dp + 32), s2);
+                _mm_store_si128((__m128i *)(dp + 48), s3);
+            }
+#endif
+            i32 k = j;
+            while (k + 8 <= n && FullCells8(cells + k) && Opaque8(src + (size_t)k * 4)) k += 8;
+            while (k < n && cells[k] >= POLY_COVER_FULL && src[(size_t)k * 4 + 3] == 255) k++;
+            if (k > i) {
+                std::memcpy(d + (size_t)j * 4, src + (size_t)j * 4, (size_t)(k - j) * 4);
+                i = k;
+                continue;
+            }
+            a = src[(size_t)i * 4 + 3];
+        } else {
+            a = c == 0 ? 0 : (src[(size_t)i * 4 + 3] * c) >> 4;
+        }
+        if (a != 0) {
+            const u8 *sp = src + (size_t)i * 4;
+            u8 *dp = d + (size_t)i * 4;
+            for (int k = 0; k < 3; k++) dp[k] = (u8)((sp[k] * a + dp[k] * (255 - a) + 255) >> 8);
+            const u32 t = dp[3];
+            dp[3] = t == 0 ? (u8)a : t == 255 ? (u8)255 : (u8)(255 - (((255 - t) * (255 - a) + 128) >> 8));
+        }
+        i++;
+    }
+}
+
+// Copies n source pixels and scales each alpha by its cell, as
+// ScaleByCells does on a copy.
+void CopyScaledByCells(u8 *out, const u8 *src, const u8 *cells, i32 n, u32 ps)
+{
+    if (ps != 4) {
+        std::memcpy(out, src, (size_t)n * ps);
+        ScaleByCells(out, cells, n, ps);
+        return;
+    }
+    // One pass: full cells copy the pixel, the others scale its alpha.
+    for (i32 i = 0; i < n; i++) {
+        u32 px;
+        std::memcpy(&px, src + (size_t)i * 4, 4);
+        const u32 c = cells[i];
+        if (c < POLY_COVER_FULL) {
+            const u32 a = c == 0 ? 0 : ((px >> 24) * c) >> 4;
+            px = (px & 0x00FFFFFFu) | a << 24;
+        }
+        std::memcpy(out + (size_t)i * 4, &px, 4);
+    }
+}
+
 // Row-access flags of the merges into the image.
 u32 AccessFlags(void) { return VIDirectRead ? (u32)VIGET_DIRECT : 0u; }
 
@@ -444,10 +551,26 @@ int ObjRowCoverageSpan(void *ctx, u8 *src, i32 sx0, i32 sx1, i32 y, const u8 *ce
     if (!ClipCoverSpan(r, sx0, sx1, y, &x0, &x1, &skip)) return 0;
     const u32 ps = PixelSize(r);
     const i32 n = x1 - x0 + 1;
+    const ObjRowState &st = tlsRow.st;
+    if (!r->rr_intoImage && !st.ors_maskBuilding && !st.ors_masked) {
+        // The display without a mask needs no copy: scale and merge at once.
+        u8 *d = DisplayAt(x0, x1, y);
+        if (!d) return 0;
+        // The fill's next pixel row most likely starts and ends near this
+        // span: ask for those display pixels now, while the four sub-scan-
+        // lines of that row are accumulated, rather than stall on them.
+        if (y < tlsRow.st.ors_display.dr_clip.bottom) {
+            const size_t stride = (size_t)tlsRow.st.ors_display.dr_stride;
+            const u8 *next = d + stride, *end = next + (size_t)(n - 1) * 4;
+            for (const u8 *p = next; p < end; p += 64) __builtin_prefetch(p, 1);
+            __builtin_prefetch(end, 1);
+        }
+        CoverOverDisplay(src + (size_t)skip * ps, cells + skip, d, n);
+        return 0;
+    }
     u8 *copy = Scratch(SCRATCH_COVERAGE, (size_t)n * ps, LINE_COVERAGE_COPY);
     if (!copy) return PV_ERR_REPORTED;
-    std::memcpy(copy, src + (size_t)skip * ps, (size_t)n * ps);
-    ScaleByCells(copy, cells + skip, n, ps);
+    CopyScaledByCells(copy, src + (size_t)skip * ps, cells + skip, n, ps);
     return MaskSpanPixels(r, copy, x0, x1, y);
 }
 

@@ -6,6 +6,7 @@
 // edge covers an exact run of pixels on every scan line.
 #include "objects/poly.h"
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include "objects/objreport.h"
 #include "shell/mem.h"
@@ -20,13 +21,29 @@ enum {
 };
 
 namespace {
-// The thread's state; retired edge records are freed with the thread.
+// The buffers of one render, kept by the thread between renders: a scene
+// of many small shapes would otherwise allocate and free eight buffers
+// (and clear a clip-wide source row) for every shape.
+enum { BUF_SOURCE, BUF_ACTIVE, BUF_VERTICES, BUF_CONTOUR_FIRST, BUF_CONTOUR_LAST, BUF_MINIMA, BUF_CELLS,
+       BUF_SPANS, BUF_KINDS };
+struct BufferPool {
+    void *bp_block[BUF_KINDS];
+    size_t bp_bytes[BUF_KINDS];
+    void Release() {
+        for (int k = 0; k < BUF_KINDS; k++) { MemFree(bp_block[k]); bp_block[k] = nullptr; bp_bytes[k] = 0; }
+    }
+};
+
+// The thread's state; retired edge records and kept buffers are freed
+// with the thread.
 struct ScanStateHolder {
     PolyScanState st;
-    ScanStateHolder() { std::memset(&st, 0, sizeof st); st.pss_spareMax = 10; st.pss_dirtyEmpty = 1; }
+    BufferPool pool;
+    ScanStateHolder() : pool() { std::memset(&st, 0, sizeof st); st.pss_spareMax = 10; st.pss_dirtyEmpty = 1; }
     ~ScanStateHolder() {
         for (i32 i = 0; i < st.pss_spareCount; i++) MemFree(st.pss_spare[i]);
         st.pss_spareCount = 0;
+        pool.Release();
     }
 };
 thread_local ScanStateHolder tlsScan;
@@ -36,10 +53,11 @@ thread_local int tlsFailAt;   // test seam: the nth allocation from now fails
 void PolySetAllocFailure(int nth)
 {
     tlsFailAt = nth;
-    // Retired edge records would hide the edge allocations.
+    // Retired edge records and kept buffers would hide the allocations.
     PolyScanState *s = &tlsScan.st;
     for (i32 i = 0; i < s->pss_spareCount; i++) MemFree(s->pss_spare[i]);
     s->pss_spareCount = 0;
+    tlsScan.pool.Release();
 }
 
 static bool AllocShouldFail(void)
@@ -53,25 +71,55 @@ i64 PolyScanLine(void) { return tlsScan.st.pss_scanLine; }
 
 // ==== set-up and release ======================================================
 
+// Hands a buffer back to the thread's pool (a smaller one kept there
+// makes way for it).
+static void PoolPut(int kind, void *p)
+{
+    BufferPool &pool = tlsScan.pool;
+    if (!p) return;
+    if (pool.bp_block[kind]) {
+        MemFree(p);
+        return;
+    }
+    pool.bp_block[kind] = p;
+}
+
 static void FreeBuffers(PolyScanState *s)
 {
     PolyEdgeFreeAll(s);
-    MemFree(s->pss_active);      s->pss_active = nullptr; s->pss_activeCap = 0;
-    MemFree(s->pss_vertices);    s->pss_vertices = nullptr; s->pss_vertexCap = 0;
-    MemFree(s->pss_minima);      s->pss_minima = nullptr; s->pss_minimaCount = 0;
-    MemFree(s->pss_contourFirst); s->pss_contourFirst = nullptr;
-    MemFree(s->pss_contourLast); s->pss_contourLast = nullptr; s->pss_contourCount = 0;
-    MemFree(s->pss_cells);       s->pss_cells = nullptr; s->pss_cellsCount = 0;
-    MemFree(s->pss_src);         s->pss_src = nullptr; s->pss_srcCount = 0;
-    MemFree(s->pss_spans);       s->pss_spans = nullptr; s->pss_spanCount = 0;
+    PoolPut(BUF_ACTIVE, s->pss_active);               s->pss_active = nullptr; s->pss_activeCap = 0;
+    PoolPut(BUF_VERTICES, s->pss_vertices);           s->pss_vertices = nullptr; s->pss_vertexCap = 0;
+    PoolPut(BUF_MINIMA, s->pss_minima);               s->pss_minima = nullptr; s->pss_minimaCount = 0;
+    PoolPut(BUF_CONTOUR_FIRST, s->pss_contourFirst);  s->pss_contourFirst = nullptr;
+    PoolPut(BUF_CONTOUR_LAST, s->pss_contourLast);    s->pss_contourLast = nullptr; s->pss_contourCount = 0;
+    PoolPut(BUF_CELLS, s->pss_cells ? s->pss_cells - POLY_CELLS_SLACK : nullptr);
+    s->pss_cells = nullptr; s->pss_cellsCount = 0;
+    PoolPut(BUF_SOURCE, s->pss_src);                  s->pss_src = nullptr; s->pss_srcCount = 0;
+    PoolPut(BUF_SPANS, s->pss_spans);                 s->pss_spans = nullptr; s->pss_spanCount = 0;
     s->pss_lastVertex = -1;
     s->pss_shadowMoved = 0;
 }
 
-static void *AllocOrReport(size_t count, size_t size, int line)
+// A buffer of count x size bytes: the pool's when it is large enough,
+// else a new one (zeroed); null after reporting at `line`. Every user
+// writes a kept buffer before it reads it: the source row over what the
+// fill reads, the coverage row cleared by each fill at its start.
+static void *AllocOrReport(int kind, size_t count, size_t size, int line)
 {
+    BufferPool &pool = tlsScan.pool;
+    const size_t bytes = count * size;
+    if (pool.bp_block[kind] && pool.bp_bytes[kind] >= bytes) {
+        void *p = pool.bp_block[kind];
+        pool.bp_block[kind] = nullptr;
+        return p;
+    }
+    if (pool.bp_block[kind]) {
+        MemFree(pool.bp_block[kind]);
+        pool.bp_block[kind] = nullptr;
+    }
     void *p = AllocShouldFail() ? nullptr : MemCalloc(count, size);
-    if (!p) ObjReportSourceError(kModule, line);
+    if (!p) { ObjReportSourceError(kModule, line); return nullptr; }
+    pool.bp_bytes[kind] = bytes;   // the size of the block the pool gets back
     return p;
 }
 
@@ -85,7 +133,7 @@ static i32 Setup(PolyScanState *s, ContourList contours, const PolyRect *clip, P
     s->pss_srcOrigin = std::min(clip->left, 0);
     i64 srcCount = (i64)clip->right - s->pss_srcOrigin + 2;
     if (srcCount < 1) srcCount = 1;
-    s->pss_src = (u8 *)AllocOrReport((size_t)srcCount, s->pss_srcPixelSize, LINE_SOURCE_ROW);
+    s->pss_src = (u8 *)AllocOrReport(BUF_SOURCE, (size_t)srcCount, s->pss_srcPixelSize, LINE_SOURCE_ROW);
     if (!s->pss_src) return POLY_FAILED;
     s->pss_srcCount = (i32)srcCount;
 
@@ -102,21 +150,22 @@ static i32 Setup(PolyScanState *s, ContourList contours, const PolyRect *clip, P
     // A stroke keeps split copies of finished segments beside the walking
     // edges: at most one per vertex besides two per minimum.
     s->pss_activeCap = 2 * s->pss_vertexCap + 4;
-    s->pss_active = (PolyEdgeRec **)AllocOrReport((size_t)s->pss_activeCap, sizeof(PolyEdgeRec *), LINE_ACTIVE_TABLE);
+    s->pss_active = (PolyEdgeRec **)AllocOrReport(BUF_ACTIVE, (size_t)s->pss_activeCap, sizeof(PolyEdgeRec *), LINE_ACTIVE_TABLE);
     if (!s->pss_active) { FreeBuffers(s); return POLY_FAILED; }
-    s->pss_vertices = (PolyVertex *)AllocOrReport((size_t)total, sizeof(PolyVertex), LINE_VERTEX_LIST);
-    s->pss_contourFirst = s->pss_vertices ? (i32 *)AllocOrReport((size_t)contourCount, sizeof(i32), LINE_VERTEX_LIST) : nullptr;
-    s->pss_contourLast = s->pss_contourFirst ? (i32 *)AllocOrReport((size_t)contourCount, sizeof(i32), LINE_VERTEX_LIST) : nullptr;
+    s->pss_vertices = (PolyVertex *)AllocOrReport(BUF_VERTICES, (size_t)total, sizeof(PolyVertex), LINE_VERTEX_LIST);
+    s->pss_contourFirst = s->pss_vertices ? (i32 *)AllocOrReport(BUF_CONTOUR_FIRST, (size_t)contourCount, sizeof(i32), LINE_VERTEX_LIST) : nullptr;
+    s->pss_contourLast = s->pss_contourFirst ? (i32 *)AllocOrReport(BUF_CONTOUR_LAST, (size_t)contourCount, sizeof(i32), LINE_VERTEX_LIST) : nullptr;
     if (!s->pss_contourLast) { FreeBuffers(s); return POLY_FAILED; }
-    s->pss_minima = (i32 *)AllocOrReport((size_t)total, sizeof(i32), LINE_MINIMA_LIST);
+    s->pss_minima = (i32 *)AllocOrReport(BUF_MINIMA, (size_t)total, sizeof(i32), LINE_MINIMA_LIST);
     if (!s->pss_minima) { FreeBuffers(s); return POLY_FAILED; }
     s->pss_cellsBase = clip->left;
     i64 cells = (i64)clip->right - clip->left + 1 + 8;
     if (cells < 8) cells = 8;
-    s->pss_cells = (u8 *)AllocOrReport((size_t)cells, 1, LINE_COVERAGE_ROW);
-    if (!s->pss_cells) { FreeBuffers(s); return POLY_FAILED; }
+    u8 *cellBlock = (u8 *)AllocOrReport(BUF_CELLS, (size_t)cells + 2 * POLY_CELLS_SLACK, 1, LINE_COVERAGE_ROW);
+    if (!cellBlock) { FreeBuffers(s); return POLY_FAILED; }
+    s->pss_cells = cellBlock + POLY_CELLS_SLACK;
     s->pss_cellsCount = (i32)cells;
-    s->pss_spans = (PolyScanState::PolySpan *)AllocOrReport((size_t)s->pss_activeCap / 2 + 2,
+    s->pss_spans = (PolyScanState::PolySpan *)AllocOrReport(BUF_SPANS, (size_t)s->pss_activeCap / 2 + 2,
                                                             sizeof(PolyScanState::PolySpan), LINE_ACTIVE_TABLE);
     if (!s->pss_spans) { FreeBuffers(s); return POLY_FAILED; }
 
@@ -201,8 +250,6 @@ i32 PolyFill(const PolyRect *clip, const PolyStyle *style, int supersample, int 
     if (style->ps_fillKind == POLY_FILL_NONE || style->ps_opacity == 0) return POLY_DONE;
     PolyScanState *s = PolyScanStateGet();
     if (pass == POLY_PASS_ALL || pass == POLY_PASS_SETUP) {
-        if (style->ps_fillKind == POLY_FILL_SOLID && target->pt_sink.sk_solidRow)
-            target->pt_sink.sk_solidRow(target->pt_sink.sk_ctx, s->pss_src, s->pss_srcOrigin, s->pss_srcCount, 0);
         s->pss_strokeMode = 0;
         s->pss_penRows = 1;
         s->pss_penHalfWidth = 0;
@@ -211,6 +258,7 @@ i32 PolyFill(const PolyRect *clip, const PolyStyle *style, int supersample, int 
             PolyMoveVertices(s, target->pt_shadowDx, target->pt_shadowDy);
             s->pss_shadowMoved = 1;
         }
+        if (style->ps_fillKind == POLY_FILL_SOLID) PolySolidRowFor(s, target, 0, 0);
     }
     i32 r;
     if (!supersample) r = PolyFillAliased(clip, style, pass, target);
@@ -221,6 +269,26 @@ i32 PolyFill(const PolyRect *clip, const PolyStyle *style, int supersample, int 
         s->pss_shadowMoved = 0;
     }
     return r;
+}
+
+void PolySolidRowFor(PolyScanState *s, PolyTarget *target, i64 reach, int edge)
+{
+    const PolySpanSink &k = target->pt_sink;
+    if (!k.sk_solidRow) return;
+    i64 lo = INT64_MAX, hi = INT64_MIN;
+    for (i32 c = 0; c < s->pss_contourCount; c++)
+        for (i32 i = s->pss_contourFirst[c]; i <= s->pss_contourLast[c]; i++) {
+            lo = std::min<i64>(lo, s->pss_vertices[i].pv_x);
+            hi = std::max<i64>(hi, s->pss_vertices[i].pv_x);
+        }
+    if (lo > hi) return;
+    // Every run of an edge lies between its segment's ends, and a pen
+    // reaches `reach` units beside them: nothing reads outside this range.
+    const int shift = s->pss_supersample ? POLY_SUB_SHIFT : 0;
+    const i64 first = s->pss_srcOrigin, last = (i64)s->pss_srcOrigin + s->pss_srcCount - 1;
+    const i64 p0 = std::max((lo - reach) >> shift, first), p1 = std::min((hi + reach) >> shift, last);
+    if (p0 > p1) return;
+    k.sk_solidRow(k.sk_ctx, s->pss_src + (size_t)(p0 - first) * s->pss_srcPixelSize, (i32)p0, (i32)(p1 - p0 + 1), edge);
 }
 
 // ==== classification and walking =============================================
@@ -533,6 +601,10 @@ int PolyEdgeStart(PolyScanState *s, PolyEdgeRec *e)
 
 int PolyActivateMinima(PolyScanState *s)
 {
+    // Most scan lines start no edge.
+    if (s->pss_nextMinimum >= s->pss_minimaCount ||
+        s->pss_vertices[s->pss_minima[s->pss_nextMinimum]].pv_y != s->pss_scanLine)
+        return 1;
     while (s->pss_nextMinimum < s->pss_minimaCount) {
         i32 m = s->pss_minima[s->pss_nextMinimum];
         if (s->pss_vertices[m].pv_y != s->pss_scanLine) break;
@@ -585,7 +657,7 @@ int PolyUpdateEdges(PolyScanState *s)
         PolyEdgeRec *e = s->pss_active[i];
         if (e->pe_steps < 0) { PolyEdgeRemove(s, i); continue; }
         PolyEdgeStep(e);
-        if (!ContinueExhausted(s, e)) return 0;
+        if (e->pe_steps < 0 && !ContinueExhausted(s, e)) return 0;
         i++;
     }
     return 1;

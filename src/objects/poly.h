@@ -44,6 +44,10 @@ enum {
     POLY_COVER_FULL = POLY_SUB_SIZE * POLY_SUB_SIZE // 16: every sub-pixel in
 };
 
+// Bytes of the coverage row's block before its first cell and after its
+// last: the cells are written in aligned 16-byte blocks.
+enum { POLY_CELLS_SLACK = 16 };
+
 // Result codes of the passes.
 enum { POLY_FAILED = 0, POLY_DONE = 1, POLY_NOTHING = 2 };
 
@@ -219,7 +223,8 @@ struct PolyScanState {
     i64 pss_scanLine;           // current scan line
     i64 pss_scanEnd;            // last scan line of the running fill or stroke
     PolyRect pss_box;           // polygon box (clipped as each fill requires)
-    u8 *pss_cells;              // coverage row (flag row of the aliased union fill)
+    u8 *pss_cells;              // coverage row (flag row of the aliased union fill), with
+                                // POLY_CELLS_SLACK bytes of its block before and after it
     i32 pss_cellsBase;          // pixel x of pss_cells[0]
     i32 pss_cellsCount;
     u8 *pss_src;                // source row
@@ -250,7 +255,9 @@ struct PolyScanState {
 PolyScanState *PolyScanStateGet(void);
 
 // Test seam: makes the calling thread's nth allocation of the scan
-// converter from now fail (0: none fails).
+// converter from now fail (0: none fails). The thread keeps a render's
+// buffers for the next one; this releases them, so that every allocation
+// of the next render happens and can be made to fail.
 void PolySetAllocFailure(int nth);
 
 // ---- entries -------------------------------------------------------------
@@ -309,6 +316,10 @@ typedef void (*PolyRowSourceFn)(PolyTarget *target, const PolyStyle *style, i32 
                                 const PolyRect *box, int edge);
 PolyRowSourceFn PolyPickRowSource(u32 kind, int edge);
 void PolyMoveVertices(PolyScanState *s, i32 dx, i32 dy);
+// Fills the solid source row (fill colour: edge 0, edge colour: edge 1)
+// over the pixels the current vertices widened by `reach` device units
+// can reach, not over the whole clip.
+void PolySolidRowFor(PolyScanState *s, PolyTarget *target, i64 reach, int edge);
 i32 PolyVertexCount(const PolyScanState *s);   // vertices without separators
 bool PolyBoxOutside(const PolyRect *box, const PolyRect *clip);
 PolyRect PolyClipBox(const PolyRect *box, const PolyRect *clip);

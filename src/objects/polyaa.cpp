@@ -7,7 +7,11 @@
 #include "objects/poly.h"
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ==== cells ===================================================================
 
@@ -17,22 +21,142 @@ void PolyPendingReset(PolyScanState *s)
     s->pss_hi = INT64_MIN;
 }
 
+#if defined(__SSE2__)
+// The cells are added to in aligned 16-byte blocks only. The four sub-
+// scan-lines of a row add over nearly the same range one after another,
+// and a read that straddles earlier stores of other sizes or places waits
+// for them to reach the cache; a block read back from the very store that
+// wrote it does not. The coverage row has a block of slack at each end
+// (POLY_CELLS_SLACK), so the blocks around its first and last cells are
+// its own; adding 0 leaves the cells outside the span as they are.
+//
+// A span's first block adds 0 before its first pixel, that pixel's share
+// on it and 4 after: sixteen bytes of kHead[share] read from 16 - (the
+// pixel's place in the block). Its last block adds 4, the last pixel's
+// share, then 0 (kTail). A span within one block takes the smaller of the
+// two at every byte.
+struct ShareTables {
+    alignas(16) u8 head[POLY_SUB_SIZE + 1][48];
+    alignas(16) u8 tail[POLY_SUB_SIZE + 1][48];
+    ShareTables() {
+        for (int v = 0; v <= POLY_SUB_SIZE; v++)
+            for (int i = 0; i < 48; i++) {
+                head[v][i] = (u8)(i < 16 ? 0 : i == 16 ? v : POLY_SUB_SIZE);
+                tail[v][i] = (u8)(i < 16 ? POLY_SUB_SIZE : i == 16 ? v : 0);
+            }
+    }
+};
+static const ShareTables kShares;
+
+template <bool Cap> static inline void AddBlock(uintptr_t b, __m128i add)
+{
+    __m128i v = _mm_add_epi8(_mm_load_si128((const __m128i *)b), add);
+    if (Cap) v = _mm_min_epu8(v, _mm_set1_epi8((char)POLY_COVER_FULL));
+    _mm_store_si128((__m128i *)b, v);
+}
+
+// With Cap every cell is at most full before the add, so capping whole
+// blocks caps exactly the span's cells.
+template <bool Cap> static void AddSpanBlocks(u8 *c, i32 p0, i32 p1, u32 first, u32 last)
+{
+    const uintptr_t b0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, b1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
+    const u8 *head = kShares.head[first] + 16 - (i64)((uintptr_t)(c + p0) - b0);
+    const u8 *tail = kShares.tail[last] + 16 - (i64)((uintptr_t)(c + p1) - b1);
+    if (b0 == b1) {
+        AddBlock<Cap>(b0, _mm_min_epu8(_mm_loadu_si128((const __m128i *)head), _mm_loadu_si128((const __m128i *)tail)));
+        return;
+    }
+    AddBlock<Cap>(b0, _mm_loadu_si128((const __m128i *)head));
+    const __m128i four = _mm_set1_epi8((char)POLY_SUB_SIZE);
+    for (uintptr_t b = b0 + 16; b < b1; b += 16) AddBlock<Cap>(b, four);
+    AddBlock<Cap>(b1, _mm_loadu_si128((const __m128i *)tail));
+}
+#endif
+
+#if defined(__SSE2__)
+// The whole blocks between a wide span's end blocks wait here until the
+// row is written (even-odd fills only, which never cap): the four sub-
+// scan-lines of a wide shape cover nearly the same blocks, and the part
+// all of them cover takes their sum in one pass instead of four.
+namespace {
+enum { DEFER_MAX = 64, DEFER_MIN_BLOCKS = 4 };
+struct DeferredBlocks {
+    uintptr_t db_from[DEFER_MAX], db_to[DEFER_MAX];   // [from, to), block addresses
+    i32 db_count;
+};
+thread_local DeferredBlocks tlsDeferred;
+}
+
+static void AddBlocks(uintptr_t from, uintptr_t to, __m128i add)
+{
+    for (uintptr_t b = from; b < to; b += 16) AddBlock<false>(b, add);
+}
+
+// Adds the waiting blocks into the cells (adds commute, and wrap as the
+// cells' bytes do).
+static void ResolveDeferred(void)
+{
+    DeferredBlocks &d = tlsDeferred;
+    if (!d.db_count) return;
+    uintptr_t lo = d.db_from[0], hi = d.db_to[0];
+    for (i32 i = 1; i < d.db_count; i++) {
+        lo = std::max(lo, d.db_from[i]);
+        hi = std::min(hi, d.db_to[i]);
+    }
+    const __m128i four = _mm_set1_epi8((char)POLY_SUB_SIZE);
+    if (lo < hi) {
+        AddBlocks(lo, hi, _mm_set1_epi8((char)(POLY_SUB_SIZE * d.db_count)));
+        for (i32 i = 0; i < d.db_count; i++) {
+            AddBlocks(d.db_from[i], lo, four);
+            AddBlocks(hi, d.db_to[i], four);
+        }
+    } else {
+        for (i32 i = 0; i < d.db_count; i++) AddBlocks(d.db_from[i], d.db_to[i], four);
+    }
+    d.db_count = 0;
+}
+
+// As PolyCellsAdd without cap, the wide middle of the span left waiting.
+static void CellsAddDeferred(PolyScanState *s, i64 sx0, i64 sx1)
+{
+    const i32 p0 = (i32)(sx0 >> POLY_SUB_SHIFT), p1 = (i32)(sx1 >> POLY_SUB_SHIFT);
+    u8 *c = s->pss_cells - s->pss_cellsBase;
+    const uintptr_t b0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, b1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
+    if (b1 - b0 < 16 * (DEFER_MIN_BLOCKS + 1)) { PolyCellsAdd(s, sx0, sx1, 0); return; }
+    const u32 first = (u32)(POLY_SUB_SIZE - (sx0 & POLY_SUB_MASK)), last = (u32)((sx1 & POLY_SUB_MASK) + 1);
+    AddBlock<false>(b0, _mm_loadu_si128((const __m128i *)(kShares.head[first] + 16 - (i64)((uintptr_t)(c + p0) - b0))));
+    AddBlock<false>(b1, _mm_loadu_si128((const __m128i *)(kShares.tail[last] + 16 - (i64)((uintptr_t)(c + p1) - b1))));
+    DeferredBlocks &d = tlsDeferred;
+    if (d.db_count == DEFER_MAX) ResolveDeferred();
+    d.db_from[d.db_count] = b0 + 16;
+    d.db_to[d.db_count] = b1;
+    d.db_count++;
+    if (sx0 < s->pss_lo) s->pss_lo = sx0;
+    if (sx1 > s->pss_hi) s->pss_hi = sx1;
+}
+#endif
+
 // Adds the sub-pixels [sx0, sx1] (inside the clip) to the cells; with cap,
 // no cell goes beyond full coverage.
 void PolyCellsAdd(PolyScanState *s, i64 sx0, i64 sx1, int cap)
 {
     i32 p0 = (i32)(sx0 >> POLY_SUB_SHIFT), p1 = (i32)(sx1 >> POLY_SUB_SHIFT);
     u8 *c = s->pss_cells - s->pss_cellsBase;   // indexed by pixel (stays inside the row)
-    if (p0 == p1) {
-        c[p0] = (u8)(c[p0] + (sx1 - sx0 + 1));
-    } else {
-        c[p0] = (u8)(c[p0] + (POLY_SUB_SIZE - (sx0 & POLY_SUB_MASK)));
-        for (i32 p = p0 + 1; p < p1; p++) c[p] = (u8)(c[p] + POLY_SUB_SIZE);
-        c[p1] = (u8)(c[p1] + ((sx1 & POLY_SUB_MASK) + 1));
-    }
+    // The first pixel's share, the last one's, whole pixels between; a
+    // span within one pixel gives it its count (as the first and the last).
+    const u32 first = p0 == p1 ? (u32)(sx1 - sx0 + 1) : (u32)(POLY_SUB_SIZE - (sx0 & POLY_SUB_MASK));
+    const u32 last = p0 == p1 ? first : (u32)((sx1 & POLY_SUB_MASK) + 1);
+#if defined(__SSE2__)
+    if (cap) AddSpanBlocks<true>(c, p0, p1, first, last);
+    else AddSpanBlocks<false>(c, p0, p1, first, last);
+#else
+    c[p0] = (u8)(c[p0] + first);
+    for (i32 p = p0 + 1; p < p1; p++) c[p] = (u8)(c[p] + POLY_SUB_SIZE);
+    if (p1 > p0) c[p1] = (u8)(c[p1] + last);
     if (cap)
         for (i32 p = p0; p <= p1; p++)
             if (c[p] > POLY_COVER_FULL) c[p] = POLY_COVER_FULL;
+#endif
     if (sx0 < s->pss_lo) s->pss_lo = sx0;
     if (sx1 > s->pss_hi) s->pss_hi = sx1;
 }
@@ -40,11 +164,34 @@ void PolyCellsAdd(PolyScanState *s, i64 sx0, i64 sx1, int cap)
 // Clears the cells of the pending range and resets it.
 void PolyCellsClear(PolyScanState *s)
 {
+#if defined(__SSE2__)
+    tlsDeferred.db_count = 0;   // their blocks lie in the range
+#endif
     if (s->pss_lo <= s->pss_hi) {
         i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT), p1 = (i32)(s->pss_hi >> POLY_SUB_SHIFT);
+#if defined(__SSE2__)
+        // Whole aligned blocks, as the adds store them: the cells beside the
+        // pending range in those blocks are 0 already, and so is the slack.
+        u8 *c = s->pss_cells - s->pss_cellsBase;
+        const uintptr_t b0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, b1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
+        for (uintptr_t b = b0; b <= b1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+#else
         std::memset(s->pss_cells + (p0 - s->pss_cellsBase), 0, (size_t)(p1 - p0 + 1));
+#endif
     }
     PolyPendingReset(s);
+}
+
+// Eight cells at once: zero, or none of them zero.
+static inline u64 Cells8(const u8 *c)
+{
+    u64 v;
+    std::memcpy(&v, c, sizeof v);
+    return v;
+}
+static inline bool NoZeroCell(u64 v)
+{
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) == 0;
 }
 
 int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
@@ -57,10 +204,27 @@ int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
     const u8 *c = s->pss_cells - s->pss_cellsBase;
     i32 p = p0;
     while (p <= p1) {
+#if defined(__SSE2__)
+        while (p + 16 <= p1 + 1 &&
+               _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(c + p)), _mm_setzero_si128())) == 0xFFFF)
+            p += 16;
+#endif
+        while (p + 8 <= p1 + 1 && Cells8(c + p) == 0) p += 8;
         while (p <= p1 && !c[p]) p++;
         if (p > p1) break;
         i32 a = p, b = p, zeros = 0;
         for (p++; p <= p1; p++) {
+            // The inside of a shape: sixteen or eight covered cells at a time.
+#if defined(__SSE2__)
+            while (p + 16 <= p1 + 1 &&
+                   _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(c + p)), _mm_setzero_si128())) == 0) {
+                p += 16;
+                b = p - 1;
+                zeros = 0;
+            }
+#endif
+            while (p + 8 <= p1 + 1 && NoZeroCell(Cells8(c + p))) { p += 8; b = p - 1; zeros = 0; }
+            if (p > p1) break;
             if (c[p]) { b = p; zeros = 0; }
             else if (++zeros > GAP) break;
         }
@@ -129,16 +293,28 @@ static int WriteFillRow(PolyScanState *s, const PolyStyle *style, PolyTarget *ta
     if (s->pss_lo > s->pss_hi) return 0;
     const PolySpanSink &k = target->pt_sink;
     source(target, style, y, pixClip, pixBox, 0);
+#if defined(__SSE2__)
+    ResolveDeferred();
+#endif
     int r = fn ? PolyEmitCells(s, fn, k.sk_ctx, y) : 0;
     PolyCellsClear(s);
     return r;
 }
 
-// Adds the spans of the current sub-scan-line to the cells.
-static void AccumulateSubLine(PolyScanState *s, const PolyRect *clip)
+// Adds the spans of the current sub-scan-line to the cells; with defer,
+// even-odd spans leave their wide middles waiting for the row's write.
+static void AccumulateSubLine(PolyScanState *s, const PolyRect *clip, bool defer = false)
 {
     i32 n = s->pss_union ? PolyUnionSpans(s, clip->left, clip->right)
                          : PolyEvenOddSpans(s, clip->left, clip->right);
+#if defined(__SSE2__)
+    if (defer && !s->pss_union) {
+        for (i32 i = 0; i < n; i++) CellsAddDeferred(s, s->pss_spans[i].x0, s->pss_spans[i].x1);
+        return;
+    }
+#else
+    (void)defer;
+#endif
     for (i32 i = 0; i < n; i++) PolyCellsAdd(s, s->pss_spans[i].x0, s->pss_spans[i].x1, s->pss_union);
 }
 
@@ -171,7 +347,7 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
             failed = true;
             break;
         }
-        AccumulateSubLine(s, clip);
+        AccumulateSubLine(s, clip, true);
     }
     if (!failed && s->pss_lo <= s->pss_hi &&
         WriteFillRow(s, style, target, &pixClip, &pixBox, cb.bottom >> POLY_SUB_SHIFT, fn, source))

@@ -26,23 +26,29 @@ void PolyEdgeSweep(PolyScanState *s, PolyEdgeRec *e)
         l = (i64)e->pe_runLeft - P[0].pr_left;
         r = (i64)e->pe_runRight + P[0].pr_right;
         i32 m = std::min(e->pe_trailCount, R - 1);
+        // The ring backwards from the newest entry, wrapping without a
+        // division (the write index lies in 0 .. R - 1).
+        i32 at = e->pe_trailWrite;
         for (i32 k = 1; k <= m; k++) {
-            const PolyTrail &t = e->pe_trail[((e->pe_trailWrite - k) % R + R) % R];
+            if (--at < 0) at += R;
+            const PolyTrail &t = e->pe_trail[at];
             l = std::min(l, (i64)t.tr_left - P[k].pr_left);
             r = std::max(r, (i64)t.tr_right + P[k].pr_right);
         }
         PolyTrail &w = e->pe_trail[e->pe_trailWrite];
         w.tr_left = e->pe_runLeft;
         w.tr_right = e->pe_runRight;
-        e->pe_trailWrite = (e->pe_trailWrite + 1) % R;
+        if (++e->pe_trailWrite >= R) e->pe_trailWrite = 0;
         if (e->pe_trailCount < R) e->pe_trailCount++;
     } else {
         i32 a = e->pe_stepsAfterEnd;
         if (a < R) {
             l = (i64)e->pe_runLeft - P[a].pr_left;
             r = (i64)e->pe_runRight + P[a].pr_right;
+            i32 at = e->pe_trailWrite;
             for (i32 j = 1; j <= e->pe_trailCount && a + j < R; j++) {
-                const PolyTrail &t = e->pe_trail[((e->pe_trailWrite - j) % R + R) % R];
+                if (--at < 0) at += R;
+                const PolyTrail &t = e->pe_trail[at];
                 l = std::min(l, (i64)t.tr_left - P[a + j].pr_left);
                 r = std::max(r, (i64)t.tr_right + P[a + j].pr_right);
             }
@@ -359,10 +365,12 @@ i32 PolyEdge(const PolyRect *clip, const PolyStyle *style, int supersample, int 
     if (style->ps_nibShape == 0 || style->ps_edgeOpacity == 0) return POLY_DONE;
     PolyScanState *s = PolyScanStateGet();
     if (pass == POLY_PASS_ALL || pass == POLY_PASS_SETUP) {
-        if (target->pt_sink.sk_solidRow)
-            target->pt_sink.sk_solidRow(target->pt_sink.sk_ctx, s->pss_src, s->pss_srcOrigin, s->pss_srcCount, 1);
         const PolyPen *pen = style->ps_pen;
         if (!pen || pen->pp_rows < 1 || !pen->pp_table) return POLY_FAILED;   // the nib maker reported
+        i64 reach = std::max(pen->pp_halfWidth, 0);
+        for (i32 i = 0; i < pen->pp_rows; i++)
+            reach = std::max<i64>(reach, std::max(pen->pp_table[i].pr_left, pen->pp_table[i].pr_right));
+        PolySolidRowFor(s, target, reach + 1, 1);
         s->pss_penRows = pen->pp_rows;
         s->pss_penHalfWidth = std::max(pen->pp_halfWidth, 0);
         s->pss_pen = pen->pp_table;

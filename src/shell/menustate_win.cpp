@@ -135,8 +135,8 @@ bool DupeInPaintMode(const Probe &p)
     return !p.ask(AQ_CLIP_BUSY);
 }
 
-// Images keep no undo row store: undo is switched off at start-up.
-bool ImageHasUndoStore(const VirtualImage *) { return false; }
+// Nothing creates an undo row store yet: undo is switched off at start-up.
+bool ImageHasUndoStore(const VirtualImage *vi) { return vi && vi->vi_undoRows; }
 
 bool PaintUndoOk(const Probe &p)
 {

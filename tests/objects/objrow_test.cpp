@@ -471,10 +471,14 @@ TEST(ObjRowFail, AllocationFailuresAreReportedAndHaltTheFill)
     Render none(Solid(255, 1), clip);
     EXPECT_EQ(POLY_DONE, none.Draw(Rect(0, 0, 39, 39), 1));
 
-    // The coverage writer's copy fails: the fill halts with one report.
+    // The coverage writer's copy (made when the span goes through a mask;
+    // the plain display merges without one) fails: the fill halts with
+    // one report.
     BoxCatcher::Texts.clear();
     {
         Display disp(clip);
+        ASSERT_EQ(1, ObjCoverageMaskAlloc(&clip));
+        ObjRowStateGet()->ors_masked = 1;
         Render r(Solid(255, 1), clip);
         ObjRowSetAllocFailure(1);
         EXPECT_EQ(POLY_FAILED, r.Draw(Rect(2, 2, 30, 30), 1));
@@ -618,6 +622,173 @@ TEST_F(ObjRowImage, AntialiasedBitmapFillsOnTheDisplayAndIntoTheImage)
                 }
             }
         }
+}
+
+
+// ==== the exact bytes of whole scenes =========================================
+
+// Random scenes through the scan converter and the real writers: solid and
+// gradient fills at several opacities, copied and blended, even-odd and
+// union, aliased and antialiased, with and without an edge, over a
+// patterned display, through a crop and a drill mask, on a CMYK display
+// and into RGB and CMYK image rows. The hashes pin every byte: the fast
+// paths of the solid and coverage writers must lay exactly what the
+// plain copy, scale and merge steps lay.
+struct SceneRng {
+    u32 s;
+    explicit SceneRng(u32 seed) : s(seed) {}
+    u32 next() { s = s * 1664525u + 1013904223u; return s >> 8; }
+    i32 range(i32 lo, i32 hi) { return lo + (i32)(next() % (u32)(hi - lo + 1)); }
+};
+
+struct SceneGradient { u32 ps; };
+int SceneGradientRow(void *ctx, i32 y, u8 *row, i32 origin, i32 count, const PolyRect *, int edge)
+{
+    const u32 ps = ((SceneGradient *)ctx)->ps;
+    if (y % 7 == 3) return 0;   // a row that cannot be built shows grey
+    for (i32 i = 0; i < count; i++) {
+        const i32 x = origin + i;
+        u8 *p = row + (size_t)i * ps;
+        for (u32 j = 0; j + 1 < ps; j++) p[j] = (u8)(x * 5 + y * 3 + (i32)j * 40 + edge * 90);
+        p[ps - 1] = (u8)(x * 13 + y * 7 < 400 ? 255 : x * 13 + y * 7);
+    }
+    return 1;
+}
+
+u64 SceneHash(u64 h, const u8 *p, size_t n)
+{
+    for (size_t i = 0; i < n; i++) { h ^= p[i]; h *= 1099511628211ull; }
+    return h;
+}
+
+// Draws `count` random objects into the current target of `r`.
+void DrawScene(SceneRng &rng, const PolyRect &clip, ObjRowRender &rr, PolyTarget &t, int count, bool alwaysSs)
+{
+    static const PolyPenRow thin[1] = { { 0, 0 } };
+    static const PolyPenRow wide[5] = { { 1, 1 }, { 3, 2 }, { 4, 4 }, { 2, 3 }, { 1, 1 } };
+    static const PolyPen pens[2] = { { 1, 0, thin }, { 5, 4, wide } };
+    static const u8 opacities[] = { 255, 255, 255, 200, 128, 1 };
+    for (int k = 0; k < count; k++) {
+        const int ss = alwaysSs ? 1 : rng.range(0, 3) != 0;
+        const i32 scale = ss ? 4 : 1;
+        PolyStyle st{};
+        st.ps_fillKind = rng.range(0, 3) ? (u8)POLY_FILL_SOLID : (u8)2;
+        st.ps_opacity = opacities[rng.range(0, 5)];
+        st.ps_blend = (u8)rng.range(0, 1);
+        st.ps_edgeOverFill = (u8)rng.range(0, 1);
+        st.ps_noFill = rng.range(0, 9) == 0;
+        if (rng.range(0, 2) == 0) {
+            st.ps_nibShape = 1;
+            st.ps_pen = &pens[rng.range(0, 1)];
+            st.ps_edgeFillKind = rng.range(0, 3) ? (u8)POLY_FILL_SOLID : (u8)2;
+            st.ps_edgeOpacity = opacities[rng.range(0, 5)];
+        }
+        rr.rr_style = &st;
+        rr.rr_fillColour = Colour((u8)rng.next(), (u8)rng.next(), (u8)rng.next());
+        rr.rr_edgeColour = Colour((u8)rng.next(), (u8)rng.next(), (u8)rng.next());
+        // Shapes from a few pixels to larger than the clip, some contours
+        // two, some axis-aligned rectangles.
+        std::vector<Contour> shape;
+        const int kind = rng.range(0, 5);
+        const i32 size = kind == 0 ? 2 : kind == 1 ? std::max<i32>(70, (clip.right - clip.left) / 2) : rng.range(3, 30);
+        const i32 cx = rng.range(clip.left - 5, clip.right + 5) * scale, cy = rng.range(clip.top - 5, clip.bottom + 5) * scale;
+        const int contours = rng.range(0, 3) == 0 ? 2 : 1;
+        for (int c = 0; c < contours; c++) {
+            if (kind == 2) {
+                const i32 w = rng.range(1, size * scale), h = rng.range(1, size * scale);
+                shape.push_back(Rect(cx, cy, cx + w, cy + h));
+                continue;
+            }
+            Contour pts;
+            const int n = rng.range(3, 9);
+            for (int i = 0; i < n; i++)
+                pts.push_back({ cx + rng.range(-size * scale, size * scale), cy + rng.range(-size * scale, size * scale) });
+            pts.push_back(pts[0]);
+            shape.push_back(pts);
+        }
+        std::vector<ContourEntry> list;
+        for (const Contour &c : shape) list.push_back({ (i32)c.size(), c.data() });
+        list.push_back({ 0, nullptr });
+        PolyRect c = clip;
+        if (ss) c = { clip.left * 4, clip.top * 4, clip.right * 4 + 3, clip.bottom * 4 + 3 };
+        ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, ss, &c, POLY_PASS_ALL, rng.range(0, 2) == 0, &t));
+    }
+}
+
+TEST(ObjRowScene, DisplayScenesKeepTheirBytes)
+{
+    struct Case { const char *name; u8 cmyk; int mask; u64 hash; PolyRect clip = { 3, 2, 90, 61 }; } cases[] = {
+        { "display", 0, 0, 10814344406888085634ull },
+        { "cropped", 0, 1, 14368958289929012383ull },
+        { "drilled", 0, 2, 13191691139122964536ull },
+        { "CMYK display", 1, 0, 1607747118844217926ull },
+        { "wide display", 0, 0, 11080179119128015296ull, { -7, 1, 1400, 80 } },
+    };
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(cs.name);
+        SceneRng rng(20261219u + (u32)cs.mask * 7 + cs.cmyk);
+        const PolyRect clip = cs.clip;
+        Display disp(clip);
+        ObjRowRender rr{};
+        rr.rr_clip = clip;
+        rr.rr_imageBpp = cs.cmyk ? 5 : 4;
+        SceneGradient grad = { 4 };
+        rr.rr_gradientRow = SceneGradientRow;
+        rr.rr_gradientCtx = &grad;
+        PolyTarget t{};
+        t.pt_map = Identity;
+        t.pt_pixelSize = ObjRowPixelSize(&rr);
+        ObjRowSinkInit(&rr, &t.pt_sink);
+        ObjRowState *s = ObjRowStateGet();
+        if (cs.mask) {
+            ASSERT_EQ(1, ObjCoverageMaskAlloc(&clip));
+            s->ors_maskBuilding = 1;
+            DrawScene(rng, clip, rr, t, 6, false);
+            s->ors_maskBuilding = 0;
+            s->ors_masked = 1;
+            s->ors_maskInverted = cs.mask == 2;
+        }
+        DrawScene(rng, clip, rr, t, 150, false);
+        u64 h = 1469598103934665603ull;
+        for (i32 y = clip.top; y <= clip.bottom; y++)
+            h = SceneHash(h, ObjDisplayPixel(clip.left, y), (size_t)(clip.right - clip.left + 1) * 4);
+        EXPECT_EQ(cs.hash, h) << h;
+    }
+}
+
+TEST_F(ObjRowImage, ImageScenesKeepTheirBytes)
+{
+    struct Case { u32 bpp; u64 hash; } cases[] = { { 4, 631875755074827057ull }, { 5, 2456213435976359376ull } };
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(testing::Message() << cs.bpp << " bytes");
+        const u32 w = 71, h = 53;
+        vitest::TestImage img(w, h, cs.bpp);
+        for (u32 y = 0; y < h; y++) ASSERT_EQ(0, img.PutPattern(5, y));
+        SceneRng rng(77u + cs.bpp);
+        const PolyRect clip = { 0, 0, (i32)w - 1, (i32)h - 1 };
+        ObjRowRender rr{};
+        rr.rr_window = (PvHandle)&img.vi;
+        rr.rr_clip = clip;
+        rr.rr_intoImage = 1;
+        rr.rr_imageBpp = (u8)cs.bpp;
+        SceneGradient grad = { cs.bpp };
+        rr.rr_gradientRow = SceneGradientRow;
+        rr.rr_gradientCtx = &grad;
+        PolyTarget t{};
+        t.pt_map = Identity;
+        t.pt_intoImage = 1;
+        t.pt_pixelSize = ObjRowPixelSize(&rr);
+        ObjRowSinkInit(&rr, &t.pt_sink);
+        DrawScene(rng, clip, rr, t, 120, true);
+        EXPECT_TRUE(vitest::Boxes().empty());
+        u64 hash = 1469598103934665603ull;
+        for (u32 y = 0; y < h; y++) {
+            std::vector<u8> row((size_t)w * cs.bpp);
+            ASSERT_EQ(0, VIRecordGetRow(&img.vi, row.data(), 0, w - 1, y, 0));
+            hash = SceneHash(hash, row.data(), row.size());
+        }
+        EXPECT_EQ(cs.hash, hash) << hash;
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "rastertools/rtstartup.h"
 #include "rastertools/viewbuf.h"
 #include "resources/resource.h"
+#include "shell/config.h"
 #include "shell/frame.h"
 #include "shell/report.h"
 #include "shell/settings.h"
@@ -200,6 +201,45 @@ TEST_F(RenderIntoImage, StripsOfAFewRowsEqualOneStripAndEscapeKeepsTheFirst)
     const ColorRec c = vi->vi_canvasColor;
     const u32 want = (u32)c.cr_blue | (u32)c.cr_green << 8 | (u32)c.cr_red << 16 | (u32)c.cr_alpha << 24;
     for (u32 px : blank) ASSERT_EQ(want, px);
+}
+
+
+TEST_F(RenderIntoImage, StripsTakeAThirdOfTheBudgetWhileUndoRowsAreKept)
+{
+    // Half the budget holds every row; a third holds 80 of the 120: only
+    // an image with undo row stores while paint undo is on renders in two
+    // strips, and its pixels equal the one-strip render.
+    Scene();
+    ASSERT_EQ(1, ObjRenderToImage(view, 6703));
+    const std::vector<u32> one = Rows();
+    const i64 savedBudget = StartMemoryBudget;
+    const i32 savedUndo = PaintUndoEnabled;
+    StartMemoryBudget = (i64)vi->vi_width * 4 * vi->vi_height * 2;
+    static std::vector<i32> tops;
+    const auto savedEsc = ObjDisplay.ds_escPressed;
+    ObjDisplay.ds_escPressed = [](VirtualImage *v) {
+        const i32 top = v->vi_objWorld->ow_clip.top;
+        if (tops.empty() || tops.back() != top) tops.push_back(top);
+        return 0;
+    };
+    int undoRows = 0;
+    struct Case { bool rows; i32 undo; std::vector<i32> tops; } cases[] = {
+        { false, 0, { 0 } }, { true, 0, { 0 } }, { false, 1, { 0 } }, { true, 1, { 0, 80 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "undo rows " << c.rows << ", paint undo " << c.undo);
+        vi->vi_undoRows = c.rows ? &undoRows : nullptr;
+        PaintUndoEnabled = c.undo;
+        tops.clear();
+        Write(9);
+        EXPECT_EQ(1, ObjRenderToImage(view, 6703));
+        EXPECT_EQ(c.tops, tops);
+        EXPECT_EQ(one, Rows());
+    }
+    vi->vi_undoRows = nullptr;
+    PaintUndoEnabled = savedUndo;
+    StartMemoryBudget = savedBudget;
+    ObjDisplay.ds_escPressed = savedEsc;
 }
 
 }  // namespace
