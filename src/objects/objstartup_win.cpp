@@ -4,6 +4,8 @@
 #include "objects/objfile.h"
 #include "objects/objnodes.h"
 #include "objects/objrouter.h"
+#include "objects/objtextevent.h"
+#include "objects/objtextglyph.h"
 #include "objedit/objai.h"
 
 HWND FillPanelWindow;
@@ -18,11 +20,15 @@ static void ObjCommandOpsInstall(void)
     ObjOps.op_importAi = ImportAiFile;
     ObjOps.op_node = NodeCommand;
     ObjOps.op_nodeTableFree = NodeTableFree;
+    ObjOps.op_textStyle = ObjTextStyleDialog;
+    ObjOps.op_textCommand = ObjTextRouterCommand;
+    ObjOps.op_textEvent = ObjTextEvent;
 }
 
 void ObjStartup(void)
 {
     ObjDisplayInstallWindows();
     ObjCommandOpsInstall();
+    ObjTextLoadStyle();
 }
 void EdgeStyleSetColor(EdgeStyle *, const ColorRec *) {}
