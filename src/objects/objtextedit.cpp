@@ -94,7 +94,10 @@ static bool IsText(const ObjRecord *o) { return o && o->or_kind == OBJ_TEXT && o
 
 static void RebuildCache(void)
 {
-    ObjTextBuildGlyphCache();
+    if (GlyphCacheTestBuilder)
+        GlyphCacheTestBuilder();
+    else
+        ObjTextBuildGlyphCache();
 }
 
 // }====

@@ -79,7 +79,8 @@ i32 ObjTextUnitsPerPixel(u32 width, u32 height);
 void ObjTextLoadStyle(void);
 // Builds the cache for TextWorkStyle's font record (Windows); returns 1.
 int ObjTextBuildGlyphCache(void);
-// Native build: a test's builder of the cache (null: the cache stays).
+// Test seam: when set, the re-edit and its end rebuild the cache through
+// it instead of ObjTextBuildGlyphCache.
 extern int (*GlyphCacheTestBuilder)(void);
 // Runs Text Options on TextWorkStyle; when confirmed, takes the style into
 // the settings, rebuilds the cache and returns 1; else 0.
