@@ -84,6 +84,14 @@ void ObjTextRouterCommand(int id, VirtualImage *vi)
     if (!w->ow_overlayDC || GetClipBox((HDC)w->ow_overlayDC, &r) == ERROR || IsRectEmpty(&r))
         return;
     const PolyRect pixels = { r.left, r.top, r.right - 1, r.bottom - 1 };
+    // A re-edited text stays selected: the repaint drew its pick frame, and
+    // in outline view its outline, which the entry's glyphs stand in for.
+    if (TextReEdit && ObjCurrent && ObjCurrent->or_selected) {
+        if (ObjDisplay.ds_isActiveWindow(vi))
+            FrameFeedback(vi);
+        if (w->ow_outlineView)
+            ObjDisplayKind(ObjCurrent, ObjCurrent->or_transform, vi);
+    }
     ObjTextEntryRedraw(&pixels, vi);
 }
 

@@ -48,6 +48,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(ZidezLoad());
         ObjStartup();
+        // The view counts as the active window, whose repaint shows the frame.
+        ObjDisplay.ds_isActiveWindow = [](VirtualImage *) { return 1; };
         TextOptionsInitSeam = CloseOptions;
         TextOptionsFirstUse = 0;
         DialogRuns = 0;
@@ -72,6 +74,7 @@ protected:
         ObjDeselectAll(vi);
         DrawToolIdPtr = 2120;
         TextOptionsInitSeam = nullptr;
+        ObjDisplayInstallWindows();
         if (made)
             SendMessageA(MdiClientWindow, WM_MDIDESTROY, (WPARAM)GetParent((HWND)made->vi_viewWindow), 0);
         DeleteFileA(file.c_str());
@@ -150,6 +153,9 @@ TEST_F(TextObjects, TypingMakesOneTextObjectThenReEditAddsToIt)
     Key(VK_DOWN);
     Key(VK_END);
     Type("e");
+    // The clipboard's text arrives by the view's handle.
+    ObjTextEntryChar('f', 0, view);
+    Type("\b");
     ObjChildProc(view, WM_COMMAND, 6106, 0);    // Clear at the line end deletes nothing
     Key(VK_HOME);
     Command(6106);                              // deletes the c
@@ -306,6 +312,35 @@ TEST_F(TextObjects, TheTextToolsFirstUseOpensTextOptions)
     Command(2120);
     Command(2109);
     EXPECT_EQ(1, DialogRuns);
+}
+
+} // namespace
+namespace {
+
+int Differing(const std::vector<u32> &a, const std::vector<u32> &b)
+{
+    int d = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        d += a[i] != b[i];
+    return d;
+}
+
+TEST_F(TextObjects, ARepaintWhileTypingShowsGlyphsAndCaretAsTheyWere)
+{
+    for (int outline = 0; outline < 2; outline++) {
+        SCOPED_TRACE(outline);
+        vi->vi_objWorld->ow_outlineView = outline;
+        Repaint();
+        Command(2109);
+        Click(60 + 150 * outline, 120);
+        Type("Ab\rc");
+        int w, h;
+        const std::vector<u32> shown = Capture(&w, &h);
+        Repaint();
+        EXPECT_EQ(0, Differing(shown, Capture(&w, &h)));
+        ObjChildProc(view, WM_CHAR, 27, 0);
+        Command(6112);
+    }
 }
 
 } // namespace
