@@ -129,7 +129,7 @@ void ObjTextLinesReset(i32 baseline)
 }
 
 // Where the glyph after `index` glyphs of the line goes.
-static i32 NextGlyphPos(const ObjTextLine &l, i32 index, VirtualImage *vi)
+static i32 ObjTextNextGlyphPos(const ObjTextLine &l, i32 index, VirtualImage *vi)
 {
     if (index <= 0)
         return OriginX();
@@ -137,7 +137,7 @@ static i32 NextGlyphPos(const ObjTextLine &l, i32 index, VirtualImage *vi)
 }
 
 // Centred and right-aligned lines move whole about the origin's x.
-static void JustifyLine(i32 index)
+static void ObjTextJustifyLine(i32 index)
 {
     ObjTextLine &l = Line(index);
     if (LeftAligned() || !l.tl_glyphs.ol_head)
@@ -172,10 +172,10 @@ static void DrawLineFrom(i32 line, i32 from, VirtualImage *vi)
         ObjTextDrawGlyph(g, vi);
 }
 
-// The shown part of the current line that a change at the cursor touches.
-static void DrawChangingPart(VirtualImage *vi)
+// The current line's glyphs, all of them or those from the cursor on.
+static void ObjTextDrawLine(bool fromCursor, VirtualImage *vi)
 {
-    DrawLineFrom(TextCurLine, LeftAligned() ? TextCursor : 0, vi);
+    DrawLineFrom(TextCurLine, fromCursor ? TextCursor : 0, vi);
 }
 
 void ObjTextCaretPos(i32 *x, i32 *y, VirtualImage *vi)
@@ -246,7 +246,7 @@ void ObjTextEntryRedraw(const PolyRect *r, VirtualImage *vi)
 // {==== making a glyph ==================================================================
 
 // One contour as a closed curve in object units, relative to the origin.
-static ObjRecord *ContourObject(const ObjNode *nodes, i32 count, VirtualImage *vi)
+static ObjRecord *ObjTextContourObject(const ObjNode *nodes, i32 count, VirtualImage *vi)
 {
     ObjRecord *o = ObjNew();
     if (!o)
@@ -289,7 +289,7 @@ static ObjRecord *MakeGlyph(const GlyphCacheEntry *e, i32 x, i32 y, VirtualImage
 {
     ObjRecord *g;
     if (e->ge_contourCount == 1) {
-        g = ContourObject(e->ge_contours[0].op_nodes, e->ge_contours[0].op_count, vi);
+        g = ObjTextContourObject(e->ge_contours[0].op_nodes, e->ge_contours[0].op_count, vi);
         if (!g)
             return nullptr;
     } else {
@@ -304,7 +304,7 @@ static ObjRecord *MakeGlyph(const GlyphCacheEntry *e, i32 x, i32 y, VirtualImage
         }
         i32 box[4] = { OBJ_BOX_UNSET, 0, 0, 0 };
         for (i32 i = 0; i < e->ge_contourCount; i++) {
-            ObjRecord *m = ContourObject(e->ge_contours[i].op_nodes, e->ge_contours[i].op_count, vi);
+            ObjRecord *m = ObjTextContourObject(e->ge_contours[i].op_nodes, e->ge_contours[i].op_count, vi);
             if (!m) {
                 ObjFree(g);
                 return nullptr;
@@ -335,9 +335,9 @@ static ObjRecord *MakeGlyph(const GlyphCacheEntry *e, i32 x, i32 y, VirtualImage
 int ObjTextEntryAddChar(const GlyphCacheEntry *e, int draw, VirtualImage *vi)
 {
     ObjTextLine &l = Cur();
-    const i32 x = NextGlyphPos(l, TextCursor, vi), y = l.tl_words[TL_BASELINE];
+    const i32 x = ObjTextNextGlyphPos(l, TextCursor, vi), y = l.tl_words[TL_BASELINE];
     if (draw)
-        DrawChangingPart(vi);
+        ObjTextDrawLine(LeftAligned(), vi);
     ObjRecord *g = MakeGlyph(e, x, y, vi);
     if (g) {
         ObjRecord *after = GlyphAt(l, TextCursor);
@@ -351,7 +351,7 @@ int ObjTextEntryAddChar(const GlyphCacheEntry *e, int draw, VirtualImage *vi)
         if (LeftAligned()) {
             DrawLineFrom(TextCurLine, g ? TextCursor - 1 : TextCursor, vi);
         } else {
-            JustifyLine(TextCurLine);
+            ObjTextJustifyLine(TextCurLine);
             DrawLineFrom(TextCurLine, 0, vi);
         }
     }
@@ -368,7 +368,7 @@ int ObjTextEntryNewLine(int draw, VirtualImage *vi)
         return 0;
     const i32 pitch = ObjTextPitch(vi);
     if (draw)
-        DrawChangingPart(vi);
+        ObjTextDrawLine(LeftAligned(), vi);
     for (i32 i = TextCurLine + 1; i <= TextLastLine; i++)
         DrawLineFrom(i, 0, vi);
     // The lines below move down one slot and one pitch.
@@ -404,8 +404,8 @@ int ObjTextEntryNewLine(int draw, VirtualImage *vi)
         old.tl_words[TL_COUNT] -= moved;
     }
     if (!LeftAligned()) {
-        JustifyLine(TextCurLine);
-        JustifyLine(TextCurLine + 1);
+        ObjTextJustifyLine(TextCurLine);
+        ObjTextJustifyLine(TextCurLine + 1);
         if (draw)
             DrawLineFrom(TextCurLine, 0, vi);
     }
@@ -434,12 +434,22 @@ static void RemoveGlyph(i32 index, VirtualImage *vi)
     if (LeftAligned()) {
         DrawLineFrom(TextCurLine, index, vi);
     } else {
-        JustifyLine(TextCurLine);
+        ObjTextJustifyLine(TextCurLine);
         DrawLineFrom(TextCurLine, 0, vi);
     }
 }
 
-static void JoinLines(VirtualImage *vi)
+static void ObjTextBackspace(VirtualImage *vi)
+{
+    if (TextCursor > 0) {
+        TextCursor--;
+        RemoveGlyph(TextCursor, vi);
+    }
+}
+
+static void ObjTextDeleteForward(VirtualImage *vi) { RemoveGlyph(TextCursor, vi); }
+
+static void ObjTextJoinLines(VirtualImage *vi)
 {
     ObjTextLine &cur = Cur(), &prev = TextLines[TextCurLine - 1];
     DrawLineFrom(TextCurLine, 0, vi);
@@ -447,7 +457,7 @@ static void JoinLines(VirtualImage *vi)
     TextCursor = CountOf(prev);
     if (!LeftAligned())
         DrawLineFrom(TextCurLine - 1, 0, vi);
-    const i32 x1 = NextGlyphPos(prev, ObjTextListCount(&prev.tl_glyphs), vi);
+    const i32 x1 = ObjTextNextGlyphPos(prev, ObjTextListCount(&prev.tl_glyphs), vi);
     while (ObjRecord *g = cur.tl_glyphs.ol_head) {
         ObjListUnlink(&cur.tl_glyphs, g);
         TransX(g) += x1 - x0;
@@ -459,7 +469,7 @@ static void JoinLines(VirtualImage *vi)
     }
     cur.tl_words[TL_COUNT] = 0;
     if (!LeftAligned()) {
-        JustifyLine(TextCurLine - 1);
+        ObjTextJustifyLine(TextCurLine - 1);
         DrawLineFrom(TextCurLine - 1, 0, vi);
     }
     for (i32 i = TextCurLine + 1; i <= TextLastLine; i++)
@@ -482,7 +492,7 @@ static void JoinLines(VirtualImage *vi)
     TextCurLine--;
 }
 
-static void Kern(i32 dx, VirtualImage *vi)
+static void ObjTextKern(i32 dx, VirtualImage *vi)
 {
     ObjRecord *at = GlyphAt(Cur(), TextCursor);
     if (!at)
@@ -494,7 +504,7 @@ static void Kern(i32 dx, VirtualImage *vi)
     } else {
         DrawLineFrom(TextCurLine, 0, vi);
         MoveFrom(at, dx);
-        JustifyLine(TextCurLine);
+        ObjTextJustifyLine(TextCurLine);
         DrawLineFrom(TextCurLine, 0, vi);
     }
 }
@@ -543,15 +553,13 @@ int ObjTextEntryCharIn(int character, VirtualImage *vi)
     HideCaret(vi);
     switch (character) {
     case TEXT_DELETE_FORWARD:
-        RemoveGlyph(TextCursor, vi);
+        ObjTextDeleteForward(vi);
         break;
     case TEXT_CHAR_BACKSPACE:
-        if (TextCursor > 0) {
-            TextCursor--;
-            RemoveGlyph(TextCursor, vi);
-        } else if (TextCurLine > 0) {
-            JoinLines(vi);
-        }
+        if (TextCursor > 0)
+            ObjTextBackspace(vi);
+        else if (TextCurLine > 0)
+            ObjTextJoinLines(vi);
         break;
     case TEXT_CHAR_ENTER:
         ObjTextEntryNewLine(1, vi);
@@ -576,13 +584,13 @@ void ObjTextEntryKey(int key, int ctrl, VirtualImage *vi)
     case KEY_HOME: TextCursor = 0; break;
     case KEY_LEFT:
         if (ctrl)
-            Kern(-kern, vi);
+            ObjTextKern(-kern, vi);
         else if (TextCursor > 0)
             TextCursor--;
         break;
     case KEY_RIGHT:
         if (ctrl)
-            Kern(kern, vi);
+            ObjTextKern(kern, vi);
         else if (TextCursor < count)
             TextCursor++;
         break;

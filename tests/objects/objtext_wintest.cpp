@@ -20,6 +20,9 @@
 #include "objects/objtextentry.h"
 #include "objects/objtextglyph.h"
 #include "objects/objtextoptions.h"
+#include "objects/objtool.h"
+#include "objects/objrender.h"
+#include "objedit/layertable.h"
 #include "shell/command.h"
 #include "shell/mem.h"
 #include "shell/zidezlink.h"
@@ -88,6 +91,7 @@ protected:
         ASSERT_NE(nullptr, vi->vi_objWorld);
         vi->vi_objWorld->ow_outlineView = outline;
         ObjWorldSyncView(vi);
+        ASSERT_EQ(1, LayerTablesCreate(vi, 1));
         Repaint();
     }
     LRESULT Command(int id, LPARAM lp = 0) { return ObjChildProc(view, WM_COMMAND, (WPARAM)id, lp); }
@@ -341,6 +345,46 @@ TEST_F(TextObjects, ARepaintWhileTypingShowsGlyphsAndCaretAsTheyWere)
         ObjChildProc(view, WM_CHAR, 27, 0);
         Command(6112);
     }
+}
+
+TEST_F(TextObjects, FinishedTextRendersIntoTheImageInsideItsBox)
+{
+    auto rows = [&]() {
+        std::vector<u32> all((size_t)vi->vi_width * vi->vi_height);
+        for (u32 y = 0; y < vi->vi_height; y++)
+            EXPECT_EQ(0, GetVIRow(child, (u8 *)&all[(size_t)y * vi->vi_width], 0, vi->vi_width - 1, y, 0));
+        return all;
+    };
+    const std::vector<u32> clean = rows();
+    ObjFillKind = OBJ_FILL_SOLID;
+    ColorRec red = {};
+    red.cr_red = 200;
+    red.cr_alpha = 255;
+    ColorRecSyncModels(&red, COLOR_SYNC_FROM_RGB);
+    ThreadSettings()->sb_toolColor = red;
+    ThreadSettings()->sb_drawTransparency = 0;
+    ThreadSettings()->sb_textStyle.ts_pointSize = 60;
+    ObjRecord *o = TypeText(40, 150, "Hm");
+    ASSERT_NE(nullptr, o);
+    ObjView v;
+    ObjViewOf(vi, &v);
+    i32 x0 = o->or_displayBox[0], y0 = o->or_displayBox[1], x1 = o->or_displayBox[2], y1 = o->or_displayBox[3];
+    ObjToImage(&x0, &y0, &v);
+    ObjToImage(&x1, &y1, &v);
+    ASSERT_EQ(1, ObjRenderToImage(view, 6703));
+    const std::vector<u32> drawn = rows();
+    int inside = 0, outside = 0;
+    for (i32 y = 0; y < (i32)vi->vi_height; y++)
+        for (i32 x = 0; x < (i32)vi->vi_width; x++) {
+            if (clean[(size_t)y * vi->vi_width + x] == drawn[(size_t)y * vi->vi_width + x])
+                continue;
+            const bool in = x >= x0 - 2 && x <= x1 + 2 && y >= y0 - 2 && y <= y1 + 2;
+            (in ? inside : outside)++;
+        }
+    // Two 60-point glyphs ink a good part of their box, and nothing else.
+    EXPECT_GT(inside, (x1 - x0) * (y1 - y0) / 5);
+    EXPECT_EQ(0, outside);
+    Boxes.clear();
 }
 
 } // namespace
