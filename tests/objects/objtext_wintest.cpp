@@ -343,6 +343,14 @@ TEST_F(TextObjects, ARepaintWhileTypingShowsGlyphsAndCaretAsTheyWere)
         Repaint();
         EXPECT_EQ(0, Differing(shown, Capture(&w, &h)));
         ObjChildProc(view, WM_CHAR, 27, 0);
+        // And while re-editing: the text stays selected under its glyphs.
+        Repaint();
+        Command(6115);
+        Type("d");
+        const std::vector<u32> editing = Capture(&w, &h);
+        Repaint();
+        EXPECT_EQ(0, Differing(editing, Capture(&w, &h)));
+        ObjChildProc(view, WM_CHAR, 27, 0);
         Command(6112);
     }
 }
