@@ -3,9 +3,8 @@
 #include "objects/objdisp.h"
 #include "objects/objfile.h"
 #include "objects/objnodes.h"
-#include "objects/objrouter.h"
 #include "objects/objtextevent.h"
-#include "objects/objtextglyph.h"
+#include "objects/objrouter.h"
 #include "objedit/objai.h"
 
 HWND FillPanelWindow;
@@ -20,15 +19,12 @@ static void ObjCommandOpsInstall(void)
     ObjOps.op_importAi = ImportAiFile;
     ObjOps.op_node = NodeCommand;
     ObjOps.op_nodeTableFree = NodeTableFree;
-    ObjOps.op_textStyle = ObjTextStyleDialog;
-    ObjOps.op_textCommand = ObjTextRouterCommand;
-    ObjOps.op_textEvent = ObjTextEvent;
 }
 
 void ObjStartup(void)
 {
     ObjDisplayInstallWindows();
     ObjCommandOpsInstall();
-    ObjTextLoadStyle();
+    ObjTextOpsInstall();
 }
 void EdgeStyleSetColor(EdgeStyle *, const ColorRec *) {}

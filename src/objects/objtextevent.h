@@ -14,3 +14,6 @@ void ObjTextRouterCommand(int id, VirtualImage *vi);
 // Text Options; 1 when confirmed (the style is in the settings and the
 // glyph cache).
 int  ObjTextStyleDialog(HWND owner);
+// Puts the text operations into the router's slots and loads the working
+// style from the settings (start-up).
+void ObjTextOpsInstall(void);

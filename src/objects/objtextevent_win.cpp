@@ -6,6 +6,7 @@
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
 #include "objects/objframe.h"
+#include "objects/objrouter.h"
 #include "objects/objselect.h"
 #include "objects/objtextedit.h"
 #include "objects/objtextentry.h"
@@ -96,3 +97,11 @@ void ObjTextRouterCommand(int id, VirtualImage *vi)
 }
 
 int ObjTextStyleDialog(HWND owner) { return ObjTextApplyStyle(owner); }
+
+void ObjTextOpsInstall(void)
+{
+    ObjOps.op_textStyle = ObjTextStyleDialog;
+    ObjOps.op_textCommand = ObjTextRouterCommand;
+    ObjOps.op_textEvent = ObjTextEvent;
+    ObjTextLoadStyle();
+}
