@@ -9,6 +9,7 @@
 #include "objects/objrender.h"
 #include "objects/objreport.h"
 #include "objects/objselect.h"
+#include "objects/objtextentry.h"
 #include "objects/objtextglyph.h"
 #include "objects/objtool.h"
 #include "objedit/layers.h"
@@ -18,7 +19,6 @@
 
 extern HWND FrameWindow;
 
-i32 TextEntryActiveFlag;
 i32 OpacityFromObject;
 
 static SettingsBlock *Settings(void)
@@ -260,6 +260,10 @@ static LRESULT PickUp(int id, VirtualImage *vi)
     case 2142:
         if (s && o)
             s->sb_drawTransparency = (u32)(255 - o->or_attr->oa_fillOpacity);
+        return 0;
+    case 2144:
+        if (ObjSelectedCount == 1 && ObjCurrent && ObjCurrent->or_kind == OBJ_TEXT)
+            ObjOps.op_textCommand(2144, vi);
         return 0;
     case 2147:
         if (!vi->vi_objWorld->ow_lasso)

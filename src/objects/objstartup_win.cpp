@@ -5,6 +5,7 @@
 #include "objects/objnodes.h"
 #include "objects/objprefs.h"
 #include "objects/objrender.h"
+#include "objects/objtextevent.h"
 #include "objects/objrouter.h"
 #include "objects/objattrops.h"
 #include "objedit/objai.h"
@@ -32,5 +33,6 @@ void ObjStartup(void)
 {
     ObjDisplayInstallWindows();
     ObjCommandOpsInstall();
+    ObjTextOpsInstall();
     ObjApplyPrefs(1, nullptr);
 }

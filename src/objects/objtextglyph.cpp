@@ -13,6 +13,7 @@ i32 GlyphFirstChar, GlyphCharCount;
 i32 GlyphCacheBuilt;
 TextStyleBlock TextWorkStyle;
 TextStyleBlock TextSavedStyle;
+int (*GlyphCacheTestBuilder)(void);
 
 static const char SourceName[] = "objtext";
 

@@ -79,6 +79,9 @@ i32 ObjTextUnitsPerPixel(u32 width, u32 height);
 void ObjTextLoadStyle(void);
 // Builds the cache for TextWorkStyle's font record (Windows); returns 1.
 int ObjTextBuildGlyphCache(void);
+// Test seam: when set, the re-edit and its end rebuild the cache through
+// it instead of ObjTextBuildGlyphCache.
+extern int (*GlyphCacheTestBuilder)(void);
 // Runs Text Options on TextWorkStyle; when confirmed, takes the style into
 // the settings, rebuilds the cache and returns 1; else 0.
 int ObjTextApplyStyle(PvHandle window);

@@ -374,3 +374,7 @@ int ObjCreateFromTool(ObjNode *n, i32 count, i32 tool, int lasso, VirtualImage *
 }
 
 // }====
+
+// The attributes a new object takes from the settings, for objects made
+// outside the drawing tools (finished text). 1, or 0 on failure.
+int ObjToolApplyAttributes(ObjRecord *o, VirtualImage *vi) { return ApplyAttributes(o, vi); }

@@ -35,6 +35,10 @@ void CurveHandleFeedback(ObjNode *nodes, i32 count, i32 px, i32 py, VirtualImage
 // Non-zero when made (1 also when there was nothing to make), 0 on failure.
 int  ObjCreateFromTool(ObjNode *nodes, i32 count, i32 tool, int lasso, VirtualImage *vi);
 
+// The current attributes, as the drawing tools give them to a new object;
+// 1, or 0 on failure.
+int  ObjToolApplyAttributes(ObjRecord *o, VirtualImage *vi);
+
 // What a new object takes from the settings (the Windows build reads the
 // calling thread's settings; the defaults give black on white).
 struct ToolAttributes {

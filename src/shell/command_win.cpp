@@ -83,7 +83,7 @@ enum {
     CMYK_REDRAW_OTHERS = 0x200, CMYK_REDRAW_THIS = 0x400, CMYK_CLEAR = 0x3E50,
     CMD_MASK_BUILD_RUN = 30911, MASK_BUILD_REQUEST = 2,
     LINK_MODE_DEFAULT = 31301, LINK_RESIZE_ZOOM = 31308, LINK_MODE_WORD = 0, LINK_RESIZE_WORD = 2,
-    CMD_HELP_CONTEXT = 6807, CMD_HOVER_TIPS = 3175, CMD_NODE_FIRST = 28302, CMD_NODE_LAST = 28311,
+    CMD_HELP_CONTEXT = 6807, CMD_TEXT_PICK_STYLE = 2144, CMD_HOVER_TIPS = 3175, CMD_NODE_FIRST = 28302, CMD_NODE_LAST = 28311,
 };
 
 // One command on its way through the frame.
@@ -1017,6 +1017,21 @@ int ToolChoice(const Cmd &c, int id)
     return 0;
 }
 
+// Text Options: outside queue play the selected text's style first becomes
+// the current one (capture 2144), so the dialog opens on it; the router
+// runs the dialog and restyles the text.
+int TextOptionsCommand(const Cmd &c)
+{
+    if (!c.guard(CMD_TEXT_OPTIONS))
+        return 0;
+    if (!c.playing() && c.view && c.s)
+        FrameRouter(c.view, WM_COMMAND, CMD_TEXT_PICK_STYLE, (LPARAM)&c.s->sb_textStyle);
+    const int r = (int)FrameRouter(c.view, c.message, c.wParam, c.lParam);
+    UpdateToolbarButtons(c.vi);
+    c.record(CMD_TEXT_OPTIONS);
+    return r;
+}
+
 int ApplyMode(const Cmd &c, int id)
 {
     if (c.s)
@@ -1374,6 +1389,8 @@ int Dispatch(Cmd &c)
         return ModeSwitchCommand(c.view, c.vi, c.s, id);
     case CMD_APPLY_BITMAP_BUTTON:
         return DefaultPath(c, CMD_APPLY_BITMAP);
+    case CMD_TEXT_OPTIONS:
+        return TextOptionsCommand(c);
     case CMD_PALETTE_RELOAD:
         PaletteReloadCommand();
         return 0;
