@@ -138,8 +138,19 @@ void HostSuspend(QueueState *qs)
     if (VirtualImage *vi = TargetRecord(qs))
         vi->vi_queue = nullptr;
     ReleaseHeld();
-    // The user-interface thread halts this thread inside the sent message.
+    // The user-interface thread marks the queue suspended inside the sent
+    // message; the player then waits here for the resume or the cancel.
+    // It waits on an event rather than being halted from outside, so it is
+    // never stopped halfway through a system call holding a lock that the
+    // user-interface thread needs.
+    HANDLE resume = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    qs->qs_resumeEvent = resume;
     SendMessageA(FrameWindow, UM_QUEUECOMMAND, CMD_QUEUE_SUSPEND, (LPARAM)qs);
+    if (resume) {
+        WaitForSingleObject(resume, INFINITE);
+        qs->qs_resumeEvent = nullptr;
+        CloseHandle(resume);
+    }
     if (qs->qs_flags & QF_DIALOG) {
         // Cancelled: the player ends without taking any image again (at
         // exit the user-interface thread waits for it).
@@ -505,7 +516,8 @@ int QueueSuspendResume(QueueState *qs, int command)
         if (qs->qs_flags & QF_SUSPEND_BOX)
             QueueSuspendDlgCreate(qs);
         QueueToolRefresh(TargetRecord(qs));
-        if (thread)
+        // Without its event (none could be made) the player is halted.
+        if (!qs->qs_resumeEvent && thread)
             SuspendThread(thread);
         return 1;
     case CMD_QUEUE_RESUME:
@@ -520,7 +532,9 @@ int QueueSuspendResume(QueueState *qs, int command)
         qs->qs_flags &= ~(u32)QF_SUSPENDED;
         if (command == CMD_QUEUE_CANCEL)
             qs->qs_flags |= QF_DIALOG;
-        if (thread)
+        if (qs->qs_resumeEvent)
+            SetEvent((HANDLE)qs->qs_resumeEvent);
+        else if (thread)
             ResumeThread(thread);
         return 1;
     default:

@@ -121,6 +121,7 @@ struct QueueState {
     char   qs_suspendCaption[512];
     char   qs_suspendMessage[512];
     PvHandle qs_suspendDialog;
+    PvHandle qs_resumeEvent;    // set when a suspended player may go on
 };
 
 // The template of every queue state (increment 1, '#', '0', '@',
