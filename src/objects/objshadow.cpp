@@ -97,6 +97,19 @@ struct Job {
         target.pt_intoImage = rr.rr_intoImage;
         target.pt_pixelSize = ObjRowPixelSize(&rr);
         ObjRowSinkInit(&rr, &target.pt_sink);
+        // The bitmap fill's prepared pixels, and the shadow colour laid
+        // over them when the bitmap's shape casts the shadow.
+        target.pt_bitmap.bp_pixels = w->ow_render.rs_bitmapPixels;
+        target.pt_bitmap.bp_rect = w->ow_render.rs_bitmapRect;
+        target.pt_bitmap.bp_stride = w->ow_render.rs_bitmapStride;
+        {
+            const ColorRec &sc = a->oa_shadowColour;
+            const bool inks = rr.rr_intoImage && rr.rr_imageBpp >= 5;
+            target.pt_bitmap.bp_shadowColour[0] = inks ? sc.cr_yellow : sc.cr_blue;
+            target.pt_bitmap.bp_shadowColour[1] = inks ? sc.cr_magenta : sc.cr_green;
+            target.pt_bitmap.bp_shadowColour[2] = inks ? sc.cr_cyan : sc.cr_red;
+            target.pt_bitmap.bp_shadowColour[3] = sc.cr_black;
+        }
         if (tlsShadow.shadowPass) {
             // The polygon moves by the shadow offset in device units
             // (sub-pixels while supersampling); window y runs downwards.

@@ -1,5 +1,6 @@
 // objstartup_win.cpp - object subsystem start-up and shut-down.
 #include "objects/objstartup.h"
+#include "objects/bitmapchoice.h"
 #include "objects/objdisp.h"
 #include "objects/objfile.h"
 #include "objects/objnodes.h"
@@ -18,6 +19,7 @@ static void ObjCommandOpsInstall(void)
     ObjOps.op_importAi = ImportAiFile;
     ObjOps.op_node = NodeCommand;
     ObjOps.op_nodeTableFree = NodeTableFree;
+    ObjOps.op_bitmapFillLoad = ObjBitmapFillLoadCurrent;
 }
 
 void ObjStartup(void)
