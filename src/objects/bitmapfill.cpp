@@ -282,7 +282,7 @@ uintptr_t ObjRenderBitmapFill(ObjRecord *o, const ObjTransform *t, VirtualImage 
     u8 *pixels = nullptr;
     void *block = nullptr;
     if (!ImportImageToProxy(vi, &pl, &clip, entry.bf_handle, &covered, &pixels, &block)) {
-        ClearPixels(w);
+            ClearPixels(w);
         return 0;
     }
     w->ow_render.rs_stripBlock = block;

@@ -116,7 +116,7 @@ int FrameBuildProxy(VirtualImage *view, const BitmapPlacement *pl, const PvRect 
     if (w < 1 || h < 1 || w > (1 << 20) || h > (1 << 20)) return 0;
     size_t granted = bytes;
     void *data = nullptr;
-    void *block = AllocVIMemoryRetry(view->vi_viewWindow, &granted, &data, bytes, 0);
+    void *block = AllocVIMemoryRetry(view->vi_viewWindow, &granted, &data, bytes, VIMEM_HEAP | VIMEM_MAPFALLBACK);
     if (!block || granted < bytes) {
         if (block) FreeVIMemory(data);
         ReportProxyFailure();

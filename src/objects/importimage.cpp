@@ -124,7 +124,7 @@ void ImportImageFree(i32 handle)
     ImportRecord *r = Valid(handle);
     if (!r) return;
     VirtualImage *vi = &r->ir_image;
-    if (vi->vi_formatState) FmtCloseRead(vi->vi_formatType, vi);
+    ImportImageCloseReader(vi);
     if (vi->vi_rowStore.rs_strips || vi->vi_rowStore.rs_rowFlags) RowStoreInit(&vi->vi_rowStore, 0, 0, 0);
     Slots[handle - 1] = nullptr;
     MemFree(r);
@@ -219,9 +219,7 @@ i32 ImportImageOpen(VirtualImage *requester, VirtualImage **out, char *path, i32
     i32 h = handle;
     VirtualImage *vi = handle > 0 ? ImportImageRecord(handle) : ImportImageAlloc(&h);
     if (!vi) return 0;
-    if (vi->vi_formatState) FmtCloseRead(vi->vi_formatType, vi);
-    vi->vi_formatState = nullptr;
-    vi->vi_rowOps = nullptr;
+    ImportImageCloseReader(vi);
     CopyPath(vi->vi_path, path);
     CopyPath(vi->vi_name, NameOf(path));
     // The format: the type given, else the one the name says.
@@ -271,6 +269,8 @@ void ImportImageCloseReader(VirtualImage *record)
 {
     if (!record || !record->vi_formatState) return;
     FmtCloseRead(record->vi_formatType, record);
+    // The driver state is the caller's to free once the file is closed.
+    MemFree(record->vi_formatState);
     record->vi_formatState = nullptr;
     record->vi_rowOps = nullptr;
 }

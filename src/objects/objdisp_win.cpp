@@ -10,6 +10,7 @@
 #include "objects/objquery.h"
 #include "objects/objrender.h"
 #include "objects/objselect.h"
+#include "objects/objshadow.h"
 #include "objects/objrow.h"
 #include "shell/tasks.h"
 
@@ -73,6 +74,7 @@ void ObjDisplayInstallWindows(void)
     ObjDisplay.ds_deselectAll = DeselectAll;
     ObjDisplay.ds_textEntryActive = TextEntryActive;
     ObjBitmapFillInstall();
+    ObjShadowInstallWindows();
 }
 
 // The views are served from the start: the services are in place before

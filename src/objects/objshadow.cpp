@@ -20,6 +20,13 @@ void (*ObjRenderShowRect)(VirtualImage *vi, const PolyRect *rect);
 
 namespace {
 
+// A plain render's dirty rectangle goes to the view as soon as its spans
+// are in the display rows, as the soft borders' do.
+void ShowDirty(void *vi, const PolyRect *dirty)
+{
+    if (ObjRenderShowRect) ObjRenderShowRect((VirtualImage *)vi, dirty);
+}
+
 struct ShadowThread {
     int shadowPass;
     i32 softRadius;
@@ -91,6 +98,8 @@ struct Job {
         rr.rr_imageBpp = (u8)(vi->vi_bytesPerPixel >= 5 ? 5 : 4);
         rr.rr_style = &style;
         rr.rr_fillColour = a->oa_points[0].gp_colour;
+        rr.rr_show = ShowDirty;
+        rr.rr_showCtx = vi;
         rr.rr_edgeColour = a->oa_edgeColour;
         target.pt_map = MapToDevice;
         target.pt_mapCtx = &view;

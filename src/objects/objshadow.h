@@ -40,6 +40,9 @@ i32 ObjSoftRadius(void);
 // Shows a rectangle (pixels, inclusive) of the display rows in the view;
 // the Windows build installs it, elsewhere nothing is shown.
 extern void (*ObjRenderShowRect)(VirtualImage *vi, const PolyRect *rect);
+// Windows: installs the view's show (the display services call it, so
+// the hook is in place wherever objects are displayed).
+void ObjShadowInstallWindows(void);
 
 // Test seam: the calling thread's nth allocation of the soft border from
 // now fails (0: none fails).

@@ -1,5 +1,5 @@
-// objshadow_win.cpp - soft borders are shown in the image view as soon as
-// they are laid into the display rows.
+// objshadow_win.cpp - rendered objects and soft borders are shown in the
+// image view as soon as they are laid into the display rows.
 #include "objects/objshadow.h"
 #include "imagestore/vimage.h"
 #include "objects/objrow.h"
@@ -10,4 +10,6 @@ static void ShowRect(VirtualImage *vi, const PolyRect *rect)
         ObjRowBufferShow(vi->vi_viewWindow, rect);
 }
 
-static const struct ShowInstaller { ShowInstaller() { ObjRenderShowRect = ShowRect; } } InstallAtLoad;
+void ObjShadowInstallWindows(void) { ObjRenderShowRect = ShowRect; }
+
+static const struct ShowInstaller { ShowInstaller() { ObjShadowInstallWindows(); } } InstallAtLoad;
