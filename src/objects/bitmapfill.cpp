@@ -12,6 +12,7 @@
 #include "objects/msg_objects.h"
 #include "objects/objrec.h"
 #include "objects/objselect.h"
+#include "objects/objshadow.h"
 #include "objects/objtool.h"
 #include "objects/objxform.h"
 #include "shell/errors.h"
@@ -310,7 +311,8 @@ int DisplayBitmapFill(ObjRecord *o, VirtualImage *vi, i32 dx, i32 dy)
 {
     ObjWorld *w = vi ? vi->vi_objWorld : nullptr;
     if (!w || !o) return 1;
-    const uintptr_t r = ObjRenderBitmapFill(o, o->or_transform, vi, dx, dy, 1, 0);
+    const ObjTransform *t = ObjRenderTransform ? ObjRenderTransform : o->or_transform;
+    const uintptr_t r = ObjRenderBitmapFill(o, t, vi, dx, dy, 1, 0);
     return w->ow_renderIntoImage ? (r ? 1 : 0) : 1;
 }
 

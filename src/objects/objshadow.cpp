@@ -432,9 +432,17 @@ int ObjRenderFillEdge(ContourList contours, ObjAttributes *a, int ss, PolyRect *
     return r;
 }
 
+thread_local const ObjTransform *ObjRenderTransform;
+
 int ObjRenderShadowed(ContourList contours, ObjAttributes *a, int ss, PolyRect *clip, int pass, int unionFlag,
                       VirtualImage *vi, ObjRecord *o, int fillPrepared, const ObjTransform *t)
 {
+    // The bitmap fill of a member is placed by the member's composed transform.
+    struct TransformScope {
+        const ObjTransform *saved;
+        explicit TransformScope(const ObjTransform *now) : saved(ObjRenderTransform) { ObjRenderTransform = now; }
+        ~TransformScope() { ObjRenderTransform = saved; }
+    } scope(t);
     ObjWorld *w = vi ? vi->vi_objWorld : nullptr;
     if (!w || w->ow_outlineView || !a)
         return 1;

@@ -43,6 +43,9 @@ extern void (*ObjRenderShowRect)(VirtualImage *vi, const PolyRect *rect);
 // Windows: installs the view's show (the display services call it, so
 // the hook is in place wherever objects are displayed).
 void ObjShadowInstallWindows(void);
+// The transform of the object ObjRenderShadowed is rendering on this
+// thread (null outside a render): the bitmap fill's placement.
+extern thread_local const ObjTransform *ObjRenderTransform;
 
 // Test seam: the calling thread's nth allocation of the soft border from
 // now fails (0: none fails).

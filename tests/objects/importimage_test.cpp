@@ -14,6 +14,8 @@
 #include "objects/objfills.h"
 #include "objects/proxybuild.h"
 #include "objects/resample.h"
+#include "queue/queuehooks.h"
+#include "queue/queuestate.h"
 #include "shell/config.h"
 
 namespace {
@@ -241,7 +243,7 @@ TEST_F(ImportTest, BitmapFillLoadSharesPathsAndNeverKeepsAReleasedHandle)
     // Letter case makes another path; measuring keeps no handle.
     std::string upper = path;
     upper.replace(upper.size() - 8, 4, "FILL");
-    std::filesystem::copy_file(path, upper);
+    if (!std::filesystem::exists(upper)) std::filesystem::copy_file(path, upper);   // one file on Windows
     EXPECT_EQ(1, BitmapFillLoad(upper.c_str(), nullptr, 0, 0, -1, 0, 0));
     ASSERT_TRUE(BitmapFillEntryCopy(1, &e));
     EXPECT_EQ(0, e.bf_handle);
@@ -448,4 +450,44 @@ TEST_F(ImportTest, BitmapQueryAsksForAFileOnlyWhenOneIsNeeded)
     EXPECT_EQ(BitmapSelectionMergeWord(BITMAP_MASK_CLEAR, 6430), 1u);
     EXPECT_EQ(BitmapMaskModeOf(BitmapSelectionMergeWord(BITMAP_MASK_ALPHA, 6430)), (u32)BITMAP_MASK_ALPHA);
     EXPECT_EQ(BitmapMaskModeOf(BitmapSelectionMergeWord(BITMAP_MASK_MATTE, 6430)), (u32)BITMAP_MASK_MATTE);
+}
+
+TEST_F(ImportTest, ReclaimFindsTheOldestProxyStripAndClearsStamps)
+{
+    const std::string a = Write("a.tga", MakeTga(4, 4, false)), b = Write("b.tga", MakeTga(4, 4, false));
+    i32 w, h, t = -1, p = 0;
+    const i32 ha = CreateIPB(nullptr, a.c_str(), 0, &w, &h, &t, &p);
+    t = -1;
+    const i32 hb = CreateIPB(nullptr, b.c_str(), 0, &w, &h, &t, &p);
+    ASSERT_GT(ha, 0);
+    ASSERT_GT(hb, 0);
+    // Reading a's proxy again makes b's strip the older one.
+    StorePixel(&ImportImageRecord(ha)->vi_rowStore, 0, 0);
+    VIRowStore *store = nullptr;
+    u32 stamp = VILruClock + 1;
+    EXPECT_EQ(0, ImportImageOldestStrip(&store, &stamp));
+    EXPECT_EQ(&ImportImageRecord(hb)->vi_rowStore, store);
+    ImportImageResetLru();
+    EXPECT_EQ(0u, ImportImageRecord(ha)->vi_rowStore.rs_strips[0].vs_stamp);
+    EXPECT_EQ(0u, ImportImageRecord(hb)->vi_rowStore.rs_strips[0].vs_stamp);
+    // Nothing below stamp 0.
+    stamp = 0;
+    EXPECT_EQ(-1, ImportImageOldestStrip(&store, &stamp));
+}
+
+TEST_F(ImportTest, ApplyBitmapWithoutAFileIsAnErrorOfTheLine)
+{
+    std::vector<QueueState> one(1);
+    QueueState &qs = one[0];
+    BitmapFillSelection *sel = BitmapFillSelectionOf(&StagingSettings);
+    std::snprintf(sel->bs_path, sizeof sel->bs_path, "%s", "left over");
+    EXPECT_EQ(0, BitmapFillQueueHook(nullptr, &qs, QH_RESET));
+    EXPECT_EQ(0, sel->bs_path[0]);
+    EXPECT_EQ(-1, sel->bs_type);
+    EXPECT_EQ(QP_SYNTAX_ERR, BitmapFillQueueHook(nullptr, &qs, QH_PARSED));
+    EXPECT_STREQ("File Name Is Missing or Invalid", QueueErrorText(&qs));
+    // A test play (its own phase) and a named file pass.
+    EXPECT_EQ(0, BitmapFillQueueHook(nullptr, &qs, QH_PARSED_TEST));
+    std::snprintf(sel->bs_path, sizeof sel->bs_path, "%s", "x.tga");
+    EXPECT_EQ(0, BitmapFillQueueHook(nullptr, &qs, QH_PARSED));
 }
