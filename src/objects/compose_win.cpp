@@ -2,7 +2,9 @@
 // the source window's busy mutex, the completion.
 #include "objects/compose.h"
 #include <cstring>
+#include "imagefiles/fmtprocs.h"
 #include "imagestore/imgwin.h"
+#include "objects/importimage.h"
 #include "imagestore/vimage.h"
 #include "queue/queuestate.h"
 #include "shell/command.h"
@@ -46,6 +48,7 @@ i32 ComposeTask(TaskDesc *task)
     p->cp_target = target;
     p->cp_bytesPerPixel = (i32)target->vi_bytesPerPixel;
     HANDLE held = nullptr;
+    VirtualImage *opened = nullptr;
     switch (p->cp_sourceKind) {
     case COMPOSE_SOURCE_CLIPBOARD:
     case COMPOSE_SOURCE_WINDOW: {
@@ -58,22 +61,41 @@ i32 ComposeTask(TaskDesc *task)
         }
         break;
     }
-    case COMPOSE_SOURCE_FILE:
-        // The import image that would hold the file is made by the import
-        // code; without a record there is nothing to paste.
-        if (!p->cp_sourceRecord) return 1;
+    case COMPOSE_SOURCE_FILE: {
+        // The file of an import record: the library measures it, the
+        // program's own formats open it for reading.
+        VirtualImage *src = p->cp_sourceRecord;
+        if (!src) return 1;
+        if (src->vi_typeFlags & IMPORT_TYPE_LIBRARY) {
+            i32 size[2] = { 0, 0 };
+            u32 bits = 0;
+            if (!ImportPlatformOps.ip_librarySize(src->vi_path, size, &bits, ImportImagePage(src))) return 1;
+        } else {
+            const int e = FmtOpenRead(src->vi_formatType, src->vi_path, src, (u32)p->cp_bytesPerPixel,
+                                      FMT_OPEN_BUFFERS | FMT_OPEN_READ_ONLY);
+            if (e) {
+                ReportError(e, src->vi_name);
+                return 1;
+            }
+            opened = src;
+        }
         break;
+    }
     default:
         break;
     }
     int r = ComposeWork(p, task->tk_view);
     if (held) ReleaseMutex(held);
+    if (opened) ImportImageCloseReader(opened);
     return r;
 }
 
 void ComposeTaskDone(TaskDesc *task)
 {
     if (!task) return;
+    const ComposeParams *p = (const ComposeParams *)task->tk_owned;
+    if (p && p->cp_sourceKind == COMPOSE_SOURCE_FILE && p->cp_sourceRecord && p->cp_sourceRecord->vi_importHandle)
+        ImportImageFree((i32)p->cp_sourceRecord->vi_importHandle);
     const bool playing = ThreadQueue() && QueueIsPlaying(ThreadQueue());
     HWND active = GetActiveImageWindow();
     if (!playing && active && task->tk_view && VIRecordFromWindow(active) == VIRecordFromWindow(task->tk_view)) {

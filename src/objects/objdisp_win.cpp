@@ -6,6 +6,7 @@
 #include "imagestore/gridguides.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/vimage.h"
+#include "objects/objfills.h"
 #include "objects/objquery.h"
 #include "objects/objrender.h"
 #include "objects/objselect.h"
@@ -73,6 +74,7 @@ void ObjDisplayInstallWindows(void)
     ObjDisplay.ds_deselectAll = DeselectAll;
     ObjDisplay.ds_textEntryActive = TextEntryActive;
     ObjRenderShowInstall();
+    ObjBitmapFillInstall();
 }
 
 // The views are served from the start: the services are in place before

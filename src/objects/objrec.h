@@ -191,8 +191,11 @@ struct LayerTable;
 // Fields of the render into the image and the soft-edge and bitmap-fill
 // passes (owned by the render work).
 struct ObjRenderState {
-    void *rs_stripBlock;        // image-memory block of the strip buffer
-    void *rs_words[22];
+    void *rs_stripBlock;        // image-memory block of the strip buffer (the display: of the fill's pixels)
+    u8 *rs_bitmapPixels;        // prepared bitmap-fill pixels, null: none
+    PolyRect rs_bitmapRect;     // their rectangle (pixels, inclusive)
+    i32 rs_bitmapStride;        // bytes per row
+    void *rs_words[18];
 };
 
 struct ObjWorld {

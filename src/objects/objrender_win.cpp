@@ -64,7 +64,7 @@ int ObjRenderStrips(HWND window)
     i64 stripBytes = share;
     if (HasBitmapFill(w->ow_active.os_objects.ol_head)) {
         size_t size = (size_t)(rowBytes * rows);
-        block = AllocVIMemoryRetry(window, &size, &data, (size_t)share, 0);
+        block = AllocVIMemoryRetry(window, &size, &data, (size_t)share, VIMEM_HEAP | VIMEM_MAPFALLBACK);
         stripBytes = block ? (i64)size : 0;
     }
     const ObjStripLayout plan = ObjStripPlan(rows, rowBytes, stripBytes);

@@ -3,6 +3,7 @@
 #include "objects/objrouter.h"
 #include <string.h>
 #include "imagestore/vimage.h"
+#include "objects/bitmapchoice.h"
 #include "objects/objdisp.h"
 #include "objects/objframe.h"
 #include "objects/objquery.h"
@@ -459,6 +460,11 @@ LRESULT ObjCommand(HWND view, UINT, WPARAM wParam, LPARAM lParam)
         return 0;
     default:
         break;
+    }
+    if (id == 2146) {
+        SettingsBlock *s = Settings();
+        BitmapFillSelection *sel = lParam ? (BitmapFillSelection *)lParam : s ? BitmapFillSelectionOf(s) : nullptr;
+        return sel ? ObjBitmapFillQuery(sel, Selection() ? ObjCurrent : nullptr) : 1;
     }
     if (id >= 2140 && id <= 2150)
         return PickUp(id, vi);

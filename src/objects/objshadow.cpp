@@ -112,6 +112,8 @@ struct Job {
         rr.rr_imageBpp = (u8)(vi->vi_bytesPerPixel >= 5 ? 5 : 4);
         rr.rr_style = &style;
         rr.rr_fillColour = a->oa_points[0].gp_colour;
+        rr.rr_show = ShowDirty;
+        rr.rr_showCtx = vi;
         rr.rr_edgeColour = a->oa_edgeColour;
         attr = a;
         rr.rr_gradientRow = GradientRow;
@@ -125,6 +127,19 @@ struct Job {
         target.pt_intoImage = rr.rr_intoImage;
         target.pt_pixelSize = ObjRowPixelSize(&rr);
         ObjRowSinkInit(&rr, &target.pt_sink);
+        // The bitmap fill's prepared pixels, and the shadow colour laid
+        // over them when the bitmap's shape casts the shadow.
+        target.pt_bitmap.bp_pixels = w->ow_render.rs_bitmapPixels;
+        target.pt_bitmap.bp_rect = w->ow_render.rs_bitmapRect;
+        target.pt_bitmap.bp_stride = w->ow_render.rs_bitmapStride;
+        {
+            const ColorRec &sc = a->oa_shadowColour;
+            const bool inks = rr.rr_intoImage && rr.rr_imageBpp >= 5;
+            target.pt_bitmap.bp_shadowColour[0] = inks ? sc.cr_yellow : sc.cr_blue;
+            target.pt_bitmap.bp_shadowColour[1] = inks ? sc.cr_magenta : sc.cr_green;
+            target.pt_bitmap.bp_shadowColour[2] = inks ? sc.cr_cyan : sc.cr_red;
+            target.pt_bitmap.bp_shadowColour[3] = sc.cr_black;
+        }
         if (tlsShadow.shadowPass) {
             // The polygon moves by the shadow offset in device units
             // (sub-pixels while supersampling); window y runs downwards.
@@ -437,9 +452,17 @@ int ObjRenderFillEdge(ContourList contours, ObjAttributes *a, int ss, PolyRect *
     return r;
 }
 
+thread_local const ObjTransform *ObjRenderTransform;
+
 int ObjRenderShadowed(ContourList contours, ObjAttributes *a, int ss, PolyRect *clip, int pass, int unionFlag,
                       VirtualImage *vi, ObjRecord *o, int fillPrepared, const ObjTransform *t)
 {
+    // The bitmap fill of a member is placed by the member's composed transform.
+    struct TransformScope {
+        const ObjTransform *saved;
+        explicit TransformScope(const ObjTransform *now) : saved(ObjRenderTransform) { ObjRenderTransform = now; }
+        ~TransformScope() { ObjRenderTransform = saved; }
+    } scope(t);
     ObjWorld *w = vi ? vi->vi_objWorld : nullptr;
     if (!w || w->ow_outlineView || !a)
         return 1;

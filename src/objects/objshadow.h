@@ -41,6 +41,9 @@ i32 ObjSoftRadius(void);
 // the Windows build installs it, elsewhere nothing is shown.
 extern void (*ObjRenderShowRect)(VirtualImage *vi, const PolyRect *rect);
 void ObjRenderShowInstall(void);
+// The transform of the object ObjRenderShadowed is rendering on this
+// thread (null outside a render): the bitmap fill's placement.
+extern thread_local const ObjTransform *ObjRenderTransform;
 
 // Test seam: the calling thread's nth allocation of the soft border from
 // now fails (0: none fails).

@@ -1,5 +1,6 @@
 // objstartup_win.cpp - object subsystem start-up and shut-down.
 #include "objects/objstartup.h"
+#include "objects/bitmapchoice.h"
 #include "objects/objdisp.h"
 #include "objects/objfile.h"
 #include "objects/objnodes.h"
@@ -20,6 +21,7 @@ static void ObjCommandOpsInstall(void)
     ObjOps.op_arrange = ObjArrangeCommand;
     ObjOps.op_node = NodeCommand;
     ObjOps.op_nodeTableFree = NodeTableFree;
+    ObjOps.op_bitmapFillLoad = ObjBitmapFillLoadCurrent;
     ObjOps.op_applyPrefs = ObjApplyPrefs;
     ObjOps.op_antialias = ObjAntialiasPreview;
     ObjOps.op_background = [](VirtualImage *) { ObjSetBackground(); };

@@ -1,6 +1,7 @@
 // objtool.cpp - rubber-band feedback of the drawing tools and the object
 // made from the tool node buffer.
 #include "objects/objtool.h"
+#include "objects/bitmapchoice.h"
 #include <string.h>
 #include "imagestore/vimage.h"
 #include "objedit/layertable.h"
@@ -295,6 +296,8 @@ static int ApplyAttributes(ObjRecord *o, VirtualImage *vi)
         if (BitmapFillCurrent.bf_index < 0)
             a->oa_fillKind = OBJ_FILL_NONE;
         a->oa_bitmapFill = BitmapFillCurrent.bf_index;
+        a->oa_maskWord = BitmapSelectionMergeWord((u32)BitmapFillCurrent.bf_maskControl,
+                                                  (u32)BitmapFillCurrent.bf_mergeMode);
     }
     i32 soft = ta.ta_softness, unused = 0;
     ObjView v;

@@ -70,8 +70,21 @@ void ApplyMaskMode(const ComposeParams *p, u8 *row, i32 count, i32 bpp)
 
 int FetchSourceRow(ComposeParams *p, PvHandle window, u8 *row, i32 index)
 {
-    if (!row) return PV_OK;
     const i32 w = p->cp_sourceWidth;
+    // A file is read in order: a skipped row is still read past.
+    if (p->cp_sourceKind == COMPOSE_SOURCE_FILE && p->cp_fileRow && w >= 1) {
+        const VirtualImage *vi = p->cp_sourceRecord;
+        if (!vi || (u32)w > vi->vi_width || index < 0 || (u32)index >= vi->vi_height) return PV_ERR_REPORTED;
+        const int e = p->cp_fileRow(p->cp_fileReader, row, w);
+        if (e || !row) return e;
+        const i32 sb = SourceBpp(p), tb = p->cp_bytesPerPixel;
+        if (sb != tb)
+            ConvertRowColorModel(row, w, sb, tb, sb == 5 ? ROW_MODEL_CMYK : ROW_MODEL_RGB,
+                                 tb == 5 ? ROW_MODEL_CMYK : ROW_MODEL_RGB);
+        ApplyMaskMode(p, row, w, tb);
+        return PV_OK;
+    }
+    if (!row) return PV_OK;
     if (w < 1) return PV_OK;
     int e = PV_OK;
     // The row functions trust their spans: a source smaller than the
@@ -574,7 +587,7 @@ int Emit(Engine &g, u8 *slot)
     } else {
         RowWriter(g, row);
     }
-    if (VIProgressHook) VIProgressHook(g.e_window, VIPROGRESS_STEP, 0);
+    if (VIProgressHook && g.e_window) VIProgressHook(g.e_window, VIPROGRESS_STEP, 0);
     // Once the output has been entered, a row that writes nothing means
     // the rest lies beyond it (the general walk's bands can be empty
     // inside the output, so it reads on).
@@ -905,7 +918,7 @@ int TransformImage(ComposeParams *p, u8 *output, const PvPoint *corners, const P
     p->cp_engineFlags &= ~(u32)ENGINE_LOW_BITS;
 
     // 9.-10. Status, progress and the scale stage.
-    if (VIProgressHook) VIProgressHook(g.e_window, VIPROGRESS_START, g.e_H);
+    if (VIProgressHook && g.e_window) VIProgressHook(g.e_window, VIPROGRESS_START, g.e_H);
     const Step sx = MakeStep(rx), sy = MakeStep(ry);
     Horizontal h = { &g, sx, 0, 0, 1, p->cp_scaleMethod == RESAMPLE_CUBIC && rx > 1.0 };
     if (h.h_cubic) CubicSteps(rx, &h.h_phase, &h.h_rem, &h.h_remDen);
@@ -926,7 +939,7 @@ int TransformImage(ComposeParams *p, u8 *output, const PvPoint *corners, const P
                         rowBytes * (size_t)(area.bottom - g.e_doneBottom));
         }
     }
-    if (VIProgressHook) VIProgressHook(g.e_window, VIPROGRESS_END, 0);
+    if (VIProgressHook && g.e_window) VIProgressHook(g.e_window, VIPROGRESS_END, 0);
     if (block) {
         if (!e) {
             const PvRect proxy = area;

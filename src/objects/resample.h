@@ -75,6 +75,11 @@ struct ComposeParams {
     u32 cp_blendFlags;             // BlendFlags (compose)
     u16 *cp_kernel;                // BICUBIC_TABLE_SIZE entries when a method is 3
     u32 cp_engineFlags;            // ComposeEngineFlags
+    // Kind 1: the reader of the file's next stored row (null row: skip
+    // it) over cp_fileReader, set up by whoever opened the file; rows
+    // come in the file's stored order at the record's bytes per pixel.
+    int (*cp_fileRow)(void *reader, u8 *row, i32 count);
+    void *cp_fileReader;
 };
 
 // The output of TransformImage: a buffer of whole rows covering a

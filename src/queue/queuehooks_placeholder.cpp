@@ -18,4 +18,3 @@ int QueueWindowLinkHook(PvHandle, QueueState *, int) { return 0; }
 int QueueBrushHook(PvHandle, QueueState *, int) { return 0; }
 int QueueLassoFileHook(PvHandle, QueueState *, int) { return 0; }
 int WindowSelectQueueHook(PvHandle, QueueState *, int) { return 0; }
-int BitmapFillQueueHook(PvHandle, QueueState *, int) { return 0; }

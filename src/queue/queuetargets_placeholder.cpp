@@ -16,7 +16,7 @@ i32 SeparateWowVdm, PluginSerial;
 i32 PaletteScroll;
 i32 BitmapObjectQuality[2] = { 2, 2 }, ObjFindDistance = 3, ObjSpace, ObjMarkerSize = 4;
 i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor;
-i32 ProxyQuality = 50, ObjReturnMode, BicubicSharpness = 75;
+i32 ObjReturnMode, BicubicSharpness = 75;
 char HelpTopic[PV_MAX_PATH];
 i32 BrushSizeLimit = 100;
 i32 BrushMinPressure, BrushLineSpacing = 25, BrushFlags, BrushCursor[3];

@@ -38,10 +38,14 @@
 #include "imagestore/vimage.h"
 #include "imagestore/zoom.h"
 #include "imagestore/zoomlevels.h"
+#include "imagestore/display.h"
+#include "objects/bitmapchoice.h"
 #include "objects/objfile.h"
 #include "objects/objquery.h"
 #include "objects/objrec.h"
 #include "objects/objrouter.h"
+#include "objects/softness.h"
+#include "shell/errors.h"
 #include "objedit/layers.h"
 #include "queue/queueprogram.h"
 #include "queue/queuerun.h"
@@ -78,6 +82,7 @@ enum {
     CMD_FILE_EXPORT_CLIP = 6009, CMD_OBJ_FINISH_EDIT = 6181, CMD_OBJ_APPLY_PREFS = 6027,
     CMD_EDIT_PASTE_OBJS = 6104, CMD_LAYERS_SHOW = 6518, CMD_APPLY_EFX_BUTTONS_FIRST = 2151,
     CMD_APPLY_EFX_BUTTONS_LAST = 2153, CMD_APPLY_BITMAP_BUTTON = 2133,
+    CMD_BITMAP_FILL_QUERY = 2146, CMD_BITMAP_MODE = 2148,
     DIALOG_MODE_EXPORT = 28203,
     CALIB_REDRAW_OTHERS = 0x10, CALIB_REDRAW_THIS = 0x04, CALIB_CLEAR = 0x3E,
     CMYK_REDRAW_OTHERS = 0x200, CMYK_REDRAW_THIS = 0x400, CMYK_CLEAR = 0x3E50,
@@ -1040,6 +1045,51 @@ int ApplyMode(const Cmd &c, int id)
     return DefaultPath(c, id);
 }
 
+// 2125 and 2133: a file is chosen first when the router's query asks for
+// one; the old choice stays unless a file was chosen. Nothing is recorded.
+int BitmapApplyCommand(const Cmd &c, int id)
+{
+    if (!c.guard(id) || !c.s)
+        return 0;
+    BitmapFillSelection *sel = BitmapFillSelectionOf(c.s);
+    int r = 1;
+    if (FrameRouter(c.view, WM_COMMAND, CMD_BITMAP_FILL_QUERY, (LPARAM)sel) != 0) {
+        r = BitmapFillChooseFile(FillPanelWindow, sel);
+        SetPopupMouseHook(0);
+    }
+    if (r != 1)
+        return 0;
+    const int result = (int)FrameRouter(c.view, c.message, c.with(CMD_APPLY_BITMAP), c.lParam);
+    c.s->sb_applyMode = (u32)id;
+    return result;
+}
+
+// 2148: the bitmap apply mode without choosing a file.
+int BitmapModeCommand(const Cmd &c)
+{
+    if (ToolboxWindow && !SendDlgItemMessageA(ToolboxWindow, CMD_BITMAP_MODE, BM_GETCHECK, 0, 0))
+        EnableGroupButton(ToolboxWindow, CMD_APPLY_COLOR, CMD_APPLY_EFX, CMD_APPLY_BITMAP);
+    if (c.s)
+        c.s->sb_applyMode = CMD_APPLY_BITMAP;
+    RefreshFrameBars(c.vi);
+    return 0;
+}
+
+// 6395: softens the edge of the image's opaque area.
+int SoftnessCommand(const Cmd &c)
+{
+    if (!c.vi || !c.vi->vi_width || !c.vi->vi_height)
+        return 1;
+    const PvRect whole = { 0, 0, (i32)c.vi->vi_width - 1, (i32)c.vi->vi_height - 1 };
+    const int e = ApplySoftness(c.view, &whole, SOFT_MASK_WHOLE, SOFTNESS_COMMAND);
+    if (e && e != PV_ERR_CANCELLED)
+        ReportError(e, nullptr);
+    DisplayCacheInvalidate(c.vi);
+    InvalidateRect(c.view, nullptr, FALSE);
+    c.record(SOFTNESS_COMMAND);
+    return 0;
+}
+
 int ColourCommand(const Cmd &c, int id)
 {
     if (!c.s)
@@ -1387,10 +1437,14 @@ int Dispatch(Cmd &c)
     case MODE_CMD_FOLLOW_DRAW: case MODE_CMD_FOLLOW_PAINT:
     case MODE_CMD_DRAW: case MODE_CMD_PAINT:
         return ModeSwitchCommand(c.view, c.vi, c.s, id);
-    case CMD_APPLY_BITMAP_BUTTON:
-        return DefaultPath(c, CMD_APPLY_BITMAP);
     case CMD_TEXT_OPTIONS:
         return TextOptionsCommand(c);
+    case CMD_APPLY_BITMAP: case CMD_APPLY_BITMAP_BUTTON:
+        return BitmapApplyCommand(c, id);
+    case CMD_BITMAP_MODE:
+        return BitmapModeCommand(c);
+    case SOFTNESS_COMMAND:
+        return SoftnessCommand(c);
     case CMD_PALETTE_RELOAD:
         PaletteReloadCommand();
         return 0;

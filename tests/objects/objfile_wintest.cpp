@@ -11,6 +11,8 @@
 #include "objects/objdisp.h"
 #include "objects/objdrawimage.h"
 #include "objects/objfile.h"
+#include "imagefiles/fmtfile.h"
+#include "imagefiles/fmttable.h"
 #include "objects/objfills.h"
 #include "objects/objio.h"
 #include "objects/objquery.h"
@@ -27,6 +29,8 @@ namespace {
 class ObjFileWinTest : public ImageViewTest {
 protected:
     void SetUp() override {
+        static bool drivers = (ImageFormatsInit(), true);
+        (void)drivers;
         char dir[MAX_PATH];
         GetTempPathA(sizeof dir, dir);
         folder = std::string(dir) + "pvobjfile";
@@ -70,6 +74,19 @@ std::vector<u8> Bytes(const std::string &path)
 void Put(const std::string &path, const std::string &text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// A 2 x 2 uncompressed 32-bit TGA that the fill table can open.
+void PutTga(const std::string &path)
+{
+    std::string b(18, '\0');
+    b[2] = 2;
+    b[12] = 2;
+    b[14] = 2;
+    b[16] = 32;
+    b[17] = 8;
+    for (int i = 0; i < 4; i++) b += std::string("\x20\x40\x60\xFF", 4);
+    Put(path, b);
 }
 
 // The file keeps colours with alpha 255 only: new objects' zero colours
@@ -125,7 +142,8 @@ void Populate(VirtualImage *v, const std::string &fillPath)
                                { 0, 5000, 0, 5000, 0, 5000, 0 } };
     ObjPathSet(path, nodes, 3);
     path->or_attr->oa_fillKind = OBJ_FILL_BITMAP;
-    path->or_attr->oa_bitmapFill = BitmapFillLoad(fillPath.c_str(), v, 0, 1, 3, 4, 0);
+    PutTga(fillPath);
+    path->or_attr->oa_bitmapFill = BitmapFillLoad(fillPath.c_str(), v, 0, 1, FMT_TYPE_TGA, 4, 0);
     path->or_layer = layer;
     ObjListAppend(ObjMembers(group), path);
     group->or_layer = layer;
@@ -274,8 +292,8 @@ TEST_F(ObjFileWinTest, EmbeddedBitmapsAreExtractedIntoTheTempFolderAndRemovedAtE
     ASSERT_NE(nullptr, v);
     CreateDirectoryA((folder + "\\fills").c_str(), nullptr);
     std::string fill = folder + "\\fills\\brick.tga";
-    Put(fill, "brick bytes");
     Populate(v, fill);
+    const std::vector<u8> brick = Bytes(fill);
     SaveBitmapsWithObjects = 1;
     std::string file = folder + "\\embed.skt";
     ASSERT_EQ(0, ObjWriteFile(file.c_str(), v, 0));
@@ -286,7 +304,7 @@ TEST_F(ObjFileWinTest, EmbeddedBitmapsAreExtractedIntoTheTempFolderAndRemovedAtE
     std::string extracted = ObjExtractFolder();
     ASSERT_FALSE(extracted.empty());
     EXPECT_EQ(0u, extracted.find(folder + "\\temp"));
-    EXPECT_EQ("brick bytes", std::string((const char *)Bytes(extracted + "\\brick.tga").data(), 11));
+    EXPECT_EQ(brick, Bytes(extracted + "\\brick.tga"));
     // The fill now uses the extracted copy, marked temporary.
     ObjRecord *path = ObjMembers(Objects(v)->ol_head)->ol_tail;
     char where[PV_MAX_PATH];
@@ -294,7 +312,7 @@ TEST_F(ObjFileWinTest, EmbeddedBitmapsAreExtractedIntoTheTempFolderAndRemovedAtE
     u32 flags;
     ASSERT_EQ(1, BitmapFillEntryGet(path->or_attr->oa_bitmapFill, where, &p1, &p2, &flags));
     EXPECT_EQ(extracted + "\\brick.tga", where);
-    EXPECT_EQ(3, p1);
+    EXPECT_EQ(FMT_TYPE_TGA, p1);
     EXPECT_EQ(BITMAP_FILL_TEMPORARY, flags);
 
     // A second read from another current folder reuses the same folder.

@@ -54,7 +54,8 @@ LRESULT TestRouter(HWND view, UINT message, WPARAM wp, LPARAM lp)
 {
     if (message == WM_COMMAND || message == UM_TOOLFINISH)
         Routed.push_back({ view, message, (int)LOWORD(wp), (int)HIWORD(wp), lp });
-    return 7;
+    // The bitmap-fill query answers that no file needs choosing.
+    return message == WM_COMMAND && LOWORD(wp) == 2146 ? 0 : 7;
 }
 
 u32 Answers;   // bit n: the answer to availability query n
@@ -317,23 +318,26 @@ TEST_F(CommandsTest, RemappedIdsReachTheRouterUnderTheirNewId)
 {
     HWND child = Open(64, 48, true);
     ASSERT_NE(nullptr, child);
-    struct Case { int sent; u32 answers; int routed; };
+    struct Case { int sent; u32 answers; int routed; int capture; };
     const Case cases[] = {
-        { 6109, Bit(AQ_WORLD_CONTENT), 6111 },   // apply tool selects all
-        { 6120, Bit(AQ_OBJ_CLIPBOARD), 6104 },   // paste objects
-        { 2611, Bit(AQ_ANY_SELECTED), 6113 },    // new lasso: next object
-        { 6049, 0, 6000 },                       // new objects empty the world
-        { 6700, 0, 6027 },                       // outline and layout views
-        { 6701, 0, 6027 },
-        { 2133, 0, 2125 },
+        { 6109, Bit(AQ_WORLD_CONTENT), 6111, 0 },   // apply tool selects all
+        { 6120, Bit(AQ_OBJ_CLIPBOARD), 6104, 0 },   // paste objects
+        { 2611, Bit(AQ_ANY_SELECTED), 6113, 0 },    // new lasso: next object
+        { 6049, 0, 6000, 0 },                       // new objects empty the world
+        { 6700, 0, 6027, 0 },                       // outline and layout views
+        { 6701, 0, 6027, 0 },
+        { 2133, 0, 2125, 2146 },                    // after the bitmap-fill query
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sent);
         Routed.clear();
         Answers = c.answers;
         Send(child, c.sent);
-        ASSERT_EQ(1u, Routed.size());
-        EXPECT_EQ(c.routed, Routed[0].id);
+        ASSERT_EQ(c.capture ? 2u : 1u, Routed.size());
+        if (c.capture) {
+            EXPECT_EQ(c.capture, Routed[0].id);
+        }
+        EXPECT_EQ(c.routed, Routed.back().id);
     }
     // Without what its new id needs, a remapped command is refused.
     Routed.clear();
