@@ -12,8 +12,8 @@
 #include "objedit/objai.h"
 #include "objedit/objarrng.h"
 
-// The object commands reach the operations built so far through the
-// router's slot table; the slots of the others keep their defaults.
+// The object commands reach their operations through the
+// router's slot table.
 static void ObjCommandOpsInstall(void)
 {
     ObjOps.op_write = ObjWriteFile;

@@ -147,7 +147,10 @@ void HostSuspend(QueueState *qs)
     qs->qs_resumeEvent = resume;
     SendMessageA(FrameWindow, UM_QUEUECOMMAND, CMD_QUEUE_SUSPEND, (LPARAM)qs);
     if (resume) {
-        WaitForSingleObject(resume, INFINITE);
+        // The flag is looked at too: a resume that came before the wait
+        // began has cleared it already.
+        while (InterlockedCompareExchange((volatile LONG *)&qs->qs_flags, 0, 0) & QF_SUSPENDED)
+            WaitForSingleObject(resume, 100);
         qs->qs_resumeEvent = nullptr;
         CloseHandle(resume);
     }

@@ -356,7 +356,9 @@ TEST_F(QueueRun, SuspendedQueueShowsItsDialogAndResumesOnTheActiveImage)
     HWND first = Open(64, 48);
     Load({ "[SUSPEND] MSGBOX=YES TITLE=\"Step 2\"", "ARRANGE:FRONT" });
     Send(first, CMD_QUEUE_PLAY);
-    ASSERT_TRUE(PumpUntil([] { return QueueAnySuspended() != 0; }));
+    // The player marks itself suspended before its request reaches the
+    // frame: the box shows once the frame has taken the request.
+    ASSERT_TRUE(PumpUntil([this] { return QueueAnySuspended() != 0 && Latest() && Latest()->qs_suspendDialog; }));
     QueueState *qs = Latest();
     HWND dialog = (HWND)qs->qs_suspendDialog;
     ASSERT_NE(nullptr, dialog);

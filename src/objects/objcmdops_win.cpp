@@ -1,6 +1,7 @@
-// objcmdops_placeholder_win.cpp - PLACEHOLDER slots of the object commands
-// whose operations are not built yet (object files, arrange, nodes, text,
-// style setters): they change nothing and report success.
+// objcmdops_win.cpp - the object commands' slot table as it stands before
+// ObjStartup installs the operations: every slot changes nothing and
+// reports success, so a router used without the start-up (a tool, a test)
+// never calls through an empty slot.
 #include "objects/objrouter.h"
 
 static int  NoFile(const char *, VirtualImage *, int) { return 0; }
