@@ -6,6 +6,7 @@
 #include <string.h>
 #include <tuple>
 #include <vector>
+#include "common/drawimage.h"
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
 #include "objects/objframe.h"
@@ -43,8 +44,7 @@ protected:
         Captions = 0;
         ObjDisplayServicesReset();
         ObjDisplay.ds_frameFeedback = FrameFeedback;
-        ObjDisplay.ds_render = [](ContourList, ObjAttributes *, int, PolyRect *, int, int, VirtualImage *,
-                                  ObjRecord *, int, const ObjTransform *) { return 1; };
+        ObjDisplay.ds_render = RenderNothing;
         ObjCaptionHook = [](VirtualImage *) { Captions++; };
         XorLineTestHook = CountLine;
         ObjectMinFindRadius = 5;
@@ -57,22 +57,12 @@ protected:
         DrawToolIdPtr = 2120;
         ObjSelectedCount = 0;
         ObjCurrent = nullptr;
-        vi.vi_width = 1000;
-        vi.vi_height = 500;
-        vi.vi_zoomX = vi.vi_zoomY = { 1, 1 };
-        vi.vi_viewRight = 999;
-        vi.vi_viewTop = 499;
-        vi.vi_windowFlags = VIWIN_DRAW | VIWIN_ACTIVE;
-        w = ObjWorldNew(0);
-        vi.vi_objWorld = w;
-        w->ow_outlineView = 0;
-        ObjWorldSyncView(&vi);
-        ASSERT_EQ(1, LayerTablesCreate(&vi, 1));
+        ASSERT_EQ(1, DrawImageOpen(&vi));
+        w = vi.vi_objWorld;
         LayerAdd(&vi, nullptr, LAYER_ALL);      // id 2 on top of id 1, active
     }
     void TearDown() override {
-        ObjWorldFree(w);
-        LayerTablesCreate(&vi, 0);
+        DrawImageClose(&vi);
         ObjListFree(&ObjDrawClipboard.oc_objects);
         ObjSelectedCount = 0;
         ObjCurrent = nullptr;

@@ -4,6 +4,7 @@
 // reach the operations they name.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/objfixture.h"
 #include <windows.h>
 #include <vector>
 #include "objects/objdisp.h"
@@ -35,11 +36,8 @@ protected:
         FrameRotateMode = 0;
         Open(200, 150);
         Write(3);
-        vi->vi_windowFlags |= VIWIN_DRAW | VIWIN_ACTIVE;
-        vi->vi_objWorld = ObjWorldNew(0);
-        ASSERT_NE(nullptr, vi->vi_objWorld);
-        vi->vi_objWorld->ow_outlineView = 1;
-        ObjWorldSyncView(vi);
+        vi->vi_windowFlags |= VIWIN_ACTIVE;
+        ASSERT_EQ(1, MakeDrawWindow(vi, 1));
         Repaint();
     }
     void TearDown() override {
