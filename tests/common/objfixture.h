@@ -45,3 +45,12 @@ inline int MakeDrawWindow(VirtualImage *vi, i32 outlineView)
     ObjWorldSyncView(vi);
     return 1;
 }
+
+// How many objects the list holds at its top level.
+inline int ObjCount(const ObjList &l)
+{
+    int n = 0;
+    for (const ObjRecord *o = l.ol_head; o; o = o->or_next)
+        n++;
+    return n;
+}

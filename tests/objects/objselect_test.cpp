@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 #include "common/drawimage.h"
+#include "common/objfixture.h"
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
 #include "objects/objframe.h"
@@ -103,12 +104,7 @@ protected:
                 out.push_back(o);
         return out;
     }
-    i32 Count() {
-        i32 n = 0;
-        for (ObjRecord *o = w->ow_active.os_objects.ol_head; o; o = o->or_next)
-            n++;
-        return n;
-    }
+    i32 Count() { return ObjCount(w->ow_active.os_objects); }
     // A band between two image points, in object space.
     void Band(i32 x0, i32 y0, i32 x1, i32 y1, i32 pts[4]) {
         Px(&x0, &y0);

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 #include "common/drawimage.h"
+#include "common/objfixture.h"
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
 #include "objects/objframe.h"
@@ -230,12 +231,7 @@ protected:
         ObjTextCommand(6186, &vi);
         return ObjCurrent;
     }
-    i32 Count() {
-        i32 n = 0;
-        for (ObjRecord *o = w->ow_active.os_objects.ol_head; o; o = o->or_next)
-            n++;
-        return n;
-    }
+    i32 Count() { return ObjCount(w->ow_active.os_objects); }
 };
 
 typedef std::vector<std::vector<std::pair<char, i32>>> Layout;

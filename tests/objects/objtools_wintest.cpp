@@ -61,12 +61,7 @@ protected:
         Send(WM_LBUTTONUP, x1, y1, keys);
     }
     ObjRecord *Top() { return vi->vi_objWorld->ow_active.os_objects.ol_tail; }
-    int Count() {
-        int n = 0;
-        for (ObjRecord *o = vi->vi_objWorld->ow_active.os_objects.ol_head; o; o = o->or_next)
-            n++;
-        return n;
-    }
+    int Count() { return ObjCount(vi->vi_objWorld->ow_active.os_objects); }
     // The window-pixel box of an object's display box.
     RECT WindowBox(ObjRecord *o) {
         ObjView v;
