@@ -230,6 +230,15 @@ protected:
         Pump();
         ASSERT_EQ(0, TaskDescLiveCount());
     }
+    // A 16 x 16 window takes in the image the helper put on the system
+    // clipboard in the given form.
+    void TakeFromHelper(const char *mode) {
+        Open(16, 16);
+        Helper(mode);
+        ASSERT_EQ(0, ClipFromSystemCmd(view));
+        WaitTasks();
+        ASSERT_EQ(1, ClipHoldsImage());
+    }
     u32 ClipPixel(int x, int y) {
         u8 px[4];
         EXPECT_EQ(0, ClipGetRow(view, ClipboardPtr, px, x, x, y, 0));
@@ -299,11 +308,7 @@ TEST_F(ClipboardTest, ForeignDibsComeInOrAreRefused)
 
 TEST_F(ClipboardTest, ABareBitmapComesInThroughTheDefaultPalette)
 {
-    Open(16, 16);
-    Helper("putbitmap");
-    ASSERT_EQ(0, ClipFromSystemCmd(view));
-    WaitTasks();
-    ASSERT_EQ(1, ClipHoldsImage());
+    ASSERT_NO_FATAL_FAILURE(TakeFromHelper("putbitmap"));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(0xFF000000u | 200u << 16 | (u32)(20 + y) << 8 | (u32)(10 * x), ClipPixel(x, y))
@@ -366,11 +371,7 @@ TEST_F(ClipboardTest, OurDibsAsAnotherProgramReadsThem)
 
 TEST_F(ClipboardTest, TheInternalClipboardGoesOutWithCopyOver)
 {
-    Open(16, 16);
-    Helper("putbitfields");                          // alpha 77 in the fourth byte
-    ASSERT_EQ(0, ClipFromSystemCmd(view));
-    WaitTasks();
-    ASSERT_EQ(1, ClipHoldsImage());
+    ASSERT_NO_FATAL_FAILURE(TakeFromHelper("putbitfields"));  // alpha 77 in the fourth byte
     StopHelper();
     struct Case { i32 depth; int copyOver; };
     for (Case c : { Case{ 4, 1 }, Case{ 4, 0 } }) {
@@ -398,11 +399,7 @@ TEST_F(ClipboardTest, TheInternalClipboardGoesOutWithCopyOver)
 TEST_F(ClipboardTest, FileSaveAndLoadRoundTripAndEscapeKeepsTheOldFile)
 {
     ImageFormatsInit();
-    Open(16, 16);
-    Helper("put24");
-    ASSERT_EQ(0, ClipFromSystemCmd(view));
-    WaitTasks();
-    ASSERT_EQ(1, ClipHoldsImage());
+    ASSERT_NO_FATAL_FAILURE(TakeFromHelper("put24"));
     StopHelper();
     char tmp[MAX_PATH];
     GetTempPathA(sizeof tmp, tmp);
@@ -513,11 +510,7 @@ TEST_F(ClipboardTest, FileSaveAndLoadRoundTripAndEscapeKeepsTheOldFile)
 // becomes the active one.
 TEST_F(ClipboardTest, ACanvasFromTheClipboardIsAPaintWindowAndThePaintModeFollows)
 {
-    Open(16, 16);
-    Helper("put24");
-    ASSERT_EQ(0, ClipFromSystemCmd(view));
-    WaitTasks();
-    ASSERT_EQ(1, ClipHoldsImage());
+    ASSERT_NO_FATAL_FAILURE(TakeFromHelper("put24"));
     StopHelper();
     SettingsBlock *s = ThreadSettings() ? ThreadSettings() : MasterSettings;
     const NewImageParams savedParams = s->sb_newImage;

@@ -19,6 +19,13 @@
 
 namespace {
 
+// Types the x and y spacing into the grid dialog's spin edits.
+void GridSpacing(HWND dlg, int x, int y)
+{
+    SendDlgItemMessageA(dlg, 31409, ZSM_SETVALUE, 0, (LPARAM)&x);
+    SendDlgItemMessageA(dlg, 31410, ZSM_SETVALUE, 0, (LPARAM)&y);
+}
+
 class RulersTest : public ImageViewTest {
 protected:
     void SetUp() override {
@@ -272,10 +279,7 @@ TEST_F(RulersTest, GridOptionsTurnsTheGridOnAndItIsDrawnOverTheView)
     int shownOn = -1;
     Script = [&](HWND dlg) {
         shownOn = IsDlgButtonChecked(dlg, 31401);
-        int v = 50;
-        SendDlgItemMessageA(dlg, 31409, ZSM_SETVALUE, 0, (LPARAM)&v);   // x spacing 50
-        v = 0;
-        SendDlgItemMessageA(dlg, 31410, ZSM_SETVALUE, 0, (LPARAM)&v);   // no y spacing
+        GridSpacing(dlg, 50, 0);
         PostMessageA(dlg, WM_COMMAND, IDOK, 0);
     };
     EXPECT_EQ(1, GridCommand(view, 1));
@@ -328,10 +332,7 @@ TEST_F(RulersTest, ViewPaintShowsTheGridOnceWithOrWithoutObjectRows)
         int w, h;
         std::vector<u32> plain = Capture(&w, &h);
         Script = [&](HWND dlg) {
-            int v = 50;
-            SendDlgItemMessageA(dlg, 31409, ZSM_SETVALUE, 0, (LPARAM)&v);   // x spacing 50
-            v = 0;
-            SendDlgItemMessageA(dlg, 31410, ZSM_SETVALUE, 0, (LPARAM)&v);   // no y spacing
+            GridSpacing(dlg, 50, 0);
             PostMessageA(dlg, WM_COMMAND, IDOK, 0);
         };
         ASSERT_EQ(1, GridCommand(view, 1));

@@ -2,7 +2,7 @@
 // rendered into the image at full resolution (6703), both against the
 // file's pixels.
 #include <gtest/gtest.h>
-#include "common/viewfixture.h"
+#include "common/scenefixture.h"
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -49,10 +49,9 @@ std::string WriteTga(const std::string &path, u32 w, u32 h)
     return path;
 }
 
-class BitmapFillWinTest : public ImageViewTest {
+class BitmapFillWinTest : public SceneViewTest {
 protected:
     std::string dir;
-    ObjWorld *world = nullptr;
     void SetUp() override
     {
         static bool drivers = (ImageFormatsInit(), true);
@@ -65,11 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        if (vi && world) {
-            ObjWorldFree(world);
-            vi->vi_objWorld = nullptr;
-            LayerTablesCreate(vi, 0);
-        }
+        SceneWorldFree();
         BitmapFillTableFree();
         ImageViewTest::TearDown();
         std::error_code ec;
@@ -82,20 +77,11 @@ protected:
         Open(160, 120);
         Write(3);
         vi->vi_windowFlags |= VIWIN_DRAW;
-        if (!vi->vi_objWorld) vi->vi_objWorld = ObjWorldNew(0);
-        world = vi->vi_objWorld;
-        world->ow_outlineView = 0;
-        ObjWorldSyncView(vi);
-        ASSERT_EQ(1, LayerTablesCreate(vi, 1));
+        ASSERT_EQ(1, SceneWorld());
         ObjView v;
         ObjViewOf(vi, &v);
-        ImageToObj(&x0, &y0, &v);
-        ImageToObj(&x1, &y1, &v);
-        ObjRecord *o = ObjNew();
-        o->or_kind = OBJ_RECT;
-        o->or_layer = 1;
-        const ObjRect box = { x0, y0, x1, y1 };
-        ASSERT_EQ(1, ObjSetBoxGeometry(o, &box));
+        ObjRecord *o = BoxObject(OBJ_RECT, x0, y0, x1, y1, &v);
+        ASSERT_NE(nullptr, o);
         ObjAttributes *a = o->or_attr;
         a->oa_fillKind = OBJ_FILL_BITMAP;
         a->oa_bitmapFill = index;

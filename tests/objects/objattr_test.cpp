@@ -2,6 +2,8 @@
 // and the style commands of the selection on a world of rectangles.
 #include <gtest/gtest.h>
 #include <cstring>
+#include "common/drawimage.h"
+#include "common/rgb.h"
 #include "imagestore/vimage.h"
 #include "objects/objattr.h"
 #include "objects/objdisp.h"
@@ -12,16 +14,6 @@
 #include "shell/report.h"
 
 namespace {
-
-ColorRec Colour(u8 r, u8 g, u8 b, u8 a = 255)
-{
-    ColorRec c = {};
-    c.cr_red = r;
-    c.cr_green = g;
-    c.cr_blue = b;
-    c.cr_alpha = a;
-    return c;
-}
 
 bool Same(const ColorRec &a, const ColorRec &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -42,24 +34,14 @@ protected:
         ObjSelectedCount = 0;
         ObjCurrent = nullptr;
         DrawToolIdPtr = 2120;
-        vi.vi_width = 1000;
-        vi.vi_height = 500;
-        vi.vi_zoomX = vi.vi_zoomY = { 1, 1 };
-        vi.vi_viewRight = 999;
-        vi.vi_viewTop = 499;
-        vi.vi_windowFlags = VIWIN_DRAW | VIWIN_ACTIVE;
-        w = ObjWorldNew(0);
-        vi.vi_objWorld = w;
-        w->ow_outlineView = 0;
-        ObjWorldSyncView(&vi);
-        ASSERT_EQ(1, LayerTablesCreate(&vi, 1));
+        ASSERT_EQ(1, DrawImageOpen(&vi));
+        w = vi.vi_objWorld;
         for (int i = 0; i < RAMP_TABLE_SIZE; i++)
-            strip[i] = Colour((u8)(i * 10), (u8)(200 - i), 7);
+            strip[i] = Rgb((u8)(i * 10), (u8)(200 - i), 7);
         RampDescriptorInitMaster(&fill, nullptr, strip);
     }
     void TearDown() override {
-        ObjWorldFree(w);
-        LayerTablesCreate(&vi, 0);
+        DrawImageClose(&vi);
         ObjSelectedCount = 0;
         ObjCurrent = nullptr;
         ObjSetAllocFailure(0);
@@ -97,7 +79,7 @@ protected:
 
 TEST_F(Attrs, FillRoundTrips)
 {
-    const ColorRec corners[4] = { Colour(1, 2, 3), Colour(4, 5, 6), Colour(7, 8, 9), Colour(10, 11, 12) };
+    const ColorRec corners[4] = { Rgb(1, 2, 3), Rgb(4, 5, 6), Rgb(7, 8, 9), Rgb(10, 11, 12) };
     struct Case {
         const char *what;
         i32 type, first, last;
@@ -117,7 +99,7 @@ TEST_F(Attrs, FillRoundTrips)
         fill.rd_type = c.type;
         for (int i = 0; i < 4; i++)
             fill.rd_records[i] = corners[i];
-        fill.rd_records[RAMP_CENTRE_RECORD] = Colour(50, 60, 70, c.centreColourTranslucent ? 100 : 255);
+        fill.rd_records[RAMP_CENTRE_RECORD] = Rgb(50, 60, 70, c.centreColourTranslucent ? 100 : 255);
         fill.rd_centreX = 300;
         fill.rd_centreY = 700;
         fill.rd_first = c.first;
@@ -188,7 +170,7 @@ TEST_F(Attrs, SolidBitmapAndNoneKinds)
 {
     ObjAttributes a;
     ObjAttrInit(&a);
-    const ColorRec tool = Colour(9, 8, 7);
+    const ColorRec tool = Rgb(9, 8, 7);
     ObjSetFill(&fill, &a, OBJ_FILL_SOLID, 255, &tool);
     EXPECT_EQ(OBJ_FILL_SOLID, a.oa_fillKind);
     EXPECT_TRUE(Same(tool, a.oa_points[0].gp_colour));
@@ -219,8 +201,8 @@ TEST_F(Attrs, EdgeAndShadowRoundTrips)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
-        EdgeStyle e = { c.shape, 30, 12, 5, c.place, 200, 4, Colour(1, 2, 3) };
-        const ColorRec other = Colour(200, 0, 0);
+        EdgeStyle e = { c.shape, 30, 12, 5, c.place, 200, 4, Rgb(1, 2, 3) };
+        const ColorRec other = Rgb(200, 0, 0);
         ObjSetEdgeStyle(o, &e, &vi, &other, 0);
         EXPECT_EQ(c.nib, o->or_attr->oa_nibShape);
         EXPECT_EQ(c.over, o->or_attr->oa_edgeOverFill);
@@ -231,8 +213,8 @@ TEST_F(Attrs, EdgeAndShadowRoundTrips)
         EXPECT_EQ(0, std::memcmp(&e, &back, sizeof e));
     }
     // Colour only: nothing but the colour changes.
-    EdgeStyle e = { EDGE_SHAPE_RECT, 0, 99, 99, EDGE_PLACE_OVER, 1, 1, Colour(0, 0, 0) };
-    const ColorRec red = Colour(255, 0, 0);
+    EdgeStyle e = { EDGE_SHAPE_RECT, 0, 99, 99, EDGE_PLACE_OVER, 1, 1, Rgb(0, 0, 0) };
+    const ColorRec red = Rgb(255, 0, 0);
     ObjSetEdgeStyle(o, &e, &vi, &red, 1);
     EXPECT_TRUE(Same(red, o->or_attr->oa_edgeColour));
     EXPECT_EQ(OBJ_NIB_NONE, o->or_attr->oa_nibShape);
@@ -243,7 +225,7 @@ TEST_F(Attrs, EdgeAndShadowRoundTrips)
     };
     for (const Shadow &c : shadows) {
         SCOPED_TRACE(c.mode);
-        ShadowStyle s = { c.mode, 20, c.angle, 6, 100, Colour(5, 5, 5), 0, 0 };
+        ShadowStyle s = { c.mode, 20, c.angle, 6, 100, Rgb(5, 5, 5), 0, 0 };
         ObjSetShadowStyle(o, &s, &vi);
         EXPECT_EQ(c.on, o->or_attr->oa_shadowOn);
         EXPECT_EQ((i32)c.readAngle * 10, o->or_attr->oa_shadowAngle);
@@ -284,7 +266,7 @@ TEST_F(Attrs, PickedUpRampOutlivesTheObject)
     fill.rd_first = 0;
     fill.rd_last = 19;
     ASSERT_EQ(1, ObjSetFill(&fill, from->or_attr, 7, 255, nullptr));
-    from->or_attr->oa_rampTable[4] = Colour(1, 2, 3);
+    from->or_attr->oa_rampTable[4] = Rgb(1, 2, 3);
     RampDescriptor picked = {};
     ObjGetFill(&picked, from->or_attr);
     ASSERT_NE(nullptr, picked.rd_strip);
@@ -294,7 +276,7 @@ TEST_F(Attrs, PickedUpRampOutlivesTheObject)
     ObjRecord *to = Rect(60, 60, 90, 90);
     Select(to);
     ASSERT_EQ(1, SelApplyFill(&picked, nullptr, &vi));
-    EXPECT_TRUE(Same(Colour(1, 2, 3), to->or_attr->oa_rampTable[4]));
+    EXPECT_TRUE(Same(Rgb(1, 2, 3), to->or_attr->oa_rampTable[4]));
 }
 
 TEST_F(Attrs, SelectionCommandsReachEveryMember)
@@ -307,7 +289,7 @@ TEST_F(Attrs, SelectionCommandsReachEveryMember)
     ObjRecord *unselected = Rect(200, 200, 250, 250);
     Select(top);
     Select(group);        // the current object lies below another selected one
-    ShadowStyle s = { SHADOW_OBJECTS, 10, 30.0, 2, 90, Colour(0, 0, 0), 0, 0 };
+    ShadowStyle s = { SHADOW_OBJECTS, 10, 30.0, 2, 90, Rgb(0, 0, 0), 0, 0 };
     ASSERT_EQ(1, SelApplyShadowStyle(&s, &vi));
     for (ObjRecord *o : { group, inner, leaf, top })
         EXPECT_EQ(300, o->or_attr->oa_shadowAngle);
@@ -328,7 +310,7 @@ TEST_F(Attrs, SelectionCommandsReachEveryMember)
     EXPECT_EQ(0, leaf->or_attr->oa_fillTranslucent);
     ASSERT_EQ(1, SelClearFill(&vi));
     EXPECT_EQ(OBJ_FILL_NONE, leaf->or_attr->oa_fillKind);
-    const ColorRec blue = Colour(0, 0, 255);
+    const ColorRec blue = Rgb(0, 0, 255);
     ASSERT_EQ(1, SelSetFillColor(&blue, &vi));
     EXPECT_EQ(OBJ_FILL_SOLID, top->or_attr->oa_fillKind);
     EXPECT_TRUE(Same(blue, leaf->or_attr->oa_points[0].gp_colour));
@@ -339,9 +321,9 @@ TEST_F(Attrs, FailedCheckpointChangesNothing)
     ObjRecord *a = Rect(10, 10, 50, 50);
     Select(a);
     ObjAttributes before = *a->or_attr;
-    const EdgeStyle e = { EDGE_SHAPE_RECT, 10, 20, 20, EDGE_PLACE_OVER, 9, 9, Colour(9, 9, 9) };
-    const ShadowStyle s = { SHADOW_BACK, 10, 30.0, 2, 90, Colour(0, 0, 0), 0, 0 };
-    const ColorRec c = Colour(1, 1, 1);
+    const EdgeStyle e = { EDGE_SHAPE_RECT, 10, 20, 20, EDGE_PLACE_OVER, 9, 9, Rgb(9, 9, 9) };
+    const ShadowStyle s = { SHADOW_BACK, 10, 30.0, 2, 90, Rgb(0, 0, 0), 0, 0 };
+    const ColorRec c = Rgb(1, 1, 1);
     struct Case { const char *what; int (*run)(VirtualImage *, const void *, const void *, const void *); } cases[] = {
         { "fill", [](VirtualImage *v, const void *f, const void *, const void *) { return SelApplyFill((const RampDescriptor *)f, nullptr, v); } },
         { "colour", [](VirtualImage *v, const void *, const void *, const void *c) { return SelSetFillColor((const ColorRec *)c, v); } },

@@ -3,7 +3,9 @@
 // without a bitmap, the outside click), and the style commands from the
 // frame reaching the objects of a Draw window.
 #include <gtest/gtest.h>
+#include "common/rgb.h"
 #include "common/viewfixture.h"
+#include "common/objfixture.h"
 #include <windows.h>
 #include <cstring>
 #include <functional>
@@ -34,16 +36,6 @@ void RunScript(HWND dialog)
 {
     if (Script)
         Script(dialog);
-}
-
-ColorRec Colour(u8 r, u8 g, u8 b)
-{
-    ColorRec c = {};
-    c.cr_red = r;
-    c.cr_green = g;
-    c.cr_blue = b;
-    c.cr_alpha = 255;
-    return c;
 }
 
 void Type(HWND dialog, int id, const char *text) { SetDlgItemTextA(dialog, id, text); }
@@ -137,7 +129,7 @@ TEST_F(StyleDialogs, EdgeTypedValuesAndLimits)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EdgeStyle style = { EDGE_SHAPE_RECT, 0, 4, 4, EDGE_PLACE_UNDER, 128, 0, Colour(1, 2, 3) };
+        EdgeStyle style = { EDGE_SHAPE_RECT, 0, 4, 4, EDGE_PLACE_UNDER, 128, 0, Rgb(1, 2, 3) };
         Script = [&](HWND d) {
             EXPECT_EQ(49u, Shown(d, EDGE_TRANS_EDIT)) << "opacity 128 opens at 49 percent";
             Type(d, c.edit, c.typed);
@@ -149,7 +141,7 @@ TEST_F(StyleDialogs, EdgeTypedValuesAndLimits)
         EXPECT_EQ(c.stored, style.*c.field);
     }
     // Cancel keeps the record.
-    EdgeStyle style = { EDGE_SHAPE_RECT, 0, 4, 4, EDGE_PLACE_UNDER, 128, 0, Colour(1, 2, 3) };
+    EdgeStyle style = { EDGE_SHAPE_RECT, 0, 4, 4, EDGE_PLACE_UNDER, 128, 0, Rgb(1, 2, 3) };
     Script = [](HWND d) { Type(d, EDGE_SOFT_EDIT, "9"); PostMessageA(d, WM_COMMAND, IDCANCEL, 0); };
     ASSERT_EQ(2, EdgeStyleDialog(nullptr, &style));
     EXPECT_EQ(0, style.es_softness);
@@ -157,8 +149,8 @@ TEST_F(StyleDialogs, EdgeTypedValuesAndLimits)
 
 TEST_F(StyleDialogs, EdgeNoneOpensOnOvalAndTheSpinsKeepTheNibSquare)
 {
-    EdgeStyle style = { EDGE_SHAPE_NONE, 0, 4, 4, EDGE_PLACE_OVER, 255, 0, Colour(9, 9, 9) };
-    own->sb_secondColor = Colour(0, 0, 0);
+    EdgeStyle style = { EDGE_SHAPE_NONE, 0, 4, 4, EDGE_PLACE_OVER, 255, 0, Rgb(9, 9, 9) };
+    own->sb_secondColor = Rgb(0, 0, 0);
     Script = [](HWND d) {
         EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, EDGE_OVAL));
         EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, EDGE_OVER));
@@ -228,7 +220,7 @@ TEST_F(StyleDialogs, ShadowTypedValuesAndLimits)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ShadowStyle style = { SHADOW_NONE, 10, 30.0, 0, 255, Colour(0, 0, 0), SHADOW_ANGLE_ONLY, 0 };
+        ShadowStyle style = { SHADOW_NONE, 10, 30.0, 0, 255, Rgb(0, 0, 0), SHADOW_ANGLE_ONLY, 0 };
         Script = [&](HWND d) {
             EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, SHADOW_DLG_BACK)) << "None opens as Back";
             EXPECT_EQ(0u, Shown(d, SHADOW_TRANS_EDIT)) << "opacity 255 is 0 percent";
@@ -242,7 +234,7 @@ TEST_F(StyleDialogs, ShadowTypedValuesAndLimits)
         EXPECT_EQ(SHADOW_BACK, style.ss_mode);
         EXPECT_EQ(0u, style.ss_flags & SHADOW_ANGLE_ONLY) << "the angle-only flag starts cleared";
     }
-    ShadowStyle style = { SHADOW_OBJECTS, 10, 30.0, 0, 255, Colour(0, 0, 0), 0, 0 };
+    ShadowStyle style = { SHADOW_OBJECTS, 10, 30.0, 0, 255, Rgb(0, 0, 0), 0, 0 };
     Script = [](HWND d) {
         Type(d, SHADOW_ANGLE_EDIT, "400");
         EXPECT_DOUBLE_EQ(400.0, ShadowDialogStyle.ss_angle) << "any unsigned angle";
@@ -474,11 +466,8 @@ protected:
         savedSeam = ModalDialogSeam;
         ObjStartup();
         Open(200, 150);
-        vi->vi_windowFlags |= VIWIN_DRAW | VIWIN_ACTIVE;
-        vi->vi_objWorld = ObjWorldNew(0);
-        ASSERT_NE(nullptr, vi->vi_objWorld);
-        vi->vi_objWorld->ow_outlineView = 1;
-        ObjWorldSyncView(vi);
+        vi->vi_windowFlags |= VIWIN_ACTIVE;
+        ASSERT_EQ(1, MakeDrawWindow(vi, 1));
         object = ObjNew();
         object->or_kind = OBJ_RECT;
         const ObjRect box = { 1000, 1000, 8000, 6000 };
@@ -559,7 +548,7 @@ TEST_F(StyleCommands, RampPickUpAndFillButtons)
     ObjChildProc(view, WM_COMMAND, 2111, 0);
     EXPECT_EQ(OBJ_FILL_LINEAR, object->or_attr->oa_fillKind);
     ASSERT_NE(nullptr, object->or_attr->oa_rampTable);
-    object->or_attr->oa_rampTable[3] = Colour(4, 5, 6);
+    object->or_attr->oa_rampTable[3] = Rgb(4, 5, 6);
     ObjChildProc(view, WM_COMMAND, 2145, (LPARAM)&s->sb_ramp);
     EXPECT_NE(object->or_attr->oa_rampTable, s->sb_ramp.rd_strip) << "the settings keep their own strip";
     EXPECT_EQ(4, s->sb_ramp.rd_strip[3].cr_red);
@@ -573,7 +562,7 @@ TEST_F(StyleCommands, RampPickUpAndFillButtons)
 
 TEST_F(StyleCommands, QueueLinesStartFromTheCurrentObject)
 {
-    ShadowStyle shadow = { SHADOW_BACK, 0, 250.0, 0, 77, Colour(1, 2, 3), 0, 0 };
+    ShadowStyle shadow = { SHADOW_BACK, 0, 250.0, 0, 77, Rgb(1, 2, 3), 0, 0 };
     ObjSetShadowStyle(object, &shadow, vi);
     object->or_attr->oa_nibShape = OBJ_NIB_OVAL;
     object->or_attr->oa_nibAngle = 33;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "common/drawimage.h"
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
 #include "objects/objrow.h"
@@ -80,16 +81,7 @@ protected:
         ObjDisplay.ds_gridGuides = [](VirtualImage *, const PolyRect *) { GridDrawn++; };
         ObjDisplay.ds_rowsBegin = [](VirtualImage *, const PolyRect *) { RowsBegun++; return 1; };
         ObjDisplay.ds_rowsEnd = [](VirtualImage *) { RowsEnded++; };
-        vi.vi_width = 1000;
-        vi.vi_height = 500;
-        vi.vi_zoomX = vi.vi_zoomY = { 1, 1 };
-        vi.vi_viewRight = 999;
-        vi.vi_viewTop = 499;
-        vi.vi_windowFlags = VIWIN_DRAW;
-        w = ObjWorldNew(0);
-        vi.vi_objWorld = w;
-        w->ow_outlineView = 0;
-        ObjWorldSyncView(&vi);
+        w = DrawWorldOpen(&vi, 1000, 500, VIWIN_DRAW);
         ASSERT_EQ(1, LayerTablesCreate(&vi, 1));
         LayerAdd(&vi, nullptr, LAYER_ALL);      // id 2 on top of id 1
         LayerAdd(&vi, nullptr, LAYER_ALL);      // id 3 on top

@@ -4,6 +4,7 @@
 // refused with the window unchanged, a failed save keeping the old file.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/objfixture.h"
 #include <windows.h>
 #include <fstream>
 #include <string>
@@ -118,13 +119,7 @@ ObjRecord *Rect(i32 l, i32 t, i32 r, i32 b, i32 layer)
 
 ObjList *Objects(VirtualImage *v) { return &v->vi_objWorld->ow_active.os_objects; }
 
-int Count(VirtualImage *v)
-{
-    int n = 0;
-    for (ObjRecord *o = Objects(v)->ol_head; o; o = o->or_next)
-        n++;
-    return n;
-}
+int Count(VirtualImage *v) { return ObjCount(*Objects(v)); }
 
 i32 ActiveId(VirtualImage *v) { return LayerIdAt(v, LayerTableOf(v)->lt_active); }
 

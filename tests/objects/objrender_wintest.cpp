@@ -3,7 +3,8 @@
 // and a soft border, drawn once by 6702 over the view and once by 6703
 // into the image rows, the two pictures compared on screen.
 #include <gtest/gtest.h>
-#include "common/viewfixture.h"
+#include "common/rgb.h"
+#include "common/scenefixture.h"
 #include <windows.h>
 #include <algorithm>
 #include <cstdlib>
@@ -32,19 +33,8 @@
 
 namespace {
 
-ColorRec Rgb(u8 r, u8 g, u8 b, u8 a = 255)
-{
-    ColorRec c{};
-    c.cr_red = r;
-    c.cr_green = g;
-    c.cr_blue = b;
-    c.cr_alpha = a;
-    return c;
-}
-
-class PreviewAndRender : public ImageViewTest {
+class PreviewAndRender : public SceneViewTest {
 protected:
-    ObjWorld *world = nullptr;
     std::vector<u32> bare;
     // The picture alone as the view shows it, then the objects over it in
     // a Draw window.
@@ -57,20 +47,10 @@ protected:
         bare = Capture(&w, &h);
         ObjStartup();
         vi->vi_windowFlags |= VIWIN_DRAW;
-        if (!vi->vi_objWorld)
-            vi->vi_objWorld = ObjWorldNew(0);
-        world = vi->vi_objWorld;
-        world->ow_outlineView = 0;
-        ObjWorldSyncView(vi);
-        ASSERT_EQ(1, LayerTablesCreate(vi, 1));
+        ASSERT_EQ(1, SceneWorld());
         ObjView v;
         ObjViewOf(vi, &v);
-        auto units = [&](i32 px) {
-            i32 x = px, y = 0, x0 = 0, y0 = 0;
-            ImageToObj(&x, &y, &v);
-            ImageToObj(&x0, &y0, &v);
-            return x - x0;
-        };
+        auto units = [&](i32 px) { return ObjUnits(px, &v); };
         struct Item { u8 kind; i32 x0, y0, x1, y1; i32 fill, angle, soft, nib, shadow; u8 opacity; } items[] = {
             { OBJ_RECT, 8, 8, 100, 70, OBJ_FILL_LINEAR, 300, 0, 2, 0, 255 },
             { OBJ_OVAL, 50, 30, 150, 110, OBJ_FILL_CIRCULAR, 0, 0, 0, 1, 230 },
@@ -78,14 +58,8 @@ protected:
             { OBJ_OVAL, 110, 6, 152, 50, OBJ_FILL_5PT, 0, 0, 3, 0, 255 },
         };
         for (const Item &it : items) {
-            ObjRecord *o = ObjNew();
-            o->or_kind = it.kind;
-            o->or_layer = 1;
-            i32 x0 = it.x0, y0 = it.y0, x1 = it.x1, y1 = it.y1;
-            ImageToObj(&x0, &y0, &v);
-            ImageToObj(&x1, &y1, &v);
-            const ObjRect box = { x0, y0, x1, y1 };
-            ASSERT_EQ(1, ObjSetBoxGeometry(o, &box));
+            ObjRecord *o = BoxObject(it.kind, it.x0, it.y0, it.x1, it.y1, &v);
+            ASSERT_NE(nullptr, o);
             // A ramp fill written into the attributes as the fill setters
             // would leave it.
             ObjAttributes *a = o->or_attr;
@@ -115,15 +89,6 @@ protected:
             a->oa_shadowColour = Rgb(0, 0, 0);
             ObjListAppend(&world->ow_active.os_objects, o);
         }
-    }
-    void TearDown() override
-    {
-        if (vi && world) {
-            ObjWorldFree(world);
-            vi->vi_objWorld = nullptr;
-            LayerTablesCreate(vi, 0);
-        }
-        ImageViewTest::TearDown();
     }
 };
 

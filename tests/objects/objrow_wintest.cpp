@@ -1,8 +1,7 @@
 // The display rows of a real image view: filled from what the view shows,
 // composited into by the span writers, shown back into the window.
 #include <gtest/gtest.h>
-#include "common/viewfixture.h"
-#include "common/objfixture.h"
+#include "common/scenefixture.h"
 #include <windows.h>
 #include <string>
 #include <thread>
@@ -99,21 +98,15 @@ TEST_F(RowWinTest, RowsReadBackWhatTheViewShowsAndShowRenderedObjects)
 }
 
 // The render of a scene of objects into the image rows.
-class RenderIntoImage : public ImageViewTest {
+class RenderIntoImage : public SceneViewTest {
 protected:
-    ObjWorld *world = nullptr;
     void Scene() {
         Open(160, 120);
         Write(9);
-        if (!vi->vi_objWorld)
-            vi->vi_objWorld = ObjWorldNew(0);
-        world = vi->vi_objWorld;
-        world->ow_outlineView = 0;
-        ObjWorldSyncView(vi);
-        ASSERT_EQ(1, LayerTablesCreate(vi, 1));
+        ASSERT_EQ(1, SceneWorld());
         ObjView v;
         ObjViewOf(vi, &v);
-        auto units = [&](i32 px) { i32 x = px, y = 0, x0 = 0, y0 = 0; ImageToObj(&x, &y, &v); ImageToObj(&x0, &y0, &v); return x - x0; };
+        auto units = [&](i32 px) { return ObjUnits(px, &v); };
         struct Item { u8 kind; i32 x0, y0, x1, y1; i32 soft, shadowSoft, nib; u8 b, g, r; } items[] = {
             { OBJ_RECT, 10, 10, 90, 70, 0, 3, 2, 200, 40, 10 },
             { OBJ_OVAL, 50, 30, 150, 110, 4, 0, 0, 20, 180, 60 },
@@ -149,12 +142,7 @@ protected:
     }
     void TearDown() override {
         ObjRenderStripShare = 0;
-        if (vi && world) {
-            ObjWorldFree(world);
-            vi->vi_objWorld = nullptr;
-            LayerTablesCreate(vi, 0);
-        }
-        ImageViewTest::TearDown();
+        SceneViewTest::TearDown();
     }
 };
 

@@ -6,6 +6,8 @@
 #include <string.h>
 #include <tuple>
 #include <vector>
+#include "common/drawimage.h"
+#include "common/objfixture.h"
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
 #include "objects/objframe.h"
@@ -43,8 +45,7 @@ protected:
         Captions = 0;
         ObjDisplayServicesReset();
         ObjDisplay.ds_frameFeedback = FrameFeedback;
-        ObjDisplay.ds_render = [](ContourList, ObjAttributes *, int, PolyRect *, int, int, VirtualImage *,
-                                  ObjRecord *, int, const ObjTransform *) { return 1; };
+        ObjDisplay.ds_render = RenderNothing;
         ObjCaptionHook = [](VirtualImage *) { Captions++; };
         XorLineTestHook = CountLine;
         ObjectMinFindRadius = 5;
@@ -57,22 +58,12 @@ protected:
         DrawToolIdPtr = 2120;
         ObjSelectedCount = 0;
         ObjCurrent = nullptr;
-        vi.vi_width = 1000;
-        vi.vi_height = 500;
-        vi.vi_zoomX = vi.vi_zoomY = { 1, 1 };
-        vi.vi_viewRight = 999;
-        vi.vi_viewTop = 499;
-        vi.vi_windowFlags = VIWIN_DRAW | VIWIN_ACTIVE;
-        w = ObjWorldNew(0);
-        vi.vi_objWorld = w;
-        w->ow_outlineView = 0;
-        ObjWorldSyncView(&vi);
-        ASSERT_EQ(1, LayerTablesCreate(&vi, 1));
+        ASSERT_EQ(1, DrawImageOpen(&vi));
+        w = vi.vi_objWorld;
         LayerAdd(&vi, nullptr, LAYER_ALL);      // id 2 on top of id 1, active
     }
     void TearDown() override {
-        ObjWorldFree(w);
-        LayerTablesCreate(&vi, 0);
+        DrawImageClose(&vi);
         ObjListFree(&ObjDrawClipboard.oc_objects);
         ObjSelectedCount = 0;
         ObjCurrent = nullptr;
@@ -113,12 +104,7 @@ protected:
                 out.push_back(o);
         return out;
     }
-    i32 Count() {
-        i32 n = 0;
-        for (ObjRecord *o = w->ow_active.os_objects.ol_head; o; o = o->or_next)
-            n++;
-        return n;
-    }
+    i32 Count() { return ObjCount(w->ow_active.os_objects); }
     // A band between two image points, in object space.
     void Band(i32 x0, i32 y0, i32 x1, i32 y1, i32 pts[4]) {
         Px(&x0, &y0);

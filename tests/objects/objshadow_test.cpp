@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 #include <vector>
+#include "common/drawimage.h"
+#include "common/rgb.h"
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
 #include "objects/objrow.h"
@@ -19,15 +21,7 @@ const i32 Side = 64;
 int Boxes;
 int Box(PvHandle, const char *, const char *, u32) { Boxes++; return PV_IDOK; }
 
-ColorRec Colour(u8 b, u8 g, u8 r)
-{
-    ColorRec c{};
-    c.cr_blue = b;
-    c.cr_green = g;
-    c.cr_red = r;
-    c.cr_alpha = 255;
-    return c;
-}
+ColorRec Colour(u8 b, u8 g, u8 r) { return Rgb(r, g, b); }
 
 class Shadowed : public ::testing::Test {
 protected:
@@ -43,16 +37,8 @@ protected:
         savedBox = MessageBoxSeam;
         MessageBoxSeam = Box;
         ObjDisplayServicesReset();
-        vi.vi_width = vi.vi_height = Side;
-        vi.vi_zoomX = vi.vi_zoomY = { 1, 1 };
-        vi.vi_viewRight = Side - 1;
-        vi.vi_viewTop = Side - 1;
-        vi.vi_windowFlags = VIWIN_DRAW;
         vi.vi_bytesPerPixel = 4;
-        w = ObjWorldNew(0);
-        vi.vi_objWorld = w;
-        w->ow_outlineView = 0;
-        ObjWorldSyncView(&vi);
+        w = DrawWorldOpen(&vi, Side, Side, VIWIN_DRAW);
         o = ObjNew();
         o->or_kind = OBJ_CLOSED_PATH;
         ObjAttributes *a = o->or_attr;

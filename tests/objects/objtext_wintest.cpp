@@ -6,6 +6,7 @@
 // cannot hold are refused after a round trip through a file.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/objfixture.h"
 #include <windows.h>
 #include <cstring>
 #include <string>
@@ -114,12 +115,7 @@ protected:
         EXPECT_EQ(1, Count(vi)) << (Boxes.empty() ? "" : Boxes[0]);
         return ObjCurrent;
     }
-    int Count(VirtualImage *v) {
-        int n = 0;
-        for (ObjRecord *o = v->vi_objWorld->ow_active.os_objects.ol_head; o; o = o->or_next)
-            n++;
-        return n;
-    }
+    int Count(VirtualImage *v) { return ObjCount(v->vi_objWorld->ow_active.os_objects); }
     static std::string Chars(ObjRecord *text) {
         std::string out;
         const ObjTextRecord *t = ObjTextOf(text);

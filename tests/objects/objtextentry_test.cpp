@@ -10,6 +10,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include "common/drawimage.h"
+#include "common/objfixture.h"
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
 #include "objects/objframe.h"
@@ -140,8 +142,7 @@ protected:
         ObjDisplayServicesReset();
         ObjDisplay.ds_frameFeedback = FrameFeedback;
         ObjDisplay.ds_outline = RecordOutline;
-        ObjDisplay.ds_render = [](ContourList, ObjAttributes *, int, PolyRect *, int, int, VirtualImage *,
-                                  ObjRecord *, int, const ObjTransform *) { return 1; };
+        ObjDisplay.ds_render = RenderNothing;
         XorLineTestHook = RecordLine;
         GlyphCacheTestBuilder = BuildFakeCache;
         DrawToolIdPtr = 2109;
@@ -149,18 +150,9 @@ protected:
         ObjCurrent = nullptr;
         TextEntryActiveFlag = 0;
         TextReEdit = 0;
-        vi.vi_width = 1000;
-        vi.vi_height = 500;
         vi.vi_xResolution = vi.vi_yResolution = 72;
-        vi.vi_zoomX = vi.vi_zoomY = { 1, 1 };
-        vi.vi_viewRight = 999;
-        vi.vi_viewTop = 499;
-        vi.vi_windowFlags = VIWIN_DRAW | VIWIN_ACTIVE;
-        w = ObjWorldNew(0);
-        vi.vi_objWorld = w;
-        w->ow_outlineView = 0;
-        ObjWorldSyncView(&vi);
-        ASSERT_EQ(1, LayerTablesCreate(&vi, 1));
+        ASSERT_EQ(1, DrawImageOpen(&vi));
+        w = vi.vi_objWorld;
         TextStyle &s = ThreadSettings()->sb_textStyle;
         TextStyleSetDefaults(&s);
         s.ts_pointSize = 72;
@@ -169,8 +161,7 @@ protected:
     }
     void TearDown() override {
         ObjTextLinesReset(0);
-        ObjWorldFree(w);
-        LayerTablesCreate(&vi, 0);
+        DrawImageClose(&vi);
         ObjSelectedCount = 0;
         ObjCurrent = nullptr;
         XorLineTestHook = nullptr;
@@ -240,12 +231,7 @@ protected:
         ObjTextCommand(6186, &vi);
         return ObjCurrent;
     }
-    i32 Count() {
-        i32 n = 0;
-        for (ObjRecord *o = w->ow_active.os_objects.ol_head; o; o = o->or_next)
-            n++;
-        return n;
-    }
+    i32 Count() { return ObjCount(w->ow_active.os_objects); }
 };
 
 typedef std::vector<std::vector<std::pair<char, i32>>> Layout;

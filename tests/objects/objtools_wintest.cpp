@@ -4,6 +4,7 @@
 // reach the operations they name.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/objfixture.h"
 #include <windows.h>
 #include <vector>
 #include "objects/objdisp.h"
@@ -35,11 +36,8 @@ protected:
         FrameRotateMode = 0;
         Open(200, 150);
         Write(3);
-        vi->vi_windowFlags |= VIWIN_DRAW | VIWIN_ACTIVE;
-        vi->vi_objWorld = ObjWorldNew(0);
-        ASSERT_NE(nullptr, vi->vi_objWorld);
-        vi->vi_objWorld->ow_outlineView = 1;
-        ObjWorldSyncView(vi);
+        vi->vi_windowFlags |= VIWIN_ACTIVE;
+        ASSERT_EQ(1, MakeDrawWindow(vi, 1));
         Repaint();
     }
     void TearDown() override {
@@ -63,12 +61,7 @@ protected:
         Send(WM_LBUTTONUP, x1, y1, keys);
     }
     ObjRecord *Top() { return vi->vi_objWorld->ow_active.os_objects.ol_tail; }
-    int Count() {
-        int n = 0;
-        for (ObjRecord *o = vi->vi_objWorld->ow_active.os_objects.ol_head; o; o = o->or_next)
-            n++;
-        return n;
-    }
+    int Count() { return ObjCount(vi->vi_objWorld->ow_active.os_objects); }
     // The window-pixel box of an object's display box.
     RECT WindowBox(ObjRecord *o) {
         ObjView v;

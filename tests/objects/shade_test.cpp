@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 #include <vector>
+#include "common/drawimage.h"
+#include "common/rgb.h"
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
 #include "objects/objrow.h"
@@ -18,11 +20,7 @@ namespace {
 
 ColorRec Colour(u8 r, u8 g, u8 b, u8 a = 255)
 {
-    ColorRec c{};
-    c.cr_red = r;
-    c.cr_green = g;
-    c.cr_blue = b;
-    c.cr_alpha = a;
+    ColorRec c = Rgb(r, g, b, a);
     c.cr_cyan = (u8)(255 - r);
     c.cr_magenta = (u8)(255 - g);
     c.cr_yellow = (u8)(255 - b);
@@ -418,16 +416,8 @@ TEST(ShadeRender, ALinearRampFillsAnObjectFromLeftToRight)
     const i32 Side = 64;
     ObjDisplayServicesReset();
     VirtualImage vi = {};
-    vi.vi_width = vi.vi_height = Side;
-    vi.vi_zoomX = vi.vi_zoomY = { 1, 1 };
-    vi.vi_viewRight = Side - 1;
-    vi.vi_viewTop = Side - 1;
-    vi.vi_windowFlags = VIWIN_DRAW;
     vi.vi_bytesPerPixel = 4;
-    ObjWorld *w = ObjWorldNew(0);
-    vi.vi_objWorld = w;
-    w->ow_outlineView = 0;
-    ObjWorldSyncView(&vi);
+    ObjWorld *w = DrawWorldOpen(&vi, Side, Side, VIWIN_DRAW);
     ObjRecord *o = ObjNew();
     o->or_kind = OBJ_CLOSED_PATH;
     ObjView v;

@@ -3,6 +3,7 @@
 // and the Layers toolbox over the window's layer table.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/objfixture.h"
 #include <windows.h>
 #include <string>
 #include <vector>
@@ -21,11 +22,7 @@ class DrawViewTest : public ImageViewTest {
 protected:
     // Makes the open window a Draw window with an outline-view world.
     void MakeDraw() {
-        vi->vi_windowFlags |= VIWIN_DRAW;
-        vi->vi_objWorld = ObjWorldNew(0);
-        ASSERT_NE(nullptr, vi->vi_objWorld);
-        vi->vi_objWorld->ow_outlineView = 1;
-        ObjWorldSyncView(vi);
+        ASSERT_EQ(1, MakeDrawWindow(vi, 1));
     }
     // An object of image pixels (x0, y0)-(x1, y1), on the active layer.
     ObjRecord *Add(u8 kind, i32 x0, i32 y0, i32 x1, i32 y1) {

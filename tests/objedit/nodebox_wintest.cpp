@@ -5,6 +5,7 @@
 // markers drawn twice leaving the view as a fresh repaint.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/objfixture.h"
 #include <windows.h>
 #include <vector>
 #include "imagestore/display.h"
@@ -44,11 +45,7 @@ protected:
         ImageViewTest::TearDown();
     }
     void MakeDraw() {
-        vi->vi_windowFlags |= VIWIN_DRAW;
-        vi->vi_objWorld = ObjWorldNew(0);
-        ASSERT_NE(nullptr, vi->vi_objWorld);
-        vi->vi_objWorld->ow_outlineView = 1;
-        ObjWorldSyncView(vi);
+        ASSERT_EQ(1, MakeDrawWindow(vi, 1));
     }
     // An open curve made current, its table built and the nodes banded.
     void Curve(const std::vector<ObjNode> &n, std::vector<int> banded) {

@@ -6,6 +6,7 @@
 // into the image's pixels.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/objfixture.h"
 #include "common/unixjudge.h"
 #include <windows.h>
 #include <commdlg.h>
@@ -59,11 +60,7 @@ protected:
     }
     void OpenDraw() {
         Open(400, 300);
-        vi->vi_windowFlags |= VIWIN_DRAW;
-        vi->vi_objWorld = ObjWorldNew(0);
-        ASSERT_NE(nullptr, vi->vi_objWorld);
-        vi->vi_objWorld->ow_outlineView = 1;
-        ObjWorldSyncView(vi);
+        ASSERT_EQ(1, MakeDrawWindow(vi, 1));
     }
     const ObjList &Objects() { return vi->vi_objWorld->ow_active.os_objects; }
 };

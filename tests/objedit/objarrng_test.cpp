@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "common/drawimage.h"
 #include "imagestore/vimage.h"
 #include "objects/objdisp.h"
 #include "objects/objframe.h"
@@ -13,6 +14,7 @@
 #include "objects/objxor.h"
 #include "objedit/layertable.h"
 #include "objedit/objarrng.h"
+#include "labelled.h"
 #include "shell/config.h"
 #include "shell/report.h"
 
@@ -31,8 +33,7 @@ protected:
         Reports = RowsBegun = 0;
         ObjDisplayServicesReset();
         ObjDisplay.ds_frameFeedback = FrameFeedback;
-        ObjDisplay.ds_render = [](ContourList, ObjAttributes *, int, PolyRect *, int, int, VirtualImage *,
-                                  ObjRecord *, int, const ObjTransform *) { return 1; };
+        ObjDisplay.ds_render = RenderNothing;
         ObjDisplay.ds_rowsBegin = [](VirtualImage *, const PolyRect *) { RowsBegun++; return 1; };
         SavedSeam = MessageBoxSeam;
         MessageBoxSeam = [](PvHandle, const char *, const char *, u32) { Reports++; return (int)PV_IDOK; };
@@ -43,24 +44,14 @@ protected:
         ObjDragMode = 0;
         ObjSelectedCount = 0;
         ObjCurrent = nullptr;
-        vi.vi_width = 1000;
-        vi.vi_height = 500;
-        vi.vi_zoomX = vi.vi_zoomY = { 1, 1 };
-        vi.vi_viewRight = 999;
-        vi.vi_viewTop = 499;
-        vi.vi_windowFlags = VIWIN_DRAW | VIWIN_ACTIVE;
-        w = ObjWorldNew(0);
-        vi.vi_objWorld = w;
-        w->ow_outlineView = 0;
-        ObjWorldSyncView(&vi);
-        ASSERT_EQ(1, LayerTablesCreate(&vi, 1));
+        ASSERT_EQ(1, DrawImageOpen(&vi));
+        w = vi.vi_objWorld;
         LayerAdd(&vi, nullptr, LAYER_ALL);      // id 2 above id 1
         LayerAdd(&vi, nullptr, LAYER_ALL);      // id 3 on top, active
     }
     void TearDown() override {
         ObjSetAllocFailure(0);
-        ObjWorldFree(w);
-        LayerTablesCreate(&vi, 0);
+        DrawImageClose(&vi);
         ObjSelectedCount = 0;
         ObjCurrent = nullptr;
         XorLineTestHook = nullptr;
@@ -145,13 +136,7 @@ protected:
         ObjCurrent = nullptr;
         for (ObjRecord *o = List().ol_head; o; o = o->or_next)
             o->or_selected = 0;
-        for (char c : labels)
-            for (ObjRecord *o = List().ol_head; o; o = o->or_next)
-                if (o->or_glyphChar == (u8)c) {
-                    o->or_selected = 1;
-                    ObjSelectedCount++;
-                    ObjCurrent = o;
-                }
+        SelectLabelled(List(), labels);
         SelectionFrameUpdate(0, &vi);
     }
     static std::string Labels(const ObjList &l) {

@@ -3,6 +3,7 @@
 // restack, group, crop and break the window's objects, with undo.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
+#include "common/objfixture.h"
 #include <windows.h>
 #include <string>
 #include "objects/objdisp.h"
@@ -10,6 +11,7 @@
 #include "objects/objselect.h"
 #include "objects/objstartup.h"
 #include "objedit/layertable.h"
+#include "labelled.h"
 #include "shell/settings.h"
 
 namespace {
@@ -25,11 +27,7 @@ protected:
         savedMode = MasterSettings->sb_mode;
         MasterSettings->sb_mode = MODE_DRAW;
         Open(400, 300);
-        vi->vi_windowFlags |= VIWIN_DRAW;
-        vi->vi_objWorld = ObjWorldNew(0);
-        ASSERT_NE(nullptr, vi->vi_objWorld);
-        vi->vi_objWorld->ow_outlineView = 0;
-        ObjWorldSyncView(vi);
+        ASSERT_EQ(1, MakeDrawWindow(vi, 0));
         DrawToolIdPtr = 2120;
     }
     void TearDown() override {
@@ -57,13 +55,7 @@ protected:
     }
     void Select(const std::string &labels) {
         ObjDeselectAll(vi);
-        for (char c : labels)
-            for (ObjRecord *o = List().ol_head; o; o = o->or_next)
-                if (o->or_glyphChar == (u8)c) {
-                    o->or_selected = 1;
-                    ObjSelectedCount++;
-                    ObjCurrent = o;
-                }
+        SelectLabelled(List(), labels);
         SelectionFrameUpdate(0, vi);
         FrameFeedback(vi);
     }

@@ -4,20 +4,11 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
+#include "common/rgb.h"
 #include "rastertools/rampshade.h"
 #include "shell/mem.h"
 
 namespace {
-
-ColorRec Rgb(u8 r, u8 g, u8 b, u8 a = 255)
-{
-    ColorRec c{};
-    c.cr_red = r;
-    c.cr_green = g;
-    c.cr_blue = b;
-    c.cr_alpha = a;
-    return c;
-}
 
 struct Preview {
     i32 w, h;
