@@ -514,6 +514,11 @@ int QueueSuspendResume(QueueState *qs, int command)
     HANDLE thread = task ? ImageTaskThread(task) : nullptr;
     switch (command) {
     case CMD_QUEUE_SUSPEND:
+        // The player marks itself suspended before its request arrives: a
+        // resume or cancel that came in between has cleared the mark, and
+        // the player goes on (or ends) without halting.
+        if (qs->qs_resumeEvent && !(qs->qs_flags & QF_SUSPENDED))
+            return 1;
         qs->qs_suspendDialog = nullptr;
         qs->qs_flags |= QF_SUSPENDED;
         if (qs->qs_flags & QF_SUSPEND_BOX)
