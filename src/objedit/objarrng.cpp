@@ -107,6 +107,22 @@ static void GiveLayer(ObjRecord *o, i32 layer)
         ObjSetLayer(o, layer);
 }
 
+// Unlinks the selected objects, in their order, into a list of their own,
+// each given the layer.
+static ObjList TakeSelected(ObjList *l, i32 layer)
+{
+    ObjList side = {};
+    for (ObjRecord *o = l->ol_head, *next; o; o = next) {
+        next = o->or_next;
+        if (!o->or_selected)
+            continue;
+        ObjListUnlink(l, o);
+        GiveLayer(o, layer);
+        ObjListAppend(&side, o);
+    }
+    return side;
+}
+
 // Copies the attributes over the object's own, which stay when the copy
 // fails. 1, or 0 (reported by the copy).
 static int AttrAssign(ObjAttributes *dst, const ObjAttributes *src)
@@ -167,15 +183,7 @@ void ObjToFront(VirtualImage *vi)
         return;
     FrameFeedback(vi);
     ObjList *l = List(vi);
-    ObjList side = {};
-    for (ObjRecord *o = l->ol_head, *next; o; o = next) {
-        next = o->or_next;
-        if (!o->or_selected)
-            continue;
-        ObjListUnlink(l, o);
-        GiveLayer(o, layer);
-        ObjListAppend(&side, o);
-    }
+    ObjList side = TakeSelected(l, layer);
     ListConcat(l, &side);
     Finish(vi, before, false, true);
 }
@@ -190,24 +198,17 @@ void ObjToBack(VirtualImage *vi)
         return;
     FrameFeedback(vi);
     ObjList *l = List(vi);
-    ObjList side = {};
-    for (ObjRecord *o = l->ol_head, *next; o; o = next) {
-        next = o->or_next;
-        if (!o->or_selected)
-            continue;
-        ObjListUnlink(l, o);
-        GiveLayer(o, layer);
-        ObjListAppend(&side, o);
-    }
+    ObjList side = TakeSelected(l, layer);
     ListConcat(&side, l);
     *l = side;
     Finish(vi, before, false, true);
 }
 
-// Walking from the top down (the next object to visit taken before the
-// move), each selected object passes the nearest usable object above it
-// and takes its layer; so each moves at most once.
-void ObjPullOne(VirtualImage *vi)
+// Walking from the top down for a pull (from the bottom up for a push),
+// the next object to visit taken before the move, each selected object
+// passes the nearest usable object above (below) it and takes its layer;
+// so each moves at most once.
+static void StepOne(VirtualImage *vi, bool up)
 {
     if (!Selection(vi, 1))
         return;
@@ -217,43 +218,26 @@ void ObjPullOne(VirtualImage *vi)
     FrameFeedback(vi);
     ObjSortByLayer(vi);
     ObjList *l = List(vi);
-    for (ObjRecord *o = l->ol_tail, *prev; o; o = prev) {
-        prev = o->or_prev;
+    for (ObjRecord *o = up ? l->ol_tail : l->ol_head, *following; o; o = following) {
+        following = up ? o->or_prev : o->or_next;
         if (!o->or_selected)
             continue;
-        ObjRecord *above = ObjNextUsableAbove(o, vi);
-        if (!above)
+        ObjRecord *passed = up ? ObjNextUsableAbove(o, vi) : ObjNextUsableBelow(o, vi);
+        if (!passed)
             continue;
         ObjListUnlink(l, o);
-        ListInsertAfter(l, o, above);
-        ObjSetLayer(o, above->or_layer);
+        if (up)
+            ListInsertAfter(l, o, passed);
+        else
+            ListInsertBefore(l, o, passed);
+        ObjSetLayer(o, passed->or_layer);
     }
     Finish(vi, before, false, true);
 }
 
-void ObjPushOne(VirtualImage *vi)
-{
-    if (!Selection(vi, 1))
-        return;
-    i32 before[4];
-    if (!Checkpoint(vi, before))
-        return;
-    FrameFeedback(vi);
-    ObjSortByLayer(vi);
-    ObjList *l = List(vi);
-    for (ObjRecord *o = l->ol_head, *next; o; o = next) {
-        next = o->or_next;
-        if (!o->or_selected)
-            continue;
-        ObjRecord *below = ObjNextUsableBelow(o, vi);
-        if (!below)
-            continue;
-        ObjListUnlink(l, o);
-        ListInsertBefore(l, o, below);
-        ObjSetLayer(o, below->or_layer);
-    }
-    Finish(vi, before, false, true);
-}
+void ObjPullOne(VirtualImage *vi) { StepOne(vi, true); }
+
+void ObjPushOne(VirtualImage *vi) { StepOne(vi, false); }
 
 // }====
 
