@@ -22,43 +22,6 @@ static bool Selection(const VirtualImage *vi, i32 least)
     return World(vi) && ObjSelectedCount >= least && ObjCurrent;
 }
 
-static void ListInsertAfter(ObjList *l, ObjRecord *o, ObjRecord *n)
-{
-    o->or_prev = n;
-    o->or_next = n->or_next;
-    if (n->or_next)
-        n->or_next->or_prev = o;
-    else
-        l->ol_tail = o;
-    n->or_next = o;
-}
-
-static void ListInsertBefore(ObjList *l, ObjRecord *o, ObjRecord *n)
-{
-    o->or_next = n;
-    o->or_prev = n->or_prev;
-    if (n->or_prev)
-        n->or_prev->or_next = o;
-    else
-        l->ol_head = o;
-    n->or_prev = o;
-}
-
-// Moves every object of `from` onto the end of `to`, in order.
-static void ListConcat(ObjList *to, ObjList *from)
-{
-    if (!from->ol_head)
-        return;
-    if (to->ol_tail) {
-        to->ol_tail->or_next = from->ol_head;
-        from->ol_head->or_prev = to->ol_tail;
-    } else {
-        to->ol_head = from->ol_head;
-    }
-    to->ol_tail = from->ol_tail;
-    from->ol_head = from->ol_tail = nullptr;
-}
-
 // Cuts the objects above o off the list into a list of their own.
 static ObjList CutAbove(ObjList *l, ObjRecord *o)
 {
@@ -91,12 +54,12 @@ ObjRecord *ObjNextUsableBelow(ObjRecord *o, VirtualImage *vi)
 
 void ObjInsertAfter(ObjRecord *o, ObjRecord *neighbour, VirtualImage *vi)
 {
-    ListInsertAfter(List(vi), o, neighbour);
+    ObjListInsertAfter(List(vi), o, neighbour);
 }
 
 void ObjInsertBefore(ObjRecord *o, ObjRecord *neighbour, VirtualImage *vi)
 {
-    ListInsertBefore(List(vi), o, neighbour);
+    ObjListInsertBefore(List(vi), o, neighbour);
 }
 
 // A layer id of -1 (the window has no usable layer, or no table) leaves
@@ -184,7 +147,7 @@ void ObjToFront(VirtualImage *vi)
     FrameFeedback(vi);
     ObjList *l = List(vi);
     ObjList side = TakeSelected(l, layer);
-    ListConcat(l, &side);
+    ObjListConcat(l, &side);
     Finish(vi, before, false, true);
 }
 
@@ -199,7 +162,7 @@ void ObjToBack(VirtualImage *vi)
     FrameFeedback(vi);
     ObjList *l = List(vi);
     ObjList side = TakeSelected(l, layer);
-    ListConcat(&side, l);
+    ObjListConcat(&side, l);
     *l = side;
     Finish(vi, before, false, true);
 }
@@ -227,9 +190,9 @@ static void StepOne(VirtualImage *vi, bool up)
             continue;
         ObjListUnlink(l, o);
         if (up)
-            ListInsertAfter(l, o, passed);
+            ObjListInsertAfter(l, o, passed);
         else
-            ListInsertBefore(l, o, passed);
+            ObjListInsertBefore(l, o, passed);
         ObjSetLayer(o, passed->or_layer);
     }
     Finish(vi, before, false, true);
@@ -320,7 +283,7 @@ int ObjMakeCompound(VirtualImage *vi, int kind, int drill)
     const i32 layer = CompoundLayer(vi);
     GiveLayer(c, layer);
     ObjList *l = List(vi);
-    ListInsertAfter(l, c, current);
+    ObjListInsertAfter(l, c, current);
     i32 box[4] = { current->or_displayBox[0], current->or_displayBox[1], current->or_displayBox[2],
                    current->or_displayBox[3] };
     ObjList *members = ObjMembers(c);
@@ -395,7 +358,7 @@ int ObjJoinUnion(int unite, VirtualImage *vi)
     const i32 layer = CompoundLayer(vi);
     GiveLayer(c, layer);
     ObjList *l = List(vi);
-    ListInsertAfter(l, c, current);
+    ObjListInsertAfter(l, c, current);
     i32 box[4] = { current->or_displayBox[0], current->or_displayBox[1], current->or_displayBox[2],
                    current->or_displayBox[3] };
     ObjList *members = ObjMembers(c);
@@ -477,7 +440,7 @@ int ObjBreakCompound(int kind, VirtualImage *vi)
         c->or_selected = 0;
         ObjListAppend(l, c);
     }
-    ListConcat(l, &aside);
+    ObjListConcat(l, &aside);
     NodeTableFree();
     SettleSelection(vi);
     // A group's members look as the group did: only joins and crops change
@@ -533,7 +496,7 @@ int ObjBreakText(int select, VirtualImage *vi)
         t->or_selected = 0;
         ObjListAppend(l, t);
     }
-    ListConcat(l, &aside);
+    ObjListConcat(l, &aside);
     SettleSelection(vi);
     return result;
 }
