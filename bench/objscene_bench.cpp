@@ -137,21 +137,9 @@ struct Scene {
     // The render into the image, mapped as the render command maps it.
     int Render() {
         ObjView v;
-        ObjViewOf(&vi, &v);
-        ObjMapSupersample(&v);
-        w->ow_renderIntoImage = 1;
-        w->ow_mapping.om_renderIntoImage = 1;
-        w->ow_supersample = 1;
-        ObjSetImageMapping(&v);
-        const PolyRect screenClip = w->ow_clip;
-        w->ow_clip = w->ow_mapping.om_clip;
+        const PolyRect screenClip = ObjImageRenderBegin(&vi, &v);
         const int r = ObjDisplayAll(&vi, 1);
-        w->ow_renderIntoImage = 0;
-        w->ow_mapping.om_renderIntoImage = 0;
-        w->ow_supersample = 0;
-        ObjMapReset(&v);
-        ObjSetViewMapping(&v);
-        w->ow_clip = screenClip;
+        ObjImageRenderEnd(&vi, &v, screenClip);
         return r;
     }
 };

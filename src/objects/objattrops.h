@@ -26,6 +26,13 @@ void ObjAttrOpsInstall(void);
 struct VirtualImage;
 void SyncToolboxToObject(VirtualImage *vi);
 
+// ---- shared by the style dialogs and the fill-style panel ----------------------
+// Sets a slider's range and its value (without a notification).
+void StyleSetRange(HWND dialog, int id, i32 low, i32 high, i32 value);
+// The number typed into an edit, cut to the limit (and written back when
+// it was more); 0 when the edit holds no number.
+i32  StyleLimitedEdit(HWND dialog, int id, i32 limit);
+
 // ---- Edge Style (dialog 28000) -------------------------------------------------
 enum EdgeDialogId {
     EDGE_DLG = 28000, EDGE_OVAL = 28001, EDGE_RECT = 28002, EDGE_NONE = 28003,

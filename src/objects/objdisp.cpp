@@ -129,6 +129,31 @@ void ObjWorldSyncView(VirtualImage *vi)
         w->ow_clip = { vi->vi_viewLeft, 0, vi->vi_viewRight, vi->vi_viewTop };
 }
 
+PolyRect ObjImageRenderBegin(VirtualImage *vi, ObjView *v)
+{
+    ObjWorld *w = vi->vi_objWorld;
+    ObjViewOf(vi, v);
+    ObjMapSupersample(v);
+    w->ow_renderIntoImage = 1;
+    w->ow_mapping.om_renderIntoImage = 1;
+    w->ow_supersample = 1;
+    ObjSetImageMapping(v);
+    const PolyRect screenClip = w->ow_clip;
+    w->ow_clip = w->ow_mapping.om_clip;
+    return screenClip;
+}
+
+void ObjImageRenderEnd(VirtualImage *vi, const ObjView *v, const PolyRect &screenClip)
+{
+    ObjWorld *w = vi->vi_objWorld;
+    w->ow_renderIntoImage = 0;
+    w->ow_mapping.om_renderIntoImage = 0;
+    w->ow_supersample = 0;
+    ObjMapReset(v);
+    ObjSetViewMapping(v);
+    w->ow_clip = screenClip;
+}
+
 // The object's display box grown by its render margin misses the clip.
 static bool Culled(ObjRecord *o, VirtualImage *vi)
 {

@@ -122,6 +122,13 @@ void ObjViewOf(const VirtualImage *vi, ObjView *view);
 // into the image) and, unless a redraw has narrowed it, its clip rectangle
 // to the whole view.
 void ObjWorldSyncView(VirtualImage *vi);
+// The render into the image: the view taken from the record, the world's
+// render-into-image and supersample flags on, the supersampled image
+// mapping set and the clip the whole image. Returns the clip it replaced,
+// for ObjImageRenderEnd, which turns the flags off and puts the view's
+// mapping and that clip back.
+PolyRect ObjImageRenderBegin(VirtualImage *vi, ObjView *v);
+void ObjImageRenderEnd(VirtualImage *vi, const ObjView *v, const PolyRect &screenClip);
 
 // ---- layers ------------------------------------------------------------------------
 int  ObjLayerVisible(i32 layer, const VirtualImage *vi);

@@ -16,6 +16,17 @@
 
 enum { SWATCH_CANVAS = 2114, RATIO_ONE = 100 };
 
+void DrawImageSetUp(VirtualImage *made)
+{
+    made->vi_windowFlags |= VIWIN_DRAW;
+    made->vi_objWorld = ObjWorldNew(0);
+    // A Draw window works on the object layer table.
+    LayerTable *t = made->vi_layerTables[0];
+    made->vi_layerTables[0] = made->vi_layerTables[1];
+    made->vi_layerTables[1] = t;
+    LayersListSync(made);
+}
+
 VirtualImage *CreateDrawImage(i32 width, i32 height, const ColorRec *colour, int set)
 {
     SettingsBlock *s = ThreadSettings();
@@ -34,15 +45,8 @@ VirtualImage *CreateDrawImage(i32 width, i32 height, const ColorRec *colour, int
     s->sb_newImage.ni_pixelAspectDen = RATIO_ONE;
     HWND child = NewImageWindow(FrameWindow, &s->sb_newImage, 1);
     VirtualImage *made = child ? VIRecordFromWindow(child) : nullptr;
-    if (made) {
-        made->vi_windowFlags |= VIWIN_DRAW;
-        made->vi_objWorld = ObjWorldNew(0);
-        // A Draw window works on the object layer table.
-        LayerTable *t = made->vi_layerTables[0];
-        made->vi_layerTables[0] = made->vi_layerTables[1];
-        made->vi_layerTables[1] = t;
-        LayersListSync(made);
-    }
+    if (made)
+        DrawImageSetUp(made);
     RefreshWindowUI(made);
     return made;
 }

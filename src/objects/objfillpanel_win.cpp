@@ -47,35 +47,15 @@ i32 Opacity(void)
     return s && s->sb_transparency <= 255 ? 255 - (i32)s->sb_transparency : 255;
 }
 
-void SetRange(HWND dialog, int id, i32 low, i32 high, i32 value)
-{
-    SendDlgItemMessageA(dialog, id, ZSM_SETMIN, 0, (LPARAM)&low);
-    SendDlgItemMessageA(dialog, id, ZSM_SETMAX, 0, (LPARAM)&high);
-    SendDlgItemMessageA(dialog, id, ZSM_SETVALUE, ZSV_SILENT, (LPARAM)&value);
-}
-
 void SetSliders(HWND dialog)
 {
     SettingsBlock *s = Settings();
     const i32 softness = s ? (s->sb_softness > (u32)SOFTNESS_MAX ? (i32)SOFTNESS_MAX : (i32)s->sb_softness) : 0;
     const i32 percent = (i32)((255 - Opacity()) * 0.003921569 * 100.0);
-    SetRange(dialog, FILL_PANEL_SOFT_SLIDER, 0, SOFTNESS_MAX, softness);
-    SetRange(dialog, FILL_PANEL_TRANS_SLIDER, 0, PERCENT_MAX, percent);
+    StyleSetRange(dialog, FILL_PANEL_SOFT_SLIDER, 0, SOFTNESS_MAX, softness);
+    StyleSetRange(dialog, FILL_PANEL_TRANS_SLIDER, 0, PERCENT_MAX, percent);
     SetDlgItemInt(dialog, FILL_PANEL_SOFT_EDIT, (UINT)softness, FALSE);
     SetDlgItemInt(dialog, FILL_PANEL_TRANS_EDIT, (UINT)percent, FALSE);
-}
-
-i32 LimitedEdit(HWND dialog, int id, i32 limit)
-{
-    BOOL ok = FALSE;
-    UINT v = GetDlgItemInt(dialog, id, &ok, FALSE);
-    if (!ok)
-        v = 0;
-    if (v > (UINT)limit) {
-        v = (UINT)limit;
-        SetDlgItemInt(dialog, id, v, FALSE);
-    }
-    return (i32)v;
 }
 
 void ToFrame(int id)
@@ -211,7 +191,7 @@ void OnCommand(HWND dialog, int id, int code)
     switch (id) {
     case FILL_PANEL_TRANS_EDIT:
         if (code == EN_CHANGE && Initialised) {
-            const i32 t = LimitedEdit(dialog, id, PERCENT_MAX);
+            const i32 t = StyleLimitedEdit(dialog, id, PERCENT_MAX);
             const i32 opacity = (i32)((PERCENT_MAX - t) * 0.01 * 255.0);
             if (s)
                 s->sb_transparency = (u32)(255 - opacity);
@@ -222,7 +202,7 @@ void OnCommand(HWND dialog, int id, int code)
         break;
     case FILL_PANEL_SOFT_EDIT:
         if (code == EN_CHANGE && Initialised) {
-            const i32 v = LimitedEdit(dialog, id, SOFTNESS_MAX);
+            const i32 v = StyleLimitedEdit(dialog, id, SOFTNESS_MAX);
             if (s)
                 s->sb_softness = (u32)v;
             SendDlgItemMessageA(dialog, FILL_PANEL_SOFT_SLIDER, ZSM_SETVALUE, ZSV_SILENT, (LPARAM)&v);

@@ -397,6 +397,42 @@ void ObjListFree(ObjList *list)
     list->ol_head = list->ol_tail = nullptr;
 }
 
+void ObjListInsertAfter(ObjList *list, ObjRecord *o, ObjRecord *n)
+{
+    o->or_prev = n;
+    o->or_next = n->or_next;
+    if (n->or_next)
+        n->or_next->or_prev = o;
+    else
+        list->ol_tail = o;
+    n->or_next = o;
+}
+
+void ObjListInsertBefore(ObjList *list, ObjRecord *o, ObjRecord *n)
+{
+    o->or_next = n;
+    o->or_prev = n->or_prev;
+    if (n->or_prev)
+        n->or_prev->or_next = o;
+    else
+        list->ol_head = o;
+    n->or_prev = o;
+}
+
+void ObjListConcat(ObjList *to, ObjList *from)
+{
+    if (!from->ol_head)
+        return;
+    if (to->ol_tail) {
+        to->ol_tail->or_next = from->ol_head;
+        from->ol_head->or_prev = to->ol_tail;
+    } else {
+        to->ol_head = from->ol_head;
+    }
+    to->ol_tail = from->ol_tail;
+    from->ol_head = from->ol_tail = nullptr;
+}
+
 void ObjSetLayer(ObjRecord *o, i32 layer)
 {
     o->or_layer = layer;

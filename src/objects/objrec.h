@@ -256,6 +256,11 @@ int  ObjMembersSet(ObjRecord *o);
 void ObjListAppend(ObjList *list, ObjRecord *o);
 void ObjListUnlink(ObjList *list, ObjRecord *o);
 void ObjListFree(ObjList *list);
+// Links o in just above (after) or just below (before) n, which is in the list.
+void ObjListInsertAfter(ObjList *list, ObjRecord *o, ObjRecord *n);
+void ObjListInsertBefore(ObjList *list, ObjRecord *o, ObjRecord *n);
+// Moves every object of `from` onto the end of `to`, in order.
+void ObjListConcat(ObjList *to, ObjList *from);
 
 // Sets the layer of the object, its members and its glyphs, at every depth.
 void ObjSetLayer(ObjRecord *o, i32 layer);

@@ -117,23 +117,11 @@ int ObjRenderToImage(HWND window, int command)
     ObjInvalidateRect(&w->ow_clip, vi);
     w->ow_outlineView = 0;
     ObjView v;
-    ObjViewOf(vi, &v);
-    ObjMapSupersample(&v);
-    w->ow_renderIntoImage = 1;
-    w->ow_mapping.om_renderIntoImage = 1;
-    w->ow_supersample = 1;
-    ObjSetImageMapping(&v);
-    const PolyRect screenClip = w->ow_clip;
-    w->ow_clip = w->ow_mapping.om_clip;
+    const PolyRect screenClip = ObjImageRenderBegin(vi, &v);
     DisplayBatch(vi, BATCH_OPEN | BATCH_THRESHOLD, nullptr, BATCH_ROWS);
     const int result = ObjRenderStrips(window);
     DisplayBatch(vi, BATCH_FLUSH, nullptr, 0);
-    w->ow_renderIntoImage = 0;
-    w->ow_mapping.om_renderIntoImage = 0;
-    w->ow_supersample = 0;
-    ObjMapReset(&v);
-    ObjSetViewMapping(&v);
-    w->ow_clip = screenClip;
+    ObjImageRenderEnd(vi, &v, screenClip);
     ObjWorldSyncView(vi);
     if (vi->vi_windowFlags & VIWIN_DRAW)
         vi->vi_windowFlags &= ~(u32)VIWIN_UNRENDERED;

@@ -25,6 +25,26 @@ void (*StyleDialogInitSeam)(HWND dialog);
 EdgeStyle EdgeDialogStyle;
 ShadowStyle ShadowDialogStyle;
 
+void StyleSetRange(HWND dialog, int id, i32 low, i32 high, i32 value)
+{
+    SendDlgItemMessageA(dialog, id, ZSM_SETMIN, 0, (LPARAM)&low);
+    SendDlgItemMessageA(dialog, id, ZSM_SETMAX, 0, (LPARAM)&high);
+    SendDlgItemMessageA(dialog, id, ZSM_SETVALUE, ZSV_SILENT, (LPARAM)&value);
+}
+
+i32 StyleLimitedEdit(HWND dialog, int id, i32 limit)
+{
+    BOOL ok = FALSE;
+    UINT v = GetDlgItemInt(dialog, id, &ok, FALSE);
+    if (!ok)
+        v = 0;
+    if (v > (UINT)limit) {
+        v = (UINT)limit;
+        SetDlgItemInt(dialog, id, v, FALSE);
+    }
+    return (i32)v;
+}
+
 namespace {
 
 enum { EDGE_ANGLE_MAX = 359, NIB_SIZE_MIN = 1, NIB_SIZE_MAX = 9999, PERCENT_MAX = 100, SOFTNESS_MAX = 50 };
@@ -36,13 +56,6 @@ SettingsBlock *Settings(void)
     return s ? s : MasterSettings;
 }
 
-void SetRange(HWND dialog, int id, i32 low, i32 high, i32 value)
-{
-    SendDlgItemMessageA(dialog, id, ZSM_SETMIN, 0, (LPARAM)&low);
-    SendDlgItemMessageA(dialog, id, ZSM_SETMAX, 0, (LPARAM)&high);
-    SendDlgItemMessageA(dialog, id, ZSM_SETVALUE, ZSV_SILENT, (LPARAM)&value);
-}
-
 void SetValue(HWND dialog, int id, i32 value)
 {
     SendDlgItemMessageA(dialog, id, ZSM_SETVALUE, ZSV_SILENT, (LPARAM)&value);
@@ -52,21 +65,6 @@ i32 ControlValue(HWND dialog, int id, i32 fallback)
 {
     const i32 *v = (const i32 *)SendDlgItemMessageA(dialog, id, ZSM_GETVALUE, 0, 0);
     return v ? *v : fallback;
-}
-
-// The number typed into an edit, cut to the limit (and written back when
-// it was more).
-i32 LimitedEdit(HWND dialog, int id, i32 limit)
-{
-    BOOL ok = FALSE;
-    UINT v = GetDlgItemInt(dialog, id, &ok, FALSE);
-    if (!ok)
-        v = 0;
-    if (v > (UINT)limit) {
-        v = (UINT)limit;
-        SetDlgItemInt(dialog, id, v, FALSE);
-    }
-    return (i32)v;
 }
 
 void RedrawItem(HWND dialog, int id)
@@ -165,15 +163,15 @@ static void EdgeInit(HWND dialog)
         e.es_placement = EDGE_PLACE_UNDER;
     CheckRadioButton(dialog, EDGE_OVAL, EDGE_NONE, e.es_shape);
     CheckRadioButton(dialog, EDGE_UNDER, EDGE_OVER, e.es_placement);
-    SetRange(dialog, EDGE_ANGLE_SLIDER, 0, EDGE_ANGLE_MAX, e.es_angle);
+    StyleSetRange(dialog, EDGE_ANGLE_SLIDER, 0, EDGE_ANGLE_MAX, e.es_angle);
     SetDlgItemInt(dialog, EDGE_ANGLE_EDIT, (UINT)e.es_angle, TRUE);
     const i32 percent = (255 - e.es_opacity) * 100 / 255;
-    SetRange(dialog, EDGE_TRANS_SLIDER, 0, PERCENT_MAX, percent);
+    StyleSetRange(dialog, EDGE_TRANS_SLIDER, 0, PERCENT_MAX, percent);
     SetDlgItemInt(dialog, EDGE_TRANS_EDIT, (UINT)percent, TRUE);
-    SetRange(dialog, EDGE_SOFT_SLIDER, 0, SOFTNESS_MAX, e.es_softness);
+    StyleSetRange(dialog, EDGE_SOFT_SLIDER, 0, SOFTNESS_MAX, e.es_softness);
     SetDlgItemInt(dialog, EDGE_SOFT_EDIT, (UINT)e.es_softness, TRUE);
-    SetRange(dialog, EDGE_WIDTH_SPIN, NIB_SIZE_MIN, NIB_SIZE_MAX, e.es_width);
-    SetRange(dialog, EDGE_HEIGHT_SPIN, NIB_SIZE_MIN, NIB_SIZE_MAX, e.es_height);
+    StyleSetRange(dialog, EDGE_WIDTH_SPIN, NIB_SIZE_MIN, NIB_SIZE_MAX, e.es_width);
+    StyleSetRange(dialog, EDGE_HEIGHT_SPIN, NIB_SIZE_MIN, NIB_SIZE_MAX, e.es_height);
     FillColorBox(GetDlgItem(dialog, EDGE_COLOUR), &EdgeDialogColour, 0);
     PlaceWindow(dialog, &EdgeRect);
     EdgeReady = 1;
@@ -217,14 +215,14 @@ static void EdgeCommand(HWND dialog, int id, int code)
         break;
     case EDGE_TRANS_EDIT:
         if (code == EN_CHANGE && EdgeReady) {
-            const i32 t = LimitedEdit(dialog, id, PERCENT_MAX);
+            const i32 t = StyleLimitedEdit(dialog, id, PERCENT_MAX);
             e.es_opacity = (PERCENT_MAX - t) * 255 / PERCENT_MAX;
             SetValue(dialog, EDGE_TRANS_SLIDER, t);
         }
         break;
     case EDGE_SOFT_EDIT:
         if (code == EN_CHANGE && EdgeReady) {
-            e.es_softness = LimitedEdit(dialog, id, SOFTNESS_MAX);
+            e.es_softness = StyleLimitedEdit(dialog, id, SOFTNESS_MAX);
             SetValue(dialog, EDGE_SOFT_SLIDER, e.es_softness);
             EdgeStyleRedrawPreview(dialog);
         }
@@ -338,13 +336,13 @@ static void ShadowInit(HWND dialog, HWND window)
         s.ss_mode = SHADOW_BACK;
     CheckRadioButton(dialog, SHADOW_DLG_NONE, SHADOW_DLG_OBJECTS, s.ss_mode);
     const i32 percent = (i32)((255 - s.ss_opacity) * (1.0 / 255) * 100.0);
-    SetRange(dialog, SHADOW_TRANS_SLIDER, 0, PERCENT_MAX, percent);
+    StyleSetRange(dialog, SHADOW_TRANS_SLIDER, 0, PERCENT_MAX, percent);
     SetDlgItemInt(dialog, SHADOW_TRANS_EDIT, (UINT)percent, TRUE);
-    SetRange(dialog, SHADOW_SOFT_SLIDER, 0, SOFTNESS_MAX, s.ss_softness);
+    StyleSetRange(dialog, SHADOW_SOFT_SLIDER, 0, SOFTNESS_MAX, s.ss_softness);
     SetDlgItemInt(dialog, SHADOW_SOFT_EDIT, (UINT)s.ss_softness, TRUE);
-    SetRange(dialog, SHADOW_OFFSET_SPIN, 0, OFFSET_MAX, s.ss_offset);
+    StyleSetRange(dialog, SHADOW_OFFSET_SPIN, 0, OFFSET_MAX, s.ss_offset);
     const i32 angle = s.ss_angle > 0 && s.ss_angle < 1e9 ? (i32)s.ss_angle : 0;
-    SetRange(dialog, SHADOW_ANGLE_SLIDER, 0, EDGE_ANGLE_MAX, angle);
+    StyleSetRange(dialog, SHADOW_ANGLE_SLIDER, 0, EDGE_ANGLE_MAX, angle);
     SetDlgItemInt(dialog, SHADOW_ANGLE_EDIT, (UINT)angle, FALSE);
     FillColorBox(GetDlgItem(dialog, SHADOW_COLOUR), &s.ss_colour, 0);
     VirtualImage *vi = window ? VIRecordFromWindow(window) : nullptr;
@@ -380,13 +378,13 @@ static void ShadowCommand(HWND dialog, int id, int code)
     case SHADOW_SOFT_EDIT:
         if (code != EN_CHANGE || !ShadowOpen)
             return;
-        s.ss_softness = LimitedEdit(dialog, id, SOFTNESS_MAX);
+        s.ss_softness = StyleLimitedEdit(dialog, id, SOFTNESS_MAX);
         SetValue(dialog, SHADOW_SOFT_SLIDER, s.ss_softness);
         break;
     case SHADOW_TRANS_EDIT: {
         if (code != EN_CHANGE || !ShadowOpen)
             return;
-        const i32 t = LimitedEdit(dialog, id, PERCENT_MAX);
+        const i32 t = StyleLimitedEdit(dialog, id, PERCENT_MAX);
         s.ss_opacity = (i32)((PERCENT_MAX - t) * 0.01 * 255.0);
         SetValue(dialog, SHADOW_TRANS_SLIDER, t);
         break;

@@ -103,19 +103,13 @@ static void MoveFrom(ObjRecord *g, i32 dx)
         TransX(g) += dx;
 }
 
+// Links o in before `before`, or at the end without one.
 static void InsertBefore(ObjList *l, ObjRecord *before, ObjRecord *o)
 {
-    if (!before) {
-        ObjListAppend(l, o);
-        return;
-    }
-    o->or_next = before;
-    o->or_prev = before->or_prev;
-    if (before->or_prev)
-        before->or_prev->or_next = o;
+    if (before)
+        ObjListInsertBefore(l, o, before);
     else
-        l->ol_head = o;
-    before->or_prev = o;
+        ObjListAppend(l, o);
 }
 
 void ObjTextLinesReset(i32 baseline)

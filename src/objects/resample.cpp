@@ -66,6 +66,23 @@ void ApplyMaskMode(const ComposeParams *p, u8 *row, i32 count, i32 bpp)
     }
 }
 
+// A fetched row in the target's colour model, the mask mode applied.
+int FinishSourceRow(ComposeParams *p, u8 *row, i32 w)
+{
+    const i32 sb = SourceBpp(p), tb = p->cp_bytesPerPixel;
+    if (sb != tb)
+        ConvertRowColorModel(row, w, sb, tb, sb == 5 ? ROW_MODEL_CMYK : ROW_MODEL_RGB,
+                             tb == 5 ? ROW_MODEL_CMYK : ROW_MODEL_RGB);
+    ApplyMaskMode(p, row, w, tb);
+    return PV_OK;
+}
+
+// Whether the source record is at least w wide and holds row index.
+bool RecordHoldsRow(const VirtualImage *vi, i32 w, i32 index)
+{
+    return vi && (u32)w <= vi->vi_width && index >= 0 && (u32)index < vi->vi_height;
+}
+
 }  // namespace
 
 int FetchSourceRow(ComposeParams *p, PvHandle window, u8 *row, i32 index)
@@ -74,15 +91,10 @@ int FetchSourceRow(ComposeParams *p, PvHandle window, u8 *row, i32 index)
     // A file is read in order: a skipped row is still read past.
     if (p->cp_sourceKind == COMPOSE_SOURCE_FILE && p->cp_fileRow && w >= 1) {
         const VirtualImage *vi = p->cp_sourceRecord;
-        if (!vi || (u32)w > vi->vi_width || index < 0 || (u32)index >= vi->vi_height) return PV_ERR_REPORTED;
+        if (!RecordHoldsRow(vi, w, index)) return PV_ERR_REPORTED;
         const int e = p->cp_fileRow(p->cp_fileReader, row, w);
         if (e || !row) return e;
-        const i32 sb = SourceBpp(p), tb = p->cp_bytesPerPixel;
-        if (sb != tb)
-            ConvertRowColorModel(row, w, sb, tb, sb == 5 ? ROW_MODEL_CMYK : ROW_MODEL_RGB,
-                                 tb == 5 ? ROW_MODEL_CMYK : ROW_MODEL_RGB);
-        ApplyMaskMode(p, row, w, tb);
-        return PV_OK;
+        return FinishSourceRow(p, row, w);
     }
     if (!row) return PV_OK;
     if (w < 1) return PV_OK;
@@ -98,7 +110,7 @@ int FetchSourceRow(ComposeParams *p, PvHandle window, u8 *row, i32 index)
     }
     case COMPOSE_SOURCE_FILE: {
         const VirtualImage *vi = p->cp_sourceRecord;
-        if (!vi || (u32)w > vi->vi_width || index < 0 || (u32)index >= vi->vi_height) return PV_ERR_REPORTED;
+        if (!RecordHoldsRow(vi, w, index)) return PV_ERR_REPORTED;
         e = VIRecordGetRow(p->cp_sourceRecord, row, 0, (u32)w - 1, (u32)index, 0);
         break;
     }
@@ -114,12 +126,7 @@ int FetchSourceRow(ComposeParams *p, PvHandle window, u8 *row, i32 index)
         return PV_OK;
     }
     if (e) return e;
-    const i32 sb = SourceBpp(p), tb = p->cp_bytesPerPixel;
-    if (sb != tb)
-        ConvertRowColorModel(row, w, sb, tb, sb == 5 ? ROW_MODEL_CMYK : ROW_MODEL_RGB,
-                             tb == 5 ? ROW_MODEL_CMYK : ROW_MODEL_RGB);
-    ApplyMaskMode(p, row, w, tb);
-    return PV_OK;
+    return FinishSourceRow(p, row, w);
 }
 
 namespace {

@@ -135,22 +135,9 @@ void AiFreeState(AiState *st)
     st->as_nodes = nullptr;
 }
 
-static void ListMove(ObjList *to, ObjList *from)
-{
-    if (!from->ol_head)
-        return;
-    if (to->ol_tail) {
-        to->ol_tail->or_next = from->ol_head;
-        from->ol_head->or_prev = to->ol_tail;
-        to->ol_tail = from->ol_tail;
-    } else
-        *to = *from;
-    from->ol_head = from->ol_tail = nullptr;
-}
-
 void AiHandOn(AiState *st)
 {
-    ListMove(&st->as_imported, &st->as_compound);
+    ObjListConcat(&st->as_imported, &st->as_compound);
     st->as_members = 0;
 }
 

@@ -22,43 +22,6 @@ static bool Selection(const VirtualImage *vi, i32 least)
     return World(vi) && ObjSelectedCount >= least && ObjCurrent;
 }
 
-static void ListInsertAfter(ObjList *l, ObjRecord *o, ObjRecord *n)
-{
-    o->or_prev = n;
-    o->or_next = n->or_next;
-    if (n->or_next)
-        n->or_next->or_prev = o;
-    else
-        l->ol_tail = o;
-    n->or_next = o;
-}
-
-static void ListInsertBefore(ObjList *l, ObjRecord *o, ObjRecord *n)
-{
-    o->or_next = n;
-    o->or_prev = n->or_prev;
-    if (n->or_prev)
-        n->or_prev->or_next = o;
-    else
-        l->ol_head = o;
-    n->or_prev = o;
-}
-
-// Moves every object of `from` onto the end of `to`, in order.
-static void ListConcat(ObjList *to, ObjList *from)
-{
-    if (!from->ol_head)
-        return;
-    if (to->ol_tail) {
-        to->ol_tail->or_next = from->ol_head;
-        from->ol_head->or_prev = to->ol_tail;
-    } else {
-        to->ol_head = from->ol_head;
-    }
-    to->ol_tail = from->ol_tail;
-    from->ol_head = from->ol_tail = nullptr;
-}
-
 // Cuts the objects above o off the list into a list of their own.
 static ObjList CutAbove(ObjList *l, ObjRecord *o)
 {
@@ -91,12 +54,12 @@ ObjRecord *ObjNextUsableBelow(ObjRecord *o, VirtualImage *vi)
 
 void ObjInsertAfter(ObjRecord *o, ObjRecord *neighbour, VirtualImage *vi)
 {
-    ListInsertAfter(List(vi), o, neighbour);
+    ObjListInsertAfter(List(vi), o, neighbour);
 }
 
 void ObjInsertBefore(ObjRecord *o, ObjRecord *neighbour, VirtualImage *vi)
 {
-    ListInsertBefore(List(vi), o, neighbour);
+    ObjListInsertBefore(List(vi), o, neighbour);
 }
 
 // A layer id of -1 (the window has no usable layer, or no table) leaves
@@ -105,6 +68,22 @@ static void GiveLayer(ObjRecord *o, i32 layer)
 {
     if (layer >= 0)
         ObjSetLayer(o, layer);
+}
+
+// Unlinks the selected objects, in their order, into a list of their own,
+// each given the layer.
+static ObjList TakeSelected(ObjList *l, i32 layer)
+{
+    ObjList side = {};
+    for (ObjRecord *o = l->ol_head, *next; o; o = next) {
+        next = o->or_next;
+        if (!o->or_selected)
+            continue;
+        ObjListUnlink(l, o);
+        GiveLayer(o, layer);
+        ObjListAppend(&side, o);
+    }
+    return side;
 }
 
 // Copies the attributes over the object's own, which stay when the copy
@@ -167,16 +146,8 @@ void ObjToFront(VirtualImage *vi)
         return;
     FrameFeedback(vi);
     ObjList *l = List(vi);
-    ObjList side = {};
-    for (ObjRecord *o = l->ol_head, *next; o; o = next) {
-        next = o->or_next;
-        if (!o->or_selected)
-            continue;
-        ObjListUnlink(l, o);
-        GiveLayer(o, layer);
-        ObjListAppend(&side, o);
-    }
-    ListConcat(l, &side);
+    ObjList side = TakeSelected(l, layer);
+    ObjListConcat(l, &side);
     Finish(vi, before, false, true);
 }
 
@@ -190,24 +161,17 @@ void ObjToBack(VirtualImage *vi)
         return;
     FrameFeedback(vi);
     ObjList *l = List(vi);
-    ObjList side = {};
-    for (ObjRecord *o = l->ol_head, *next; o; o = next) {
-        next = o->or_next;
-        if (!o->or_selected)
-            continue;
-        ObjListUnlink(l, o);
-        GiveLayer(o, layer);
-        ObjListAppend(&side, o);
-    }
-    ListConcat(&side, l);
+    ObjList side = TakeSelected(l, layer);
+    ObjListConcat(&side, l);
     *l = side;
     Finish(vi, before, false, true);
 }
 
-// Walking from the top down (the next object to visit taken before the
-// move), each selected object passes the nearest usable object above it
-// and takes its layer; so each moves at most once.
-void ObjPullOne(VirtualImage *vi)
+// Walking from the top down for a pull (from the bottom up for a push),
+// the next object to visit taken before the move, each selected object
+// passes the nearest usable object above (below) it and takes its layer;
+// so each moves at most once.
+static void StepOne(VirtualImage *vi, bool up)
 {
     if (!Selection(vi, 1))
         return;
@@ -217,43 +181,26 @@ void ObjPullOne(VirtualImage *vi)
     FrameFeedback(vi);
     ObjSortByLayer(vi);
     ObjList *l = List(vi);
-    for (ObjRecord *o = l->ol_tail, *prev; o; o = prev) {
-        prev = o->or_prev;
+    for (ObjRecord *o = up ? l->ol_tail : l->ol_head, *following; o; o = following) {
+        following = up ? o->or_prev : o->or_next;
         if (!o->or_selected)
             continue;
-        ObjRecord *above = ObjNextUsableAbove(o, vi);
-        if (!above)
+        ObjRecord *passed = up ? ObjNextUsableAbove(o, vi) : ObjNextUsableBelow(o, vi);
+        if (!passed)
             continue;
         ObjListUnlink(l, o);
-        ListInsertAfter(l, o, above);
-        ObjSetLayer(o, above->or_layer);
+        if (up)
+            ObjListInsertAfter(l, o, passed);
+        else
+            ObjListInsertBefore(l, o, passed);
+        ObjSetLayer(o, passed->or_layer);
     }
     Finish(vi, before, false, true);
 }
 
-void ObjPushOne(VirtualImage *vi)
-{
-    if (!Selection(vi, 1))
-        return;
-    i32 before[4];
-    if (!Checkpoint(vi, before))
-        return;
-    FrameFeedback(vi);
-    ObjSortByLayer(vi);
-    ObjList *l = List(vi);
-    for (ObjRecord *o = l->ol_head, *next; o; o = next) {
-        next = o->or_next;
-        if (!o->or_selected)
-            continue;
-        ObjRecord *below = ObjNextUsableBelow(o, vi);
-        if (!below)
-            continue;
-        ObjListUnlink(l, o);
-        ListInsertBefore(l, o, below);
-        ObjSetLayer(o, below->or_layer);
-    }
-    Finish(vi, before, false, true);
-}
+void ObjPullOne(VirtualImage *vi) { StepOne(vi, true); }
+
+void ObjPushOne(VirtualImage *vi) { StepOne(vi, false); }
 
 // }====
 
@@ -336,7 +283,7 @@ int ObjMakeCompound(VirtualImage *vi, int kind, int drill)
     const i32 layer = CompoundLayer(vi);
     GiveLayer(c, layer);
     ObjList *l = List(vi);
-    ListInsertAfter(l, c, current);
+    ObjListInsertAfter(l, c, current);
     i32 box[4] = { current->or_displayBox[0], current->or_displayBox[1], current->or_displayBox[2],
                    current->or_displayBox[3] };
     ObjList *members = ObjMembers(c);
@@ -411,7 +358,7 @@ int ObjJoinUnion(int unite, VirtualImage *vi)
     const i32 layer = CompoundLayer(vi);
     GiveLayer(c, layer);
     ObjList *l = List(vi);
-    ListInsertAfter(l, c, current);
+    ObjListInsertAfter(l, c, current);
     i32 box[4] = { current->or_displayBox[0], current->or_displayBox[1], current->or_displayBox[2],
                    current->or_displayBox[3] };
     ObjList *members = ObjMembers(c);
@@ -493,7 +440,7 @@ int ObjBreakCompound(int kind, VirtualImage *vi)
         c->or_selected = 0;
         ObjListAppend(l, c);
     }
-    ListConcat(l, &aside);
+    ObjListConcat(l, &aside);
     NodeTableFree();
     SettleSelection(vi);
     // A group's members look as the group did: only joins and crops change
@@ -549,7 +496,7 @@ int ObjBreakText(int select, VirtualImage *vi)
         t->or_selected = 0;
         ObjListAppend(l, t);
     }
-    ListConcat(l, &aside);
+    ObjListConcat(l, &aside);
     SettleSelection(vi);
     return result;
 }

@@ -40,6 +40,7 @@
 #include "imagestore/zoomlevels.h"
 #include "imagestore/display.h"
 #include "objects/bitmapchoice.h"
+#include "objects/objdrawimage.h"
 #include "objects/objfile.h"
 #include "objects/objquery.h"
 #include "objects/objrec.h"
@@ -247,12 +248,7 @@ int NewCanvas(Cmd &c)
             ClipToNewImageCmd(view, p->ni_preset);
             return 0;
         }
-        made->vi_windowFlags |= VIWIN_DRAW;
-        made->vi_objWorld = ObjWorldNew(0);
-        LayerTable *t = made->vi_layerTables[0];
-        made->vi_layerTables[0] = made->vi_layerTables[1];
-        made->vi_layerTables[1] = t;
-        LayersListSync(made);
+        DrawImageSetUp(made);
         InvalidateRect(view, nullptr, FALSE);
     }
     RefreshWindowUI(made);
