@@ -19,9 +19,8 @@ PV_WINE_BUILD="$root/build/win"
 trap pv_wine_stop EXIT
 pv_wine_start
 # A Wine process start can fail at random on a busy machine (a test program
-# ends at once with no output), and the queue program sometimes stops on a
-# heap lock that no live thread holds, a fault still being traced: a failing
-# program is run up to twice more, and a real failure fails every time.
-ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" --repeat until-pass:3 "$@" \
+# ends at once with no output): a failing program is run once more, and a
+# real failure fails both times.
+ctest --test-dir "$root/build/win" --output-on-failure -j "$jobs" --repeat until-pass:2 "$@" \
     | tee -a "$summary" || status=1
 exit $status

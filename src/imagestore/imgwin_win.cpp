@@ -809,7 +809,10 @@ static LRESULT ViewOnPaint(HWND view, VirtualImage *vi)
     (void)dc;
     ImageViewPaint(view, &ps);
     EndPaint(view, &ps);
-    if (ImageIsBusy(vi) && !vi->vi_queue)
+    // A busy image shows its objects only while the queue playing on it is
+    // between lines: a task or a line may be changing them.
+    const bool queueHeld = ImageIsBusy(vi);
+    if (queueHeld && !QueuePaintObjectsBegin(view))
         return 0;
     // The objects' pass draws the grid and guides after its rows; a view
     // with no rows to show (outlines, a Lasso world) gets them here.
@@ -819,6 +822,8 @@ static LRESULT ViewOnPaint(HWND view, VirtualImage *vi)
         const i32 rect[4] = { ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom };
         GridGuidesDrawScreen(view, rect);
     }
+    if (queueHeld)
+        QueuePaintObjectsEnd(view);
     return 0;
 }
 

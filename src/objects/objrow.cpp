@@ -9,6 +9,7 @@
 #include "imagestore/virow.h"
 #include "objects/objreport.h"
 #include "objects/rowmerge.h"
+#include "platform/threadexit.h"
 #include "rastertools/blend.h"
 #include "rastertools/cmykcalib.h"
 #include "shell/errors.h"
@@ -43,11 +44,11 @@ struct RowThread {
         MemFree(st.ors_mask.cm_bytes);
     }
 };
-thread_local RowThread tlsRow;
+RowThread &Row() { return PerThread<RowThread>(); }
 
 bool AllocShouldFail(void)
 {
-    return tlsRow.failAt > 0 && --tlsRow.failAt == 0;
+    return Row().failAt > 0 && --Row().failAt == 0;
 }
 
 void *Alloc(size_t bytes, bool zero)
@@ -59,7 +60,7 @@ void *Alloc(size_t bytes, bool zero)
 // A scratch row of at least `bytes`; null after reporting at `line`.
 u8 *Scratch(int slot, size_t bytes, int line)
 {
-    RowThread &t = tlsRow;
+    RowThread &t = Row();
     if (t.scratchSize[slot] < bytes) {
         size_t want = std::max(bytes, t.scratchSize[slot] * 2);
         u8 *p = (u8 *)Alloc(want, false);
@@ -74,9 +75,9 @@ u8 *Scratch(int slot, size_t bytes, int line)
 void FreeScratch(void)
 {
     for (int i = 0; i < SCRATCH_SLOTS; i++) {
-        MemFree(tlsRow.scratch[i]);
-        tlsRow.scratch[i] = nullptr;
-        tlsRow.scratchSize[i] = 0;
+        MemFree(Row().scratch[i]);
+        Row().scratch[i] = nullptr;
+        Row().scratchSize[i] = 0;
     }
 }
 
@@ -92,18 +93,18 @@ i64 ClipBytes(const PolyRect *clip, i32 bpp, i32 *stride)
 }
 }  // namespace
 
-ObjRowState *ObjRowStateGet(void) { return &tlsRow.st; }
+ObjRowState *ObjRowStateGet(void) { return &Row().st; }
 
 void ObjRowSetAllocFailure(int nth)
 {
     FreeScratch();
-    tlsRow.failAt = nth;
+    Row().failAt = nth;
 }
 
 int ObjDisplayRowsAlloc(const PolyRect *clip)
 {
     ObjDisplayRowsFree();
-    DisplayRows &d = tlsRow.st.ors_display;
+    DisplayRows &d = Row().st.ors_display;
     i32 stride = 0;
     i64 bytes = ClipBytes(clip, 4, &stride);
     u8 *p = bytes > 0 ? (u8 *)Alloc((size_t)bytes, true) : nullptr;
@@ -116,14 +117,14 @@ int ObjDisplayRowsAlloc(const PolyRect *clip)
 
 void ObjDisplayRowsFree(void)
 {
-    DisplayRows &d = tlsRow.st.ors_display;
+    DisplayRows &d = Row().st.ors_display;
     MemFree(d.dr_pixels);
     d = DisplayRows();
 }
 
 u8 *ObjDisplayPixel(i32 x, i32 y)
 {
-    const DisplayRows &d = tlsRow.st.ors_display;
+    const DisplayRows &d = Row().st.ors_display;
     if (!d.dr_pixels || x < d.dr_clip.left || x > d.dr_clip.right || y < d.dr_clip.top || y > d.dr_clip.bottom)
         return nullptr;
     return d.dr_pixels + (size_t)(y - d.dr_clip.top) * (size_t)d.dr_stride + (size_t)(x - d.dr_clip.left) * 4;
@@ -132,7 +133,7 @@ u8 *ObjDisplayPixel(i32 x, i32 y)
 int ObjCoverageMaskAlloc(const PolyRect *clip)
 {
     ObjCoverageMaskFree();
-    CoverageMask &m = tlsRow.st.ors_mask;
+    CoverageMask &m = Row().st.ors_mask;
     i32 stride = 0;
     i64 bytes = ClipBytes(clip, 1, &stride);
     u8 *p = bytes > 0 ? (u8 *)Alloc((size_t)bytes, true) : nullptr;
@@ -145,7 +146,7 @@ int ObjCoverageMaskAlloc(const PolyRect *clip)
 
 void ObjCoverageMaskFree(void)
 {
-    CoverageMask &m = tlsRow.st.ors_mask;
+    CoverageMask &m = Row().st.ors_mask;
     MemFree(m.cm_bytes);
     m = CoverageMask();
 }
@@ -196,7 +197,7 @@ bool ClipSpan(const ObjRowRender *r, i32 *x0, i32 *x1, i32 y, i32 *skip)
 // The mask bytes of pixels x0.. of row y; null without a mask or outside it.
 u8 *MaskAt(i32 x0, i32 x1, i32 y)
 {
-    const CoverageMask &m = tlsRow.st.ors_mask;
+    const CoverageMask &m = Row().st.ors_mask;
     if (!m.cm_bytes || y < m.cm_clip.top || y > m.cm_clip.bottom || x0 < m.cm_clip.left || x1 > m.cm_clip.right)
         return nullptr;
     return m.cm_bytes + (size_t)(y - m.cm_clip.top) * (size_t)m.cm_stride + (size_t)(x0 - m.cm_clip.left);
@@ -370,7 +371,7 @@ inline u32 ObjectOpacity(const ObjRowRender *r) { return r->rr_style ? r->rr_sty
 // Pixels: the mask writer's work once the span is clipped.
 int MaskSpanPixels(ObjRowRender *r, const u8 *src, i32 x0, i32 x1, i32 y)
 {
-    const ObjRowState &st = tlsRow.st;
+    const ObjRowState &st = Row().st;
     const u32 ps = PixelSize(r);
     const i32 n = x1 - x0 + 1;
     if (st.ors_maskBuilding) { ScreenIntoMask(src, x0, x1, y, ps, 255); return 0; }
@@ -393,7 +394,7 @@ int MaskSpanPixels(ObjRowRender *r, const u8 *src, i32 x0, i32 x1, i32 y)
 // Pixels: the composite writer's work on the display once clipped.
 int CompositeSpanPixels(ObjRowRender *r, const u8 *src, i32 x0, i32 x1, i32 y)
 {
-    const ObjRowState &st = tlsRow.st;
+    const ObjRowState &st = Row().st;
     const u32 o = ObjectOpacity(r), flags = ObjectBlendFlags(r);
     const i32 n = x1 - x0 + 1;
     if (r->rr_intoImage) {
@@ -466,7 +467,7 @@ int ObjRowCopySpan(void *ctx, u8 *src, i32 x0, i32 x1, i32 y)
     ObjRowRender *r = R(ctx);
     i32 skip;
     if (!ClipSpan(r, &x0, &x1, y, &skip)) return 0;
-    const ObjRowState &st = tlsRow.st;
+    const ObjRowState &st = Row().st;
     const u32 ps = PixelSize(r);
     src += (size_t)skip * ps;
     const i32 n = x1 - x0 + 1;
@@ -551,7 +552,7 @@ int ObjRowCoverageSpan(void *ctx, u8 *src, i32 sx0, i32 sx1, i32 y, const u8 *ce
     if (!ClipCoverSpan(r, sx0, sx1, y, &x0, &x1, &skip)) return 0;
     const u32 ps = PixelSize(r);
     const i32 n = x1 - x0 + 1;
-    const ObjRowState &st = tlsRow.st;
+    const ObjRowState &st = Row().st;
     if (!r->rr_intoImage && !st.ors_maskBuilding && !st.ors_masked) {
         // The display without a mask needs no copy: scale and merge at once.
         u8 *d = DisplayAt(x0, x1, y);
@@ -559,8 +560,8 @@ int ObjRowCoverageSpan(void *ctx, u8 *src, i32 sx0, i32 sx1, i32 y, const u8 *ce
         // The fill's next pixel row most likely starts and ends near this
         // span: ask for those display pixels now, while the four sub-scan-
         // lines of that row are accumulated, rather than stall on them.
-        if (y < tlsRow.st.ors_display.dr_clip.bottom) {
-            const size_t stride = (size_t)tlsRow.st.ors_display.dr_stride;
+        if (y < Row().st.ors_display.dr_clip.bottom) {
+            const size_t stride = (size_t)Row().st.ors_display.dr_stride;
             const u8 *next = d + stride, *end = next + (size_t)(n - 1) * 4;
             for (const u8 *p = next; p < end; p += 64) __builtin_prefetch(p, 1);
             __builtin_prefetch(end, 1);

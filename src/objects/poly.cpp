@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include "objects/objreport.h"
+#include "platform/threadexit.h"
 #include "shell/mem.h"
 
 static const char kModule[] = "poly.c";
@@ -46,7 +47,7 @@ struct ScanStateHolder {
         pool.Release();
     }
 };
-thread_local ScanStateHolder tlsScan;
+ScanStateHolder &Scan() { return PerThread<ScanStateHolder>(); }
 thread_local int tlsFailAt;   // test seam: the nth allocation from now fails
 }
 
@@ -54,10 +55,10 @@ void PolySetAllocFailure(int nth)
 {
     tlsFailAt = nth;
     // Retired edge records and kept buffers would hide the allocations.
-    PolyScanState *s = &tlsScan.st;
+    PolyScanState *s = &Scan().st;
     for (i32 i = 0; i < s->pss_spareCount; i++) MemFree(s->pss_spare[i]);
     s->pss_spareCount = 0;
-    tlsScan.pool.Release();
+    Scan().pool.Release();
 }
 
 static bool AllocShouldFail(void)
@@ -65,9 +66,9 @@ static bool AllocShouldFail(void)
     return tlsFailAt > 0 && --tlsFailAt == 0;
 }
 
-PolyScanState *PolyScanStateGet(void) { return &tlsScan.st; }
+PolyScanState *PolyScanStateGet(void) { return &Scan().st; }
 
-i64 PolyScanLine(void) { return tlsScan.st.pss_scanLine; }
+i64 PolyScanLine(void) { return Scan().st.pss_scanLine; }
 
 // ==== set-up and release ======================================================
 
@@ -75,7 +76,7 @@ i64 PolyScanLine(void) { return tlsScan.st.pss_scanLine; }
 // makes way for it).
 static void PoolPut(int kind, void *p)
 {
-    BufferPool &pool = tlsScan.pool;
+    BufferPool &pool = Scan().pool;
     if (!p) return;
     if (pool.bp_block[kind]) {
         MemFree(p);
@@ -106,7 +107,7 @@ static void FreeBuffers(PolyScanState *s)
 // fill reads, the coverage row cleared by each fill at its start.
 static void *AllocOrReport(int kind, size_t count, size_t size, int line)
 {
-    BufferPool &pool = tlsScan.pool;
+    BufferPool &pool = Scan().pool;
     const size_t bytes = count * size;
     if (pool.bp_block[kind] && pool.bp_bytes[kind] >= bytes) {
         void *p = pool.bp_block[kind];

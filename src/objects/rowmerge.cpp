@@ -19,6 +19,7 @@
 #include "imagestore/virow.h"
 #include "objects/engineos.h"
 #include "objects/resample.h"
+#include "platform/threadexit.h"
 #include "rastertools/blend.h"
 #include "rastertools/cmykcalib.h"
 #include "rastertools/pixrow.h"
@@ -386,11 +387,11 @@ enum { BLEND_AS_IS = 0x10 };   // write the source row as it is
 
 // Scratch rows of MergeRow, kept by the thread and grown on demand.
 enum { SCRATCH_TARGET, SCRATCH_UNMERGED, SCRATCH_SOURCE, SCRATCH_COUNT };
-thread_local std::vector<u8> tlsScratch[SCRATCH_COUNT];
+struct ScratchRows { std::vector<u8> rows[SCRATCH_COUNT]; };
 
 u8 *Scratch(int slot, size_t bytes)
 {
-    std::vector<u8> &v = tlsScratch[slot];
+    std::vector<u8> &v = PerThread<ScratchRows>().rows[slot];
     if (v.size() < bytes) v.resize(bytes);
     return v.data();
 }

@@ -100,8 +100,74 @@ int HostEscape(QueueState *)
     return EscPressed(nullptr);
 }
 
+// A playing queue runs its lines on its own thread while the view goes on
+// painting, and both would walk and rebuild the same objects. The player
+// holds the queue's line lock from the start of a line to its end; a paint
+// only tries it, so the user-interface thread never waits for a player
+// (which may be waiting for it). A paint that finds the lock held leaves
+// the objects out and names its view; the line repaints it when it ends.
+PSRWLOCK LineLock(QueueState *qs)
+{
+    static_assert(sizeof qs->qs_lineLock >= sizeof(SRWLOCK), "the lock word holds an SRW lock");
+    return (PSRWLOCK)&qs->qs_lineLock;
+}
+
+void LineBegin(QueueState *qs)
+{
+    if (qs->qs_lineHeld)
+        return;
+    AcquireSRWLockExclusive(LineLock(qs));
+    qs->qs_lineHeld = 1;
+}
+
+void LineEnd(QueueState *qs)
+{
+    if (!qs->qs_lineHeld)
+        return;
+    qs->qs_lineHeld = 0;
+    ReleaseSRWLockExclusive(LineLock(qs));
+    HWND owed = (HWND)InterlockedExchangePointer((PVOID volatile *)&qs->qs_paintOwed, nullptr);
+    if (owed && IsWindow(owed))
+        InvalidateRect(owed, nullptr, FALSE);
+}
+
+QueueState *PlayingOn(PvHandle view)
+{
+    for (i32 i = 0; view && i < RunningQueues.ql_count; ++i) {
+        QueueState *qs = RunningQueues.ql_items[i];
+        if (qs && qs->qs_targetWindow == view)
+            return qs;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int QueuePaintObjectsBegin(PvHandle view)
+{
+    QueueState *qs = PlayingOn(view);
+    if (!qs)
+        return 0;
+    if (TryAcquireSRWLockExclusive(LineLock(qs)))
+        return 1;
+    InterlockedExchangePointer((PVOID volatile *)&qs->qs_paintOwed, view);
+    return 0;
+}
+
+void QueuePaintObjectsEnd(PvHandle view)
+{
+    if (QueueState *qs = PlayingOn(view))
+        ReleaseSRWLockExclusive(LineLock(qs));
+}
+
+namespace {
+
 void HostBindTarget(QueueState *qs, int bind)
 {
+    if (bind)
+        LineBegin(qs);
+    else
+        LineEnd(qs);
     HWND target = (HWND)qs->qs_targetWindow;
     if (target && !IsWindow(target)) {
         qs->qs_targetWindow = nullptr;
@@ -138,6 +204,9 @@ void HostSuspend(QueueState *qs)
     if (VirtualImage *vi = TargetRecord(qs))
         vi->vi_queue = nullptr;
     ReleaseHeld();
+    // The suspended line touches nothing until it goes on: the views paint
+    // their objects meanwhile.
+    LineEnd(qs);
     // The user-interface thread marks the queue suspended inside the sent
     // message; the player then waits here for the resume or the cancel.
     // It waits on an event rather than being halted from outside, so it is
@@ -162,6 +231,7 @@ void HostSuspend(QueueState *qs)
     }
     HWND view = ActiveImageView();
     qs->qs_targetWindow = view;
+    LineBegin(qs);
     if (view)
         TakeMutexOf(view);
     if (qs->qs_flags & QF_UPDATE)
@@ -393,6 +463,9 @@ int QueuePlay(PvHandle window, QueueState *qs)
     copy->qs_listFile = nullptr;
     copy->qs_cursor = copy->qs_lineEnd = copy->qs_lineBuffer;
     copy->qs_suspendDialog = nullptr;
+    copy->qs_lineLock = nullptr;
+    copy->qs_lineHeld = 0;
+    copy->qs_paintOwed = nullptr;
     bool stored = true;
     for (i32 i = 0; i < qs->qs_lineCount && stored; ++i) {
         const char *line = qs->qs_lines && qs->qs_lines[i] ? qs->qs_lines[i] : "";
@@ -466,6 +539,7 @@ int QueuePlayerMain(TaskDesc *task)
         TakeMutexOf((HWND)qs->qs_targetWindow);
     QueuePlayerReset(qs);
     QueuePlayerRun(qs->qs_targetWindow, qs);
+    LineEnd(qs);
     if (!IsTest(qs))
         ReleaseHeld();
     QueuePlayerFinish(qs);

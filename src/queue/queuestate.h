@@ -122,6 +122,9 @@ struct QueueState {
     char   qs_suspendMessage[512];
     PvHandle qs_suspendDialog;
     PvHandle qs_resumeEvent;    // set when a suspended player may go on
+    void  *qs_lineLock;         // held by the player through each line (a lock word)
+    i32    qs_lineHeld;         // the player holds qs_lineLock
+    PvHandle qs_paintOwed;      // a view painted without its objects during a line
 };
 
 // The template of every queue state (increment 1, '#', '0', '@',

@@ -1,6 +1,7 @@
 // threaddata.cpp - the per-thread block and its row buffers.
 #include "shell/threaddata.h"
 #include <vector>
+#include "platform/threadexit.h"
 #include "shell/mem.h"
 
 u32 MaxImageWidth = PV_DEFAULT_MAX_IMAGE_WIDTH;
@@ -27,7 +28,7 @@ int ThreadRowBuffersAlloc(void)
 
 u8 *ThreadRowScratch(size_t bytes)
 {
-    static thread_local std::vector<u8> scratch;
+    std::vector<u8> &scratch = PerThread<std::vector<u8>>();
     ThreadData *td = ThreadDataGet();
     if (td->td_rowBufferA && bytes <= (size_t)5 * MaxImageWidth)
         return td->td_rowBufferA;

@@ -88,13 +88,18 @@ const int HelperRan = DumpArgumentsWhenAsked();
 
 std::mutex RoutedLock;
 std::vector<std::pair<HWND, int>> Routed;
+HANDLE HoldFront;   // when set, 6600 waits for it on the player thread
 LRESULT TestRouter(HWND view, UINT message, WPARAM wp, LPARAM)
 {
     // The arrange commands stand for what a queue runs (the activation of
     // a window sends its own commands).
     if (message == WM_COMMAND && LOWORD(wp) >= 6600 && LOWORD(wp) <= 6611) {
-        std::lock_guard<std::mutex> hold(RoutedLock);
-        Routed.push_back({ view, (int)LOWORD(wp) });
+        {
+            std::lock_guard<std::mutex> hold(RoutedLock);
+            Routed.push_back({ view, (int)LOWORD(wp) });
+        }
+        if (LOWORD(wp) == 6600 && HoldFront)
+            WaitForSingleObject(HoldFront, 20000);
     }
     return 0;
 }
@@ -426,6 +431,40 @@ TEST_F(QueueRun, WithoutItsBoxASuspendedQueueWaitsForResumeAndTheLastIsResumedFi
     EXPECT_EQ((std::vector<int>{ 6601, 6600 }), RoutedIds());
 }
 
+// A paint leaves out the objects of a view whose queue is inside a line
+// (the line may be changing them) and the line repaints the view when it
+// ends; between lines the objects are painted, and the next line waits.
+TEST_F(QueueRun, ViewsPaintTheirObjectsOnlyBetweenTheLinesOfTheirQueue)
+{
+    HWND view = Open(64, 48);
+    Load({ "ARRANGE:FRONT", "[SUSPEND]", "ARRANGE:BACK" });
+    HoldFront = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Send(view, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] { return !RoutedIds().empty(); }));
+    EXPECT_EQ(0, QueuePaintObjectsBegin(view));
+    ValidateRect(view, nullptr);
+    SetEvent(HoldFront);
+    // Only sent messages are answered here, so no paint clears what the
+    // end of the line invalidated.
+    DWORD start = GetTickCount();
+    while (!QueueAnySuspended() && GetTickCount() - start < 20000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    ASSERT_TRUE(QueueAnySuspended());
+    EXPECT_TRUE(GetUpdateRect(view, nullptr, FALSE));
+    ASSERT_EQ(1, QueuePaintObjectsBegin(view));
+    Send(view, CMD_QUEUE_RESUME);
+    Sleep(300);
+    EXPECT_EQ((std::vector<int>{ 6600 }), RoutedIds());
+    QueuePaintObjectsEnd(view);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_EQ((std::vector<int>{ 6600, 6601 }), RoutedIds());
+    CloseHandle(HoldFront);
+    HoldFront = nullptr;
+}
+
 TEST_F(QueueRun, EscapeCancelsAPlayingQueue)
 {
     HWND view = Open(64, 48);
@@ -728,7 +767,7 @@ std::string Magick(const std::string &line, const std::string &answer)
 // queue's player thread, the program now and then stops with a thread
 // waiting on a heap lock that no live thread holds. Run it with
 // --gtest_also_run_disabled_tests.
-TEST_F(QueueRun, DISABLED_QueueFileMakesTheFilesTheMenuMakesAsImageMagickJudges)
+TEST_F(QueueRun, QueueFileMakesTheFilesTheMenuMakesAsImageMagickJudges)
 {
     if (!UnixJudgeAvailable("/usr/bin/compare-im6.q16"))
         GTEST_SKIP() << "no ImageMagick beside this system (scripts/install-deps.sh installs it)";
@@ -808,7 +847,7 @@ TEST_F(QueueRun, DISABLED_QueueFileMakesTheFilesTheMenuMakesAsImageMagickJudges)
 // select the next, delete it, render into the image) replays in a second window with the
 // same objects to the same pixels.
 // Disabled for the same fault as the queue file test above.
-TEST_F(QueueRun, DISABLED_RecordedSessionReplaysToTheSamePixels)
+TEST_F(QueueRun, RecordedSessionReplaysToTheSamePixels)
 {
     ObjStartup();
     FrameRouter = ObjChildProc;
