@@ -115,7 +115,6 @@ def cross(put, c=15):
 cursors = {
     'brushempty': ((15, 15), lambda p: oval(p, 15, 15, 6, 6)),
     'moverhand': ((12, 12), lambda p: (rect(p, 7, 8, 16, 19), line(p, 9, 3, 9, 8), line(p, 12, 3, 12, 8))),
-    'eyedropper': ((2, 29), lambda p: (line(p, 2, 29, 20, 11), line(p, 3, 29, 21, 11), rect(p, 19, 6, 25, 12))),
     'zoomin': ((10, 10), lambda p: (oval(p, 10, 10, 7, 7), line(p, 7, 10, 13, 10), line(p, 10, 7, 10, 13), line(p, 15, 15, 24, 24))),
     'zoomout': ((10, 10), lambda p: (oval(p, 10, 10, 7, 7), line(p, 7, 10, 13, 10), line(p, 15, 15, 24, 24))),
     'toolnodes': ((1, 1), lambda p: (arrow(p, 1, 1), rect(p, 10, 14, 14, 18))),
