@@ -15,6 +15,13 @@
 // Returns 1, or 0 when the work could not be listed (it will not run).
 int ThreadAtExit(void (*fn)(void *arg), void *arg);
 
+// The platform's slot for the list's head (1 when it can be used), and the
+// run of a list that the platform calls when the thread ends.
+int   ThreadExitSlotReady(void);
+void *ThreadExitSlotGet(void);
+int   ThreadExitSlotSet(void *head);
+void  ThreadExitRunList(void *head);
+
 // The calling thread's T, made (value-initialised) on first use and
 // deleted when the thread ends. Should the heap refuse the object, the
 // thread gets one in its own storage that is never destroyed (whatever it
