@@ -504,6 +504,31 @@ static int StoreSpan(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 y, 
     return PV_OK;
 }
 
+u8 *VIRecordResidentSpan(VirtualImage *vi, u32 x0, u32 y)
+{
+    VIRowStore *rs = &vi->vi_rowStore;
+    if (!rs->rs_strips || y >= rs->rs_height || x0 >= rs->rs_width)
+        return nullptr;
+    VIStrip *s = &rs->rs_strips[y / rs->rs_rowsPerStrip];
+    if (!(rs->rs_rowFlags[y] & VIROW_LOADED) || !s->vs_data || (s->vs_flags & VISTRIP_ONLOAN))
+        return nullptr;
+    return s->vs_data + (size_t)(y % rs->rs_rowsPerStrip) * rs->rs_rowBytes + (size_t)x0 * rs->rs_bytesPerPixel;
+}
+
+void VIRecordSpanStored(VirtualImage *vi, u32 y, u32 flags)
+{
+    VIRowStore *rs = &vi->vi_rowStore;
+    VIStrip *s = &rs->rs_strips[y / rs->rs_rowsPerStrip];
+    u8 &rf = rs->rs_rowFlags[y];
+    VITouchStrip(s);
+    s->vs_flags |= VISTRIP_MODIFIED;
+    rf &= (u8)~VIROW_BLANK;
+    if (!(flags & VIPUT_NOMARK)) {
+        rf |= VIROW_WRITTEN;
+        vi->vi_viewFlags |= VIVIEW_MODIFIED;
+    }
+}
+
 int VIRecordPutRow(VirtualImage *vi, PvHandle window, const u8 *buffer, u32 x0, u32 x1, u32 y, u32 flags)
 {
     if (!vi)

@@ -15,7 +15,9 @@
 #include <emmintrin.h>
 #endif
 #include "imagefiles/rowlayout.h"
+#include "imagestore/vihooks.h"
 #include "imagestore/vimage.h"
+#include "imagestore/vimem.h"
 #include "imagestore/virow.h"
 #include "objects/engineos.h"
 #include "objects/resample.h"
@@ -412,37 +414,34 @@ u32 MergeRowKeepMask(const VirtualImage *vi)
     return keep;
 }
 
-int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags, u32 putFlags,
-             u32 opacity, u32 flags)
+namespace {
+// Asks for every cache line of a span at once: a merge would otherwise
+// meet its misses one after another.
+inline void PrefetchSpan(const u8 *p, size_t bytes)
 {
-    VirtualImage *vi = VIRecordFromWindow(window);
-    if (!vi) return PV_ERR_REPORTED;
-    if (x0 > x1 || x0 < 0 || y < 0 || (u32)x1 >= vi->vi_width || (u32)y >= vi->vi_height) return PV_OK;
-    const i32 bpp = Bpp((i32)vi->vi_bytesPerPixel);
-    const i32 n = x1 - x0 + 1;
+    for (size_t i = 0; i < bytes; i += 64) __builtin_prefetch(p + i, 1);
+    __builtin_prefetch(p + bytes - 1, 1);
+}
+// The row a thread merged last into which record, and the way its rows go.
+struct PrefetchTrack {
+    const VirtualImage *pt_record;
+    u32 pt_y;
+    i32 pt_step;
+};
+thread_local PrefetchTrack tlsPrefetch;
+}  // namespace
+
+// The merge of a source span into the span of the image row it lands on
+// (the strip's own bytes, or a copy of them).
+static void MergeSpanSteps(VirtualImage *vi, const u8 *src, u8 *row, i32 n, i32 bpp, u32 opacity, u32 flags)
+{
     const size_t bytes = (size_t)n * (size_t)bpp;
-    if (opacity > 255) opacity = 255;
     const bool noise = vi->vi_noise[0] || vi->vi_noise[1] || vi->vi_noise[2] || vi->vi_noise[3];
     const bool hls = vi->vi_colorModel == COLOR_MODEL_HLS && bpp == 4;
     const bool masked = MaskModeOn(vi);
     const bool straight = flags & BLEND_STRAIGHT;
-    // A premultiplied source with the as-is bit replaces the span; it still
-    // needs the target when an opacity blends it in.
     const bool asIs = !straight && (flags & BLEND_AS_IS);
     const u32 keep = MergeRowKeepMask(vi);
-
-    // As is, nothing to blend: the source goes straight into the image.
-    if (asIs && opacity == 255 && !masked && !hls && !noise && !vi->vi_maskPlane)
-        return PutVIRow(window, src, (u32)x0, (u32)x1, (u32)y, putFlags);
-    u8 *row = Scratch(SCRATCH_TARGET, bytes);
-    if (!asIs || opacity < 255 || masked) {
-        int e = GetVIRow(window, row, (u32)x0, (u32)x1, (u32)y, getFlags);
-        if (e) return e;
-    }
-    if (vi->vi_maskPlane) {
-        int e = GetMaskRow(window, nullptr, (u32)x0, (u32)x1, (u32)y, getFlags);
-        return e ? e : PV_ERR_REPORTED;
-    }
     u8 *unmerged = nullptr;
     if (opacity < 255) {
         unmerged = Scratch(SCRATCH_UNMERGED, bytes);
@@ -464,7 +463,74 @@ int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags
     if (asIs) std::memcpy(row, s, bytes);
     else MergeRowPick(flags)(s, row, n, bpp, keep, flags);
     if (unmerged) BlendRowsOpacity(row, unmerged, opacity, n, bpp);
-    return PutVIRow(window, row, (u32)x0, (u32)x1, (u32)y, putFlags);
+}
+
+int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags, u32 putFlags,
+             u32 opacity, u32 flags)
+{
+    VirtualImage *vi = VIRecordFromWindow(window);
+    if (!vi) return PV_ERR_REPORTED;
+    if (x0 > x1 || x0 < 0 || y < 0 || (u32)x1 >= vi->vi_width || (u32)y >= vi->vi_height) return PV_OK;
+    const i32 bpp = Bpp((i32)vi->vi_bytesPerPixel);
+    const i32 n = x1 - x0 + 1;
+    const size_t bytes = (size_t)n * (size_t)bpp;
+    if (opacity > 255) opacity = 255;
+    const bool noise = vi->vi_noise[0] || vi->vi_noise[1] || vi->vi_noise[2] || vi->vi_noise[3];
+    const bool hls = vi->vi_colorModel == COLOR_MODEL_HLS && bpp == 4;
+    const bool masked = MaskModeOn(vi);
+    const bool straight = flags & BLEND_STRAIGHT;
+    // A premultiplied source with the as-is bit replaces the span; it still
+    // needs the target when an opacity blends it in.
+    const bool asIs = !straight && (flags & BLEND_AS_IS);
+
+    // As is, nothing to blend: the source goes straight into the image.
+    if (asIs && opacity == 255 && !masked && !hls && !noise && !vi->vi_maskPlane)
+        return VIRecordPutRow(vi, window, src, (u32)x0, (u32)x1, (u32)y, putFlags);
+    // A row resident in its strip is merged where it lies, under the lock
+    // that finds it; the screen gets a copy once the lock is left.
+    if (!vi->vi_maskPlane && !(putFlags & VIPUT_DISPLAYONLY) && bpp == (i32)vi->vi_rowStore.rs_bytesPerPixel) {
+        const bool push = !(putFlags & VIPUT_NODISPLAY) && VIDisplayPushRowHook;
+        u8 *shown = nullptr;
+        {
+            VILockGuard lock;
+            u8 *row = VIRecordResidentSpan(vi, (u32)x0, (u32)y);
+            if (row) {
+                PrefetchSpan(row, bytes);
+                // A fill lays its rows one after another: the same columns
+                // of the row it most likely merges next are asked for now.
+                PrefetchTrack &t = tlsPrefetch;
+                if (t.pt_record == vi && (i32)t.pt_y != y) t.pt_step = y > (i32)t.pt_y ? 1 : -1;
+                t.pt_record = vi;
+                t.pt_y = (u32)y;
+                if (t.pt_step && (u32)(y + t.pt_step) < vi->vi_height)
+                    if (const u8 *next = VIRecordResidentSpan(vi, (u32)x0, (u32)(y + t.pt_step)))
+                        PrefetchSpan(next, bytes);
+                MergeSpanSteps(vi, src, row, n, bpp, opacity, flags);
+                VIRecordSpanStored(vi, (u32)y, putFlags);
+                if (push) {
+                    shown = Scratch(SCRATCH_TARGET, bytes);
+                    std::memcpy(shown, row, bytes);
+                } else {
+                    return PV_OK;
+                }
+            }
+        }
+        if (shown) {
+            VIDisplayPushRowHook(window, shown, (u32)x0, (u32)x1, (u32)y, 0);
+            return PV_OK;
+        }
+    }
+    u8 *row = Scratch(SCRATCH_TARGET, bytes);
+    if (!asIs || opacity < 255 || masked) {
+        int e = VIRecordGetRow(vi, row, (u32)x0, (u32)x1, (u32)y, getFlags);
+        if (e) return e;
+    }
+    if (vi->vi_maskPlane) {
+        int e = GetMaskRow(window, nullptr, (u32)x0, (u32)x1, (u32)y, getFlags);
+        return e ? e : PV_ERR_REPORTED;
+    }
+    MergeSpanSteps(vi, src, row, n, bpp, opacity, flags);
+    return VIRecordPutRow(vi, window, row, (u32)x0, (u32)x1, (u32)y, putFlags);
 }
 // }==== MergeRow ===============================================================
 
