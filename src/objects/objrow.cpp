@@ -623,6 +623,26 @@ int ObjRowFullCoverageSpan(void *ctx, u8 *src, i32 sx0, i32 sx1, i32 y, const u8
     ObjRowRender *r = R(ctx);
     const ObjRowState &st = tlsRow.st;
     const i32 a = sx0 >> POLY_SUB_SHIFT, b = sx1 >> POLY_SUB_SHIFT;
+    if (r->rr_intoImage && !st.ors_maskBuilding && !st.ors_masked && PixelSize(r) == 4 && f0 <= f1) {
+        // Into the image: the cells scale the pixels beside the run, and the
+        // run merges its one pixel.
+        i32 x0, x1, skip;
+        if (!ClipCoverSpan(r, sx0, sx1, y, &x0, &x1, &skip)) return 0;
+        const i32 m0 = std::max(x0, f0), m1 = std::min(x1, f1);
+        if (m0 > m1) return ObjRowCoverageSpan(ctx, src, sx0, sx1, y, cells);
+        const i32 n = x1 - x0 + 1;
+        u8 *copy = Scratch(SCRATCH_COVERAGE, (size_t)n * 4, LINE_COVERAGE_COPY);
+        if (!copy) return PV_ERR_REPORTED;
+        src += (size_t)skip * 4;
+        cells += skip;
+        CopyScaledByCells(copy, src, cells, m0 - x0, 4);
+        CopyScaledByCells(copy + (size_t)(m1 + 1 - x0) * 4, src + (size_t)(m1 + 1 - x0) * 4, cells + (m1 + 1 - x0),
+                          x1 - m1, 4);
+        int e = MergeRowRun(r->rr_window, copy, x0, x1, y, AccessFlags(), AccessFlags(), src + (size_t)(m0 - x0) * 4,
+                            m0, m1);
+        if (e) ReportError(e, nullptr);
+        return e;
+    }
     if (r->rr_intoImage || st.ors_maskBuilding || st.ors_masked || PixelSize(r) != 4) {
         // The other targets read every cell: the full run's are set here.
         if (f0 > f1) return ObjRowCoverageSpan(ctx, src, sx0, sx1, y, cells);
