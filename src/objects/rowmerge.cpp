@@ -496,24 +496,24 @@ static void MergeSolidRun(const u8 *px, u8 *d, i32 n)
     }
     i32 i = 0;
 #if defined(__SSE2__)
-    // The colour lanes take (d x (255 - a) + s x a + 255) >> 8, the alpha
-    // lane the screen of the target alpha, or a over alpha 0.
-    const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128), k255 = _mm_set1_epi16(255);
+    // The colour lanes take (d x (255 - a) + s x a + 255) >> 8. The alpha
+    // lane works on 255 - t: the screen 255 - (((255 - t) x (255 - a) +
+    // 128) >> 8) is then the same multiply-add, its complement taken after
+    // packing; a target alpha of 0 takes a.
+    const __m128i zero = _mm_setzero_si128();
     const __m128i keep = _mm_set1_epi16((short)(255 - a));
-    const __m128i add = _mm_set_epi16(0, (short)(px[2] * a + 255), (short)(px[1] * a + 255), (short)(px[0] * a + 255),
-                                      0, (short)(px[2] * a + 255), (short)(px[1] * a + 255), (short)(px[0] * a + 255));
-    const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), av = _mm_set1_epi16((short)a);
-    auto half = [&](__m128i dv) {
-        const __m128i col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, keep), add), 8);
-        __m128i scr = _mm_sub_epi16(k255, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, dv), keep), k128), 8));
-        const __m128i t0 = _mm_cmpeq_epi16(dv, zero);
-        scr = _mm_or_si128(_mm_and_si128(t0, av), _mm_andnot_si128(t0, scr));
-        return _mm_or_si128(_mm_and_si128(alphaLane, scr), _mm_andnot_si128(alphaLane, col));
-    };
+    const __m128i add = _mm_set_epi16(128, (short)(px[2] * a + 255), (short)(px[1] * a + 255), (short)(px[0] * a + 255),
+                                      128, (short)(px[2] * a + 255), (short)(px[1] * a + 255), (short)(px[0] * a + 255));
+    const __m128i alphaBytes = _mm_set1_epi32((int)0xFF000000), av = _mm_set1_epi32((int)(a << 24));
     for (; i + 4 <= n; i += 4) {
         u8 *p = d + (size_t)i * 4;
         const __m128i dv = _mm_loadu_si128((const __m128i *)p);
-        _mm_storeu_si128((__m128i *)p, _mm_packus_epi16(half(_mm_unpacklo_epi8(dv, zero)), half(_mm_unpackhi_epi8(dv, zero))));
+        const __m128i x = _mm_xor_si128(dv, alphaBytes);
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), keep), add), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), keep), add), 8);
+        const __m128i r = _mm_xor_si128(_mm_packus_epi16(lo, hi), alphaBytes);
+        const __m128i clear = _mm_and_si128(_mm_cmpeq_epi8(dv, zero), alphaBytes);
+        _mm_storeu_si128((__m128i *)p, _mm_or_si128(_mm_andnot_si128(clear, r), _mm_and_si128(clear, av)));
     }
 #endif
     for (; i < n; i++) {

@@ -800,14 +800,19 @@ TEST_F(ObjRowImage, FullRunsLayWhatTheCellsLay)
     const PolyRect clip = { -3, 0, 300, 70 };
     const PolyRect imageClip = { 0, 0, 300, 70 };
     struct Case { const char *name; int target; } cases[] = { { "display", 0 }, { "cropped", 1 }, { "image", 2 } };
-    static const u8 opacities[] = { 255, 255, 200, 90 };
+    static const u8 opacities[] = { 255, 255, 200, 60 };
     for (const Case &cs : cases) {
         SCOPED_TRACE(cs.name);
         std::vector<u8> laid[2];
         for (int withRuns = 0; withRuns < 2; withRuns++) {
             const PolyRect &c = cs.target == 2 ? imageClip : clip;
             vitest::TestImage img(301, 71, 4);
-            for (u32 y = 0; y < 71; y++) ASSERT_EQ(0, img.PutPattern(3, y));
+            // Image pixels of alpha 0 (every third) take the source alpha.
+            for (u32 y = 0; y < 71; y++) {
+                std::vector<u8> row = img.Row(3, y);
+                for (size_t x = 0; x < 301; x += 3) row[x * 4 + 3] = 0;
+                ASSERT_EQ(0, VIRecordPutRow(&img.vi, nullptr, row.data(), 0, 300, y, VIPUT_NODISPLAY));
+            }
             Display disp(c);
             if (cs.target == 1) {
                 ASSERT_EQ(1, ObjCoverageMaskAlloc(&c));
@@ -818,7 +823,7 @@ TEST_F(ObjRowImage, FullRunsLayWhatTheCellsLay)
                 ObjRowStateGet()->ors_masked = 1;
             }
             SceneRng rng(4242u + (u32)cs.target);
-            for (int k = 0; k < 40; k++) {
+            for (int k = 0; k < 30; k++) {
                 Render r(Solid(opacities[rng.range(0, 3)], (u8)rng.range(0, 1)), c, cs.target == 2,
                          (PvHandle)&img.vi, 4);
                 r.rr.rr_fillColour = Colour((u8)rng.next(), (u8)rng.next(), (u8)rng.next());
@@ -838,15 +843,16 @@ TEST_F(ObjRowImage, FullRunsLayWhatTheCellsLay)
                 list.push_back({ 0, nullptr });
                 PolyRect sc = { c.left * 4, c.top * 4, c.right * 4 + 3, c.bottom * 4 + 3 };
                 ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &r.st, 1, &sc, POLY_PASS_ALL, 0, &r.t));
-            }
-            for (i32 y = c.top; y <= c.bottom; y++) {
-                if (cs.target == 2) {
-                    std::vector<u8> row(301 * 4);
-                    ASSERT_EQ(0, VIRecordGetRow(&img.vi, row.data(), 0, 300, (u32)y, 0));
-                    laid[withRuns].insert(laid[withRuns].end(), row.begin(), row.end());
-                } else {
-                    const u8 *p = ObjDisplayPixel(c.left, y);
-                    laid[withRuns].insert(laid[withRuns].end(), p, p + (size_t)(c.right - c.left + 1) * 4);
+                // Every shape's pixels, before later ones cover them.
+                for (i32 y = c.top; y <= c.bottom; y++) {
+                    if (cs.target == 2) {
+                        std::vector<u8> row(301 * 4);
+                        ASSERT_EQ(0, VIRecordGetRow(&img.vi, row.data(), 0, 300, (u32)y, 0));
+                        laid[withRuns].insert(laid[withRuns].end(), row.begin(), row.end());
+                    } else {
+                        const u8 *p = ObjDisplayPixel(c.left, y);
+                        laid[withRuns].insert(laid[withRuns].end(), p, p + (size_t)(c.right - c.left + 1) * 4);
+                    }
                 }
             }
         }
