@@ -81,8 +81,9 @@ int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags
              u32 opacity, u32 flags);
 // MergeRow of a straight source merged Normal at opacity 255
 // (BLEND_STRAIGHT) whose columns r0..r1 all take the one pixel `run`
-// (x0 <= r0 <= r1 <= x1; their bytes in src are not read). On a resident
-// row of a plain 4-byte image the run is merged without a source row.
+// (x0 <= r0 <= r1 <= x1; their bytes in src are not read). Source and run
+// pixels have the image's size. On a resident row of a plain 4-byte image
+// the run is merged without a source row.
 int MergeRowRun(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags, u32 putFlags,
                 const u8 *run, i32 r0, i32 r1);
 // The same with the keep mask MergeRow would use for the record.
