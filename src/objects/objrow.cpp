@@ -657,13 +657,18 @@ int ObjRowFullCoverageSpan(void *ctx, u8 *src, i32 sx0, i32 sx1, i32 y, const u8
     u8 *d = DisplayAt(x0, x1, y);
     if (!d) return 0;
     const i32 n = x1 - x0 + 1;
-    // The next row's ends most likely go through the cells again; its
-    // middle is a fill, which needs nothing read.
+    // The next row's display pixels are asked for as ObjRowCoverageSpan
+    // asks for them; but a long row's middle is a string fill, which needs
+    // nothing read: there only its ends, which go through the cells again.
     if (y < st.ors_display.dr_clip.bottom) {
         const u8 *next = d + (size_t)st.ors_display.dr_stride, *end = next + (size_t)(n - 1) * 4;
-        __builtin_prefetch(next, 1);
-        __builtin_prefetch(next + 64, 1);
-        __builtin_prefetch(end - 64, 1);
+        if (n < 512) {
+            for (const u8 *p = next; p < end; p += 64) __builtin_prefetch(p, 1);
+        } else {
+            __builtin_prefetch(next, 1);
+            __builtin_prefetch(next + 64, 1);
+            __builtin_prefetch(end - 64, 1);
+        }
         __builtin_prefetch(end, 1);
     }
     src += (size_t)skip * 4;

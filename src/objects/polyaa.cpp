@@ -199,14 +199,14 @@ void PolyCellsClear(PolyScanState *s)
         // A full run's blocks were never added to.
         u8 *c = s->pss_cells - s->pss_cellsBase;
         const uintptr_t b0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, b1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
-        uintptr_t skip0 = b1 + 16, skip1 = b1 + 16;
         if (s->pss_fullLo <= s->pss_fullHi) {
-            skip0 = (uintptr_t)(c + s->pss_fullSkipLo);
-            skip1 = (uintptr_t)(c + s->pss_fullSkipHi) + 1;
-        }
-        for (uintptr_t b = b0; b <= b1; b += 16) {
-            if (b == skip0) b = skip1;
-            if (b <= b1) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+            const uintptr_t skip0 = (uintptr_t)(c + s->pss_fullSkipLo), skip1 = (uintptr_t)(c + s->pss_fullSkipHi) + 1;
+            for (uintptr_t b = b0; b <= b1; b += 16) {
+                if (b == skip0) b = skip1;
+                if (b <= b1) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+            }
+        } else {
+            for (uintptr_t b = b0; b <= b1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
         }
 #else
         std::memset(s->pss_cells + (p0 - s->pss_cellsBase), 0, (size_t)(p1 - p0 + 1));
@@ -287,7 +287,42 @@ static int EmitCells(PolyScanState *s, PolyCoverSpanFn fn, PolyFullCoverSpanFn f
 
 int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
 {
-    return EmitCells(s, fn, nullptr, ctx, y, 1, 0);
+    // As EmitCells without a full run, every cell read.
+    enum { GAP = 8 };
+    const i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT), p1 = (i32)(s->pss_hi >> POLY_SUB_SHIFT);
+    const u8 *c = s->pss_cells - s->pss_cellsBase;
+    i32 p = p0;
+    while (p <= p1) {
+#if defined(__SSE2__)
+        while (p + 16 <= p1 + 1 &&
+               _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(c + p)), _mm_setzero_si128())) == 0xFFFF)
+            p += 16;
+#endif
+        while (p + 8 <= p1 + 1 && Cells8(c + p) == 0) p += 8;
+        while (p <= p1 && !c[p]) p++;
+        if (p > p1) break;
+        i32 a = p, b = p, zeros = 0;
+        for (p++; p <= p1; p++) {
+#if defined(__SSE2__)
+            while (p + 16 <= p1 + 1 &&
+                   _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(c + p)), _mm_setzero_si128())) == 0) {
+                p += 16;
+                b = p - 1;
+                zeros = 0;
+            }
+#endif
+            while (p + 8 <= p1 + 1 && NoZeroCell(Cells8(c + p))) { p += 8; b = p - 1; zeros = 0; }
+            if (p > p1) break;
+            if (c[p]) { b = p; zeros = 0; }
+            else if (++zeros > GAP) break;
+        }
+        i64 sx0 = std::max<i64>(s->pss_lo, (i64)a * POLY_SUB_SIZE);
+        i64 sx1 = std::min<i64>(s->pss_hi, (i64)b * POLY_SUB_SIZE + POLY_SUB_MASK);
+        int r = fn(ctx, s->pss_src + (size_t)(a - s->pss_srcOrigin) * s->pss_srcPixelSize, (i32)sx0, (i32)sx1, y,
+                   c + a);
+        if (r) return r;
+    }
+    return 0;
 }
 
 void PolyMaskCoverageSpan(PolySoftMask *soft, i32 sx0, i32 sx1, const u8 *cells)
