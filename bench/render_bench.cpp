@@ -116,6 +116,7 @@ int main()
         // Our coverage through a counting writer.
         CoverageSum = 0;
         t.pt_sink.sk_coverageSpan = CountCells;
+        t.pt_sink.sk_fullCoverageSpan = nullptr;   // every cell through the counter
         ours();
         const double oursPx = CoverageSum;
         double exact = 0;
@@ -130,7 +131,7 @@ int main()
             }
             cairo_surface_flush(surface);
         };
-        t.pt_sink.sk_coverageSpan = ObjRowCoverageSpan;
+        ObjRowSinkInit(&rr, &t.pt_sink);
         double tOurs, tCairo;
         TimePair(ours, theirs, &tOurs, &tCairo);
         std::printf("%-14s %10.2f %10.2f %8.2f %14.0f %14.0f\n", sc.name, tOurs * 1e3, tCairo * 1e3, tCairo / tOurs,

@@ -7,6 +7,7 @@
 // Where no DIB section can be made the rows are converted to the device's
 // depth and drawn in bands through a device-compatible bitmap.
 #include "imagestore/display.h"
+#include "platform/threadexit.h"
 #include "imagestore/disprows.h"
 #include "imagestore/vihooks.h"
 #include "imagestore/viewgeom.h"
@@ -274,9 +275,13 @@ int DisplayDibGrow(VirtualImage *vi, int rows)
 // {==== ZStretchDIBits =======================================================
 
 // Scratch row of the calling thread (rows are calibrated one at a time).
+namespace {
+struct CalibratedRow { std::vector<u8> bytes; };
+}
+
 static u8 *ScratchRow(size_t bytes)
 {
-    static thread_local std::vector<u8> scratch;
+    std::vector<u8> &scratch = PerThread<CalibratedRow>().bytes;
     try {
         if (scratch.size() < bytes)
             scratch.resize(bytes);

@@ -1,5 +1,6 @@
 // virow.cpp - row stores, strips, lend records and row access.
 #include "imagestore/virow.h"
+#include "platform/threadexit.h"
 #include "imagestore/vihooks.h"
 #include "imagestore/vimage.h"
 #include "imagestore/vimem.h"
@@ -362,9 +363,13 @@ static int WriteFileRow(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 
 
 // The write-back span buffer: the thread's second row buffer, or scratch
 // of our own when the thread has none or the span is longer.
+namespace {
+struct SpanScratch { std::vector<u8> bytes; };
+}
+
 static u8 *SpanCopy(const u8 *buffer, size_t n)
 {
-    static thread_local std::vector<u8> scratch;
+    std::vector<u8> &scratch = PerThread<SpanScratch>().bytes;
     ThreadData *td = ThreadDataGet();
     u8 *out = td->td_rowBufferB;
     if (!out || n > (size_t)5 * MaxImageWidth) {
@@ -502,6 +507,31 @@ static int StoreSpan(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 y, 
         vi->vi_viewFlags |= VIVIEW_MODIFIED;
     }
     return PV_OK;
+}
+
+u8 *VIRecordResidentSpan(VirtualImage *vi, u32 x0, u32 y)
+{
+    VIRowStore *rs = &vi->vi_rowStore;
+    if (!rs->rs_strips || y >= rs->rs_height || x0 >= rs->rs_width)
+        return nullptr;
+    VIStrip *s = &rs->rs_strips[y / rs->rs_rowsPerStrip];
+    if (!(rs->rs_rowFlags[y] & VIROW_LOADED) || !s->vs_data || (s->vs_flags & VISTRIP_ONLOAN))
+        return nullptr;
+    return s->vs_data + (size_t)(y % rs->rs_rowsPerStrip) * rs->rs_rowBytes + (size_t)x0 * rs->rs_bytesPerPixel;
+}
+
+void VIRecordSpanStored(VirtualImage *vi, u32 y, u32 flags)
+{
+    VIRowStore *rs = &vi->vi_rowStore;
+    VIStrip *s = &rs->rs_strips[y / rs->rs_rowsPerStrip];
+    u8 &rf = rs->rs_rowFlags[y];
+    VITouchStrip(s);
+    s->vs_flags |= VISTRIP_MODIFIED;
+    rf &= (u8)~VIROW_BLANK;
+    if (!(flags & VIPUT_NOMARK)) {
+        rf |= VIROW_WRITTEN;
+        vi->vi_viewFlags |= VIVIEW_MODIFIED;
+    }
 }
 
 int VIRecordPutRow(VirtualImage *vi, PvHandle window, const u8 *buffer, u32 x0, u32 x1, u32 y, u32 flags)

@@ -106,6 +106,15 @@ int PutVIRow(PvHandle window, const u8 *buffer, u32 x0, u32 x1, u32 y, u32 flags
 int VIRecordGetRow(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y, u32 flags);
 int VIRecordPutRow(VirtualImage *vi, PvHandle window, const u8 *buffer, u32 x0, u32 x1, u32 y, u32 flags);
 
+// In-place access to a resident span, for a caller that holds VILock from
+// the look-up to the mark: the bytes of columns x0.. of row y when the row
+// is loaded in a strip that is in memory and not on loan, else null (the
+// caller then goes through VIRecordGetRow and VIRecordPutRow). After
+// changing the span the caller marks the row stored, as VIRecordPutRow's
+// store would (flags: VIPUT_NOMARK), and pushes it to the screen itself.
+u8  *VIRecordResidentSpan(VirtualImage *vi, u32 x0, u32 y);
+void VIRecordSpanStored(VirtualImage *vi, u32 y, u32 flags);
+
 // Mode 1 lends the thread's spare block to strip S (allocating it first);
 // mode 0 (S null) ends the loan and frees the spare block; other modes do
 // nothing. 0 or -7.

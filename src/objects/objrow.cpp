@@ -31,7 +31,8 @@ namespace {
 // Scratch rows of the writers, kept by the thread and grown on demand.
 // Slot 0: the coverage writer's copy of the source; slot 1: the copies
 // the mask and composite steps make (they may run under slot 0's writer).
-enum { SCRATCH_COVERAGE = 0, SCRATCH_STEP = 1, SCRATCH_SLOTS = 2 };
+// Slot 2: a solid span's cells with its full run set.
+enum { SCRATCH_COVERAGE = 0, SCRATCH_STEP = 1, SCRATCH_CELLS = 2, SCRATCH_SLOTS = 3 };
 struct RowThread {
     ObjRowState st;
     u8 *scratch[SCRATCH_SLOTS];
@@ -575,6 +576,116 @@ int ObjRowCoverageSpan(void *ctx, u8 *src, i32 sx0, i32 sx1, i32 y, const u8 *ce
     return MaskSpanPixels(r, copy, x0, x1, y);
 }
 
+namespace {
+
+// n display pixels under one straight source pixel, covered in full: a
+// plain fill when it is opaque, else each merged as CoverOverDisplay
+// merges a full cell.
+void SolidOverDisplay(const u8 *sp, u8 *d, i32 n)
+{
+    const u32 a = sp[3];
+    if (a == 0) return;
+    if (a == 255) {
+        u32 px;
+        std::memcpy(&px, sp, 4);
+        i32 i = 0;
+#if defined(__SSE2__)
+        while (i < n && ((uintptr_t)(d + (size_t)i * 4) & 15)) std::memcpy(d + (size_t)i++ * 4, &px, 4);
+        const __m128i v = _mm_set1_epi32((int)px);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        // A long run is a string store: the processor then writes whole
+        // lines without reading them first.
+        if (n - i >= 64) {
+            void *dst = d + (size_t)i * 4;
+            size_t count = (size_t)(n - i);
+            __asm__ volatile("rep stosl" : "+D"(dst), "+c"(count) : "a"(px) : "memory");
+            return;
+        }
+#endif
+        for (; i + 4 <= n; i += 4) _mm_store_si128((__m128i *)(d + (size_t)i * 4), v);
+#endif
+        for (; i < n; i++) std::memcpy(d + (size_t)i * 4, &px, 4);
+        return;
+    }
+    u32 add[3];
+    for (int k = 0; k < 3; k++) add[k] = sp[k] * a + 255;
+    for (i32 i = 0; i < n; i++) {
+        u8 *dp = d + (size_t)i * 4;
+        for (int k = 0; k < 3; k++) dp[k] = (u8)((add[k] + dp[k] * (255 - a)) >> 8);
+        const u32 t = dp[3];
+        dp[3] = t == 0 ? (u8)a : t == 255 ? (u8)255 : (u8)(255 - (((255 - t) * (255 - a) + 128) >> 8));
+    }
+}
+
+}  // namespace
+
+int ObjRowFullCoverageSpan(void *ctx, u8 *src, i32 sx0, i32 sx1, i32 y, const u8 *cells, i32 f0, i32 f1)
+{
+    ObjRowRender *r = R(ctx);
+    const ObjRowState &st = Row().st;
+    const i32 a = sx0 >> POLY_SUB_SHIFT, b = sx1 >> POLY_SUB_SHIFT;
+    if (r->rr_intoImage && !st.ors_maskBuilding && !st.ors_masked && PixelSize(r) == 4 && f0 <= f1) {
+        // Into the image: the cells scale the pixels beside the run, and the
+        // run merges its one pixel.
+        i32 x0, x1, skip;
+        if (!ClipCoverSpan(r, sx0, sx1, y, &x0, &x1, &skip)) return 0;
+        const i32 m0 = std::max(x0, f0), m1 = std::min(x1, f1);
+        if (m0 > m1) return ObjRowCoverageSpan(ctx, src, sx0, sx1, y, cells);
+        const i32 n = x1 - x0 + 1;
+        u8 *copy = Scratch(SCRATCH_COVERAGE, (size_t)n * 4, LINE_COVERAGE_COPY);
+        if (!copy) return PV_ERR_REPORTED;
+        src += (size_t)skip * 4;
+        cells += skip;
+        CopyScaledByCells(copy, src, cells, m0 - x0, 4);
+        CopyScaledByCells(copy + (size_t)(m1 + 1 - x0) * 4, src + (size_t)(m1 + 1 - x0) * 4, cells + (m1 + 1 - x0),
+                          x1 - m1, 4);
+        int e = MergeRowRun(r->rr_window, copy, x0, x1, y, AccessFlags(), AccessFlags(), src + (size_t)(m0 - x0) * 4,
+                            m0, m1);
+        if (e) ReportError(e, nullptr);
+        return e;
+    }
+    if (r->rr_intoImage || st.ors_maskBuilding || st.ors_masked || PixelSize(r) != 4) {
+        // The other targets read every cell: the full run's are set here.
+        if (f0 > f1) return ObjRowCoverageSpan(ctx, src, sx0, sx1, y, cells);
+        u8 *all = Scratch(SCRATCH_CELLS, (size_t)(b - a + 1), LINE_COVERAGE_COPY);
+        if (!all) return PV_ERR_REPORTED;
+        std::memcpy(all, cells, (size_t)(b - a + 1));
+        std::memset(all + (f0 - a), POLY_COVER_FULL, (size_t)(f1 - f0 + 1));
+        return ObjRowCoverageSpan(ctx, src, sx0, sx1, y, all);
+    }
+    i32 x0, x1, skip;
+    if (!ClipCoverSpan(r, sx0, sx1, y, &x0, &x1, &skip)) return 0;
+    u8 *d = DisplayAt(x0, x1, y);
+    if (!d) return 0;
+    const i32 n = x1 - x0 + 1;
+    // The next row's display pixels are asked for as ObjRowCoverageSpan
+    // asks for them; but a long row's middle is a string fill, which needs
+    // nothing read: there only its ends, which go through the cells again.
+    if (y < st.ors_display.dr_clip.bottom) {
+        const u8 *next = d + (size_t)st.ors_display.dr_stride, *end = next + (size_t)(n - 1) * 4;
+        if (n < 512) {
+            for (const u8 *p = next; p < end; p += 64) __builtin_prefetch(p, 1);
+        } else {
+            __builtin_prefetch(next, 1);
+            __builtin_prefetch(next + 64, 1);
+            __builtin_prefetch(end - 64, 1);
+        }
+        __builtin_prefetch(end, 1);
+    }
+    src += (size_t)skip * 4;
+    cells += skip;
+    // Pixels x0.. before the full run, the run, and those after it.
+    const i32 m0 = std::max(x0, f0), m1 = std::min(x1, f1);
+    if (m0 > m1) {
+        CoverOverDisplay(src, cells, d, n);
+        return 0;
+    }
+    if (m0 > x0) CoverOverDisplay(src, cells, d, m0 - x0);
+    SolidOverDisplay(src + (size_t)(m0 - x0) * 4, d + (size_t)(m0 - x0) * 4, m1 - m0 + 1);
+    if (m1 < x1) CoverOverDisplay(src + (size_t)(m1 + 1 - x0) * 4, cells + (m1 + 1 - x0), d + (size_t)(m1 + 1 - x0) * 4, x1 - m1);
+    return 0;
+}
+
 // }====
 
 // {==== the sink ===============================================================
@@ -613,6 +724,7 @@ void ObjRowSinkInit(ObjRowRender *render, PolySpanSink *sink)
     sink->sk_solidRow = SinkSolidRow;
     sink->sk_gradientRow = SinkGradientRow;
     sink->sk_show = SinkShow;
+    sink->sk_fullCoverageSpan = ObjRowFullCoverageSpan;
 }
 
 // }====

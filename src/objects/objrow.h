@@ -107,6 +107,9 @@ int ObjRowFlagCompositeSpan(void *render, u8 *src, i32 x0, i32 x1, i32 y, const 
 int ObjRowFlagMaskSpan(void *render, u8 *src, i32 x0, i32 x1, i32 y, const u8 *flags);
 int ObjRowAntialiasSpan(void *render, u8 *src, i32 sx0, i32 sx1, i32 y, const u8 *cells);
 int ObjRowCoverageSpan(void *render, u8 *src, i32 sx0, i32 sx1, i32 y, const u8 *cells);
+// ObjRowCoverageSpan for solid fills with the span's full run f0..f1
+// (its cells unset): on the display an opaque run is a plain fill.
+int ObjRowFullCoverageSpan(void *render, u8 *src, i32 sx0, i32 sx1, i32 y, const u8 *cells, i32 f0, i32 f1);
 
 // Screens an alpha into a mask value (opacity 255 takes the shortcut of
 // an empty mask pixel).

@@ -166,6 +166,11 @@ struct PolyBitmapPixels {
 typedef int (*PolySpanFn)(void *ctx, u8 *src, i32 x0, i32 x1, i32 y);
 typedef int (*PolyFlagSpanFn)(void *ctx, u8 *src, i32 x0, i32 x1, i32 y, const u8 *flags);
 typedef int (*PolyCoverSpanFn)(void *ctx, u8 *src, i32 sx0, i32 sx1, i32 y, const u8 *cells);
+// A coverage writer of solid fills (one colour over the whole source row)
+// that also takes the span's full run: pixels f0..f1 are covered on every
+// sub-scan-line of the row, and their cells may be left unset (0). f0 >
+// f1: the span has no such run, and every cell is set.
+typedef int (*PolyFullCoverSpanFn)(void *ctx, u8 *src, i32 sx0, i32 sx1, i32 y, const u8 *cells, i32 f0, i32 f1);
 // Row sources fill pixels origin .. origin + count - 1 of a source row.
 // solidRow: the fill colour (edge 0) or edge colour (edge 1) with its
 // opacity. gradientRow: the gradient of row y over the pixel box; returns
@@ -187,6 +192,7 @@ struct PolySpanSink {
     PolySolidRowFn sk_solidRow;
     PolyGradientRowFn sk_gradientRow;
     PolyShowFn sk_show;                 // show the dirty rectangle of a display render
+    PolyFullCoverSpanFn sk_fullCoverageSpan;   // optional: solid even-odd fills with full runs
 };
 
 // Maps an object point to a device point in place (sub-pixels while
@@ -242,6 +248,9 @@ struct PolyScanState {
     PolyRect pss_dirty;         // union of what was drawn to the display
     u8 pss_dirtyEmpty;
     i64 pss_lo, pss_hi;         // pending sub-pixel range of the coverage row
+    i32 pss_fullLo, pss_fullHi; // pixels of the row being written covered on every
+                                // sub-scan-line (lo > hi: none)
+    i32 pss_fullSkipLo, pss_fullSkipHi;   // the whole blocks among them: cells unset
     i32 pss_savedLast;          // last vertex before a stroke repeated one
     u8 pss_shadowMoved;         // the vertices carry the shadow offset
     struct PolySpan { i32 x0, x1; } *pss_spans;   // spans of the current scan line

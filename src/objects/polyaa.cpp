@@ -19,6 +19,8 @@ void PolyPendingReset(PolyScanState *s)
 {
     s->pss_lo = INT64_MAX;
     s->pss_hi = INT64_MIN;
+    s->pss_fullLo = 1;
+    s->pss_fullHi = 0;
 }
 
 #if defined(__SSE2__)
@@ -82,6 +84,7 @@ namespace {
 enum { DEFER_MAX = 64, DEFER_MIN_BLOCKS = 4 };
 struct DeferredBlocks {
     uintptr_t db_from[DEFER_MAX], db_to[DEFER_MAX];   // [from, to), block addresses
+    i64 db_sx0[DEFER_MAX], db_sx1[DEFER_MAX];         // the spans, sub-pixels
     i32 db_count;
 };
 thread_local DeferredBlocks tlsDeferred;
@@ -93,8 +96,12 @@ static void AddBlocks(uintptr_t from, uintptr_t to, __m128i add)
 }
 
 // Adds the waiting blocks into the cells (adds commute, and wrap as the
-// cells' bytes do).
-static void ResolveDeferred(void)
+// cells' bytes do). With `full`, blocks that every sub-scan-line of the
+// row covers are left at 0 and become the row's full run: the spans of
+// one sub-scan-line are disjoint, so when as many waiting ranges as the
+// row has sub-scan-lines share blocks, each comes from another sub-scan-
+// line and nothing else reaches those blocks.
+static void ResolveDeferred(PolyScanState *s, bool full)
 {
     DeferredBlocks &d = tlsDeferred;
     if (!d.db_count) return;
@@ -105,7 +112,22 @@ static void ResolveDeferred(void)
     }
     const __m128i four = _mm_set1_epi8((char)POLY_SUB_SIZE);
     if (lo < hi) {
-        AddBlocks(lo, hi, _mm_set1_epi8((char)(POLY_SUB_SIZE * d.db_count)));
+        if (full && d.db_count == POLY_SUB_SIZE) {
+            // The run reaches on to the pixels every span covers whole,
+            // whose cells the end blocks set to full.
+            i64 f0 = INT64_MIN, f1 = INT64_MAX;
+            for (i32 i = 0; i < d.db_count; i++) {
+                f0 = std::max(f0, (d.db_sx0[i] + POLY_SUB_MASK) >> POLY_SUB_SHIFT);
+                f1 = std::min(f1, ((d.db_sx1[i] + 1) >> POLY_SUB_SHIFT) - 1);
+            }
+            const uintptr_t base = (uintptr_t)s->pss_cells;
+            s->pss_fullLo = (i32)f0;
+            s->pss_fullHi = (i32)f1;
+            s->pss_fullSkipLo = (i32)((i64)(lo - base) + s->pss_cellsBase);
+            s->pss_fullSkipHi = (i32)((i64)(hi - base) + s->pss_cellsBase) - 1;
+        } else {
+            AddBlocks(lo, hi, _mm_set1_epi8((char)(POLY_SUB_SIZE * d.db_count)));
+        }
         for (i32 i = 0; i < d.db_count; i++) {
             AddBlocks(d.db_from[i], lo, four);
             AddBlocks(hi, d.db_to[i], four);
@@ -127,9 +149,11 @@ static void CellsAddDeferred(PolyScanState *s, i64 sx0, i64 sx1)
     AddBlock<false>(b0, _mm_loadu_si128((const __m128i *)(kShares.head[first] + 16 - (i64)((uintptr_t)(c + p0) - b0))));
     AddBlock<false>(b1, _mm_loadu_si128((const __m128i *)(kShares.tail[last] + 16 - (i64)((uintptr_t)(c + p1) - b1))));
     DeferredBlocks &d = tlsDeferred;
-    if (d.db_count == DEFER_MAX) ResolveDeferred();
+    if (d.db_count == DEFER_MAX) ResolveDeferred(s, false);
     d.db_from[d.db_count] = b0 + 16;
     d.db_to[d.db_count] = b1;
+    d.db_sx0[d.db_count] = sx0;
+    d.db_sx1[d.db_count] = sx1;
     d.db_count++;
     if (sx0 < s->pss_lo) s->pss_lo = sx0;
     if (sx1 > s->pss_hi) s->pss_hi = sx1;
@@ -172,9 +196,18 @@ void PolyCellsClear(PolyScanState *s)
 #if defined(__SSE2__)
         // Whole aligned blocks, as the adds store them: the cells beside the
         // pending range in those blocks are 0 already, and so is the slack.
+        // A full run's blocks were never added to.
         u8 *c = s->pss_cells - s->pss_cellsBase;
         const uintptr_t b0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, b1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
-        for (uintptr_t b = b0; b <= b1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+        if (s->pss_fullLo <= s->pss_fullHi) {
+            const uintptr_t skip0 = (uintptr_t)(c + s->pss_fullSkipLo), skip1 = (uintptr_t)(c + s->pss_fullSkipHi) + 1;
+            for (uintptr_t b = b0; b <= b1; b += 16) {
+                if (b == skip0) b = skip1;
+                if (b <= b1) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+            }
+        } else {
+            for (uintptr_t b = b0; b <= b1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+        }
 #else
         std::memset(s->pss_cells + (p0 - s->pss_cellsBase), 0, (size_t)(p1 - p0 + 1));
 #endif
@@ -194,11 +227,67 @@ static inline bool NoZeroCell(u64 v)
     return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) == 0;
 }
 
+// Runs of covered cells; gaps of empty cells wider than a few pixels
+// split the pending range, so that small shapes far apart on one row do
+// not make the writer walk the pixels between them. The pixels f0..f1 (a
+// full run, cells unset) count as covered; the run holding them goes to
+// `full` with them.
+static int EmitCells(PolyScanState *s, PolyCoverSpanFn fn, PolyFullCoverSpanFn full, void *ctx, i32 y, i32 f0, i32 f1)
+{
+    enum { GAP = 8 };
+    const i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT), p1 = (i32)(s->pss_hi >> POLY_SUB_SHIFT);
+    const u8 *c = s->pss_cells - s->pss_cellsBase;
+    if (f0 > f1) f0 = f1 = INT32_MAX;
+    auto inFull = [&](i32 q) { return q >= f0 && q <= f1; };
+    // The last pixel a scan from q may read as cells: the one before the
+    // full run, or the last.
+    auto limit = [&](i32 q) { return q < f0 ? std::min(p1, f0 - 1) : p1; };
+    i32 p = p0;
+    while (p <= p1) {
+        if (!inFull(p)) {
+            const i32 z = limit(p);
+#if defined(__SSE2__)
+            while (p + 16 <= z + 1 &&
+                   _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(c + p)), _mm_setzero_si128())) == 0xFFFF)
+                p += 16;
+#endif
+            while (p + 8 <= z + 1 && Cells8(c + p) == 0) p += 8;
+            while (p <= z && !c[p]) p++;
+            if (p > p1) break;
+        }
+        i32 a = p, b = p, zeros = 0;
+        if (inFull(p)) { b = f1; p = f1 + 1; } else p++;
+        while (p <= p1) {
+            if (inFull(p)) { b = f1; p = f1 + 1; zeros = 0; continue; }
+            const i32 r = limit(p);
+            // The inside of a shape: sixteen or eight covered cells at a time.
+#if defined(__SSE2__)
+            while (p + 16 <= r + 1 &&
+                   _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(c + p)), _mm_setzero_si128())) == 0) {
+                p += 16;
+                b = p - 1;
+                zeros = 0;
+            }
+#endif
+            while (p + 8 <= r + 1 && NoZeroCell(Cells8(c + p))) { p += 8; b = p - 1; zeros = 0; }
+            if (p > r) continue;
+            if (c[p]) { b = p; zeros = 0; }
+            else if (++zeros > GAP) break;
+            p++;
+        }
+        i64 sx0 = std::max<i64>(s->pss_lo, (i64)a * POLY_SUB_SIZE);
+        i64 sx1 = std::min<i64>(s->pss_hi, (i64)b * POLY_SUB_SIZE + POLY_SUB_MASK);
+        u8 *src = s->pss_src + (size_t)(a - s->pss_srcOrigin) * s->pss_srcPixelSize;
+        int r = a <= f0 && f1 <= b ? full(ctx, src, (i32)sx0, (i32)sx1, y, c + a, f0, f1)
+                                   : fn(ctx, src, (i32)sx0, (i32)sx1, y, c + a);
+        if (r) return r;
+    }
+    return 0;
+}
+
 int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
 {
-    // Runs of covered cells; gaps of empty cells wider than a few pixels
-    // split the pending range, so that small shapes far apart on one row
-    // do not make the writer walk the pixels between them.
+    // As EmitCells without a full run, every cell read.
     enum { GAP = 8 };
     const i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT), p1 = (i32)(s->pss_hi >> POLY_SUB_SHIFT);
     const u8 *c = s->pss_cells - s->pss_cellsBase;
@@ -214,7 +303,6 @@ int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
         if (p > p1) break;
         i32 a = p, b = p, zeros = 0;
         for (p++; p <= p1; p++) {
-            // The inside of a shape: sixteen or eight covered cells at a time.
 #if defined(__SSE2__)
             while (p + 16 <= p1 + 1 &&
                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(c + p)), _mm_setzero_si128())) == 0) {
@@ -287,16 +375,22 @@ PolyRect PolyClipBox(const PolyRect *b, const PolyRect *clip)
 // ==== one-call coverage fill ==================================================
 
 // Lays the pending cells of pixel row y down with the fill's source row.
+// With `full` (solid fills only), pixels covered on every sub-scan-line
+// go to it as the span's full run.
 static int WriteFillRow(PolyScanState *s, const PolyStyle *style, PolyTarget *target, const PolyRect *pixClip,
-                        const PolyRect *pixBox, i32 y, PolyCoverSpanFn fn, PolyRowSourceFn source)
+                        const PolyRect *pixBox, i32 y, PolyCoverSpanFn fn, PolyFullCoverSpanFn full,
+                        PolyRowSourceFn source)
 {
     if (s->pss_lo > s->pss_hi) return 0;
     const PolySpanSink &k = target->pt_sink;
     source(target, style, y, pixClip, pixBox, 0);
 #if defined(__SSE2__)
-    ResolveDeferred();
+    ResolveDeferred(s, full != nullptr);
+#else
+    (void)full;
 #endif
-    int r = fn ? PolyEmitCells(s, fn, k.sk_ctx, y) : 0;
+    int r = !fn ? 0 : s->pss_fullLo <= s->pss_fullHi ? EmitCells(s, fn, full, k.sk_ctx, y, s->pss_fullLo, s->pss_fullHi)
+                                                      : PolyEmitCells(s, fn, k.sk_ctx, y);
     PolyCellsClear(s);
     return r;
 }
@@ -337,20 +431,25 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
     PolyCoverSpanFn fn = style->ps_fillKind == POLY_FILL_BITMAP ? target->pt_sink.sk_antialiasSpan
                                                                  : target->pt_sink.sk_coverageSpan;
     PolyRowSourceFn source = PolyPickRowSource(style->ps_fillKind, 0);
+    // Solid rows hold one colour, so a writer that knows a row's full run
+    // may lay it without cells (even-odd fills: union adds are capped).
+    const PolySpanSink &k = target->pt_sink;
+    PolyFullCoverSpanFn full = style->ps_fillKind == POLY_FILL_SOLID && k.sk_solidRow && fn == k.sk_coverageSpan &&
+                                       !s->pss_union ? k.sk_fullCoverageSpan : nullptr;
     bool failed = false;
     for (i64 y = cb.top; y <= cb.bottom; y++) {
         s->pss_scanLine = y;
         if (!PolyUpdateEdges(s) || !PolyActivateMinima(s)) { failed = true; break; }
         PolySortActive(s);
         if ((y & POLY_SUB_MASK) == 0 && s->pss_lo <= s->pss_hi &&
-            WriteFillRow(s, style, target, &pixClip, &pixBox, (i32)((y >> POLY_SUB_SHIFT) - 1), fn, source)) {
+            WriteFillRow(s, style, target, &pixClip, &pixBox, (i32)((y >> POLY_SUB_SHIFT) - 1), fn, full, source)) {
             failed = true;
             break;
         }
         AccumulateSubLine(s, clip, true);
     }
     if (!failed && s->pss_lo <= s->pss_hi &&
-        WriteFillRow(s, style, target, &pixClip, &pixBox, cb.bottom >> POLY_SUB_SHIFT, fn, source))
+        WriteFillRow(s, style, target, &pixClip, &pixBox, cb.bottom >> POLY_SUB_SHIFT, fn, full, source))
         failed = true;
     PolyCellsClear(s);
     PolyEdgeFreeAll(s);

@@ -17,6 +17,39 @@ enum : i64 { SWEPT_NONE_LEFT = INT64_MAX / 4, SWEPT_NONE_RIGHT = INT64_MIN / 4 }
 
 // ==== sweeping ================================================================
 
+// Widens [l, r] by `count` trail entries back from the newest (the ring's
+// write index lies in 0 .. R - 1), entry j (from 0) by pen row first + j.
+// The ring is walked as at most two straight stretches, each with two
+// chains of minima and maxima, so no entry waits on the one before it.
+static inline void SweepTrail(const PolyTrail *trail, i32 R, i32 write, const PolyPenRow *P, i32 first, i32 count,
+                              i64 *l, i64 *r)
+{
+    i32 at = write;   // entries at - 1, at - 2, ...
+    while (count > 0) {
+        if (at == 0) at = R;
+        const i32 run = std::min(count, at);
+        const PolyTrail *t = trail + (at - 1);
+        const PolyPenRow *p = P + first;
+        i64 l0 = *l, l1 = *l, r0 = *r, r1 = *r;
+        i32 j = 0;
+        for (; j + 2 <= run; j += 2) {
+            l0 = std::min(l0, (i64)t[-j].tr_left - p[j].pr_left);
+            r0 = std::max(r0, (i64)t[-j].tr_right + p[j].pr_right);
+            l1 = std::min(l1, (i64)t[-j - 1].tr_left - p[j + 1].pr_left);
+            r1 = std::max(r1, (i64)t[-j - 1].tr_right + p[j + 1].pr_right);
+        }
+        if (j < run) {
+            l0 = std::min(l0, (i64)t[-j].tr_left - p[j].pr_left);
+            r0 = std::max(r0, (i64)t[-j].tr_right + p[j].pr_right);
+        }
+        *l = std::min(l0, l1);
+        *r = std::max(r0, r1);
+        at -= run;
+        first += run;
+        count -= run;
+    }
+}
+
 void PolyEdgeSweep(PolyScanState *s, PolyEdgeRec *e)
 {
     const i32 R = s->pss_penRows;
@@ -25,16 +58,7 @@ void PolyEdgeSweep(PolyScanState *s, PolyEdgeRec *e)
     if (e->pe_steps >= 0) {
         l = (i64)e->pe_runLeft - P[0].pr_left;
         r = (i64)e->pe_runRight + P[0].pr_right;
-        i32 m = std::min(e->pe_trailCount, R - 1);
-        // The ring backwards from the newest entry, wrapping without a
-        // division (the write index lies in 0 .. R - 1).
-        i32 at = e->pe_trailWrite;
-        for (i32 k = 1; k <= m; k++) {
-            if (--at < 0) at += R;
-            const PolyTrail &t = e->pe_trail[at];
-            l = std::min(l, (i64)t.tr_left - P[k].pr_left);
-            r = std::max(r, (i64)t.tr_right + P[k].pr_right);
-        }
+        SweepTrail(e->pe_trail, R, e->pe_trailWrite, P, 1, std::min(e->pe_trailCount, R - 1), &l, &r);
         PolyTrail &w = e->pe_trail[e->pe_trailWrite];
         w.tr_left = e->pe_runLeft;
         w.tr_right = e->pe_runRight;
@@ -45,13 +69,7 @@ void PolyEdgeSweep(PolyScanState *s, PolyEdgeRec *e)
         if (a < R) {
             l = (i64)e->pe_runLeft - P[a].pr_left;
             r = (i64)e->pe_runRight + P[a].pr_right;
-            i32 at = e->pe_trailWrite;
-            for (i32 j = 1; j <= e->pe_trailCount && a + j < R; j++) {
-                if (--at < 0) at += R;
-                const PolyTrail &t = e->pe_trail[at];
-                l = std::min(l, (i64)t.tr_left - P[a + j].pr_left);
-                r = std::max(r, (i64)t.tr_right + P[a + j].pr_right);
-            }
+            SweepTrail(e->pe_trail, R, e->pe_trailWrite, P, a + 1, std::min(e->pe_trailCount, R - 1 - a), &l, &r);
         } else {
             l = SWEPT_NONE_LEFT;
             r = SWEPT_NONE_RIGHT;

@@ -15,7 +15,9 @@
 #include <emmintrin.h>
 #endif
 #include "imagefiles/rowlayout.h"
+#include "imagestore/vihooks.h"
 #include "imagestore/vimage.h"
+#include "imagestore/vimem.h"
 #include "imagestore/virow.h"
 #include "objects/engineos.h"
 #include "objects/resample.h"
@@ -386,7 +388,7 @@ namespace {
 enum { BLEND_AS_IS = 0x10 };   // write the source row as it is
 
 // Scratch rows of MergeRow, kept by the thread and grown on demand.
-enum { SCRATCH_TARGET, SCRATCH_UNMERGED, SCRATCH_SOURCE, SCRATCH_COUNT };
+enum { SCRATCH_TARGET, SCRATCH_UNMERGED, SCRATCH_SOURCE, SCRATCH_RUN, SCRATCH_COUNT };
 struct ScratchRows { std::vector<u8> rows[SCRATCH_COUNT]; };
 
 u8 *Scratch(int slot, size_t bytes)
@@ -413,37 +415,51 @@ u32 MergeRowKeepMask(const VirtualImage *vi)
     return keep;
 }
 
-int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags, u32 putFlags,
-             u32 opacity, u32 flags)
+namespace {
+// Asks for every cache line of a span at once: a merge would otherwise
+// meet its misses one after another.
+inline void PrefetchSpan(const u8 *p, size_t bytes)
 {
-    VirtualImage *vi = VIRecordFromWindow(window);
-    if (!vi) return PV_ERR_REPORTED;
-    if (x0 > x1 || x0 < 0 || y < 0 || (u32)x1 >= vi->vi_width || (u32)y >= vi->vi_height) return PV_OK;
-    const i32 bpp = Bpp((i32)vi->vi_bytesPerPixel);
-    const i32 n = x1 - x0 + 1;
+    for (size_t i = 0; i < bytes; i += 64) __builtin_prefetch(p + i, 1);
+    __builtin_prefetch(p + bytes - 1, 1);
+}
+// The row a thread merged last into which record, and the way its rows go.
+struct PrefetchTrack {
+    const VirtualImage *pt_record;
+    u32 pt_y;
+    i32 pt_step;
+};
+thread_local PrefetchTrack tlsPrefetch;
+
+// Before a merge into the resident span `row` (columns x0.. of row y): a
+// fill lays its rows one after another, so the same columns of the row it
+// most likely merges next are asked for now, and those of this row unless
+// the last merge asked for them.
+void PrefetchRows(VirtualImage *vi, const u8 *row, i32 x0, i32 y, size_t bytes)
+{
+    PrefetchTrack &t = tlsPrefetch;
+    const bool predicted = t.pt_record == vi && t.pt_step && (i32)t.pt_y + t.pt_step == y;
+    if (!predicted) PrefetchSpan(row, bytes);
+    if (t.pt_record == vi && (i32)t.pt_y != y) t.pt_step = y > (i32)t.pt_y ? 1 : -1;
+    t.pt_record = vi;
+    t.pt_y = (u32)y;
+    if (t.pt_step && (u32)(y + t.pt_step) < vi->vi_height)
+        if (const u8 *next = VIRecordResidentSpan(vi, (u32)x0, (u32)(y + t.pt_step)))
+            PrefetchSpan(next, bytes);
+}
+}  // namespace
+
+// The merge of a source span into the span of the image row it lands on
+// (the strip's own bytes, or a copy of them).
+static void MergeSpanSteps(VirtualImage *vi, const u8 *src, u8 *row, i32 n, i32 bpp, u32 opacity, u32 flags)
+{
     const size_t bytes = (size_t)n * (size_t)bpp;
-    if (opacity > 255) opacity = 255;
     const bool noise = vi->vi_noise[0] || vi->vi_noise[1] || vi->vi_noise[2] || vi->vi_noise[3];
     const bool hls = vi->vi_colorModel == COLOR_MODEL_HLS && bpp == 4;
     const bool masked = MaskModeOn(vi);
     const bool straight = flags & BLEND_STRAIGHT;
-    // A premultiplied source with the as-is bit replaces the span; it still
-    // needs the target when an opacity blends it in.
     const bool asIs = !straight && (flags & BLEND_AS_IS);
     const u32 keep = MergeRowKeepMask(vi);
-
-    // As is, nothing to blend: the source goes straight into the image.
-    if (asIs && opacity == 255 && !masked && !hls && !noise && !vi->vi_maskPlane)
-        return PutVIRow(window, src, (u32)x0, (u32)x1, (u32)y, putFlags);
-    u8 *row = Scratch(SCRATCH_TARGET, bytes);
-    if (!asIs || opacity < 255 || masked) {
-        int e = GetVIRow(window, row, (u32)x0, (u32)x1, (u32)y, getFlags);
-        if (e) return e;
-    }
-    if (vi->vi_maskPlane) {
-        int e = GetMaskRow(window, nullptr, (u32)x0, (u32)x1, (u32)y, getFlags);
-        return e ? e : PV_ERR_REPORTED;
-    }
     u8 *unmerged = nullptr;
     if (opacity < 255) {
         unmerged = Scratch(SCRATCH_UNMERGED, bytes);
@@ -465,7 +481,148 @@ int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags
     if (asIs) std::memcpy(row, s, bytes);
     else MergeRowPick(flags)(s, row, n, bpp, keep, flags);
     if (unmerged) BlendRowsOpacity(row, unmerged, opacity, n, bpp);
-    return PutVIRow(window, row, (u32)x0, (u32)x1, (u32)y, putFlags);
+}
+
+// n 4-byte pixels under one straight source pixel, merged Normal without
+// a keep mask: what MergeRowBlend lays for a row of that pixel.
+static void MergeSolidRun(const u8 *px, u8 *d, i32 n)
+{
+    const u32 a = px[3];
+    if (a == 0 || n <= 0) return;
+    u32 v;
+    std::memcpy(&v, px, 4);
+    if (a == 255) {
+        for (i32 i = 0; i < n; i++) std::memcpy(d + (size_t)i * 4, &v, 4);
+        return;
+    }
+    i32 i = 0;
+#if defined(__SSE2__)
+    // The colour lanes take (d x (255 - a) + s x a + 255) >> 8. The alpha
+    // lane works on 255 - t: the screen 255 - (((255 - t) x (255 - a) +
+    // 128) >> 8) is then the same multiply-add, its complement taken after
+    // packing; a target alpha of 0 takes a.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16((short)(255 - a));
+    const __m128i add = _mm_set_epi16(128, (short)(px[2] * a + 255), (short)(px[1] * a + 255), (short)(px[0] * a + 255),
+                                      128, (short)(px[2] * a + 255), (short)(px[1] * a + 255), (short)(px[0] * a + 255));
+    const __m128i alphaBytes = _mm_set1_epi32((int)0xFF000000), av = _mm_set1_epi32((int)(a << 24));
+    for (; i + 4 <= n; i += 4) {
+        u8 *p = d + (size_t)i * 4;
+        const __m128i dv = _mm_loadu_si128((const __m128i *)p);
+        const __m128i x = _mm_xor_si128(dv, alphaBytes);
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), keep), add), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), keep), add), 8);
+        const __m128i r = _mm_xor_si128(_mm_packus_epi16(lo, hi), alphaBytes);
+        const __m128i clear = _mm_and_si128(_mm_cmpeq_epi8(dv, zero), alphaBytes);
+        _mm_storeu_si128((__m128i *)p, _mm_or_si128(_mm_andnot_si128(clear, r), _mm_and_si128(clear, av)));
+    }
+#endif
+    for (; i < n; i++) {
+        u8 *p = d + (size_t)i * 4;
+        for (int j = 0; j < 3; j++) p[j] = (u8)((p[j] * (255 - a) + px[j] * a + 255) >> 8);
+        p[3] = Screen(p[3], a);
+    }
+}
+
+int MergeRowRun(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags, u32 putFlags,
+                const u8 *run, i32 r0, i32 r1)
+{
+    VirtualImage *vi = VIRecordFromWindow(window);
+    if (!vi) return PV_ERR_REPORTED;
+    if (x0 > x1 || x0 < 0 || y < 0 || (u32)x1 >= vi->vi_width || (u32)y >= vi->vi_height) return PV_OK;
+    const i32 n = x1 - x0 + 1;
+    const size_t bytes = (size_t)n * 4;
+    const bool noise = vi->vi_noise[0] || vi->vi_noise[1] || vi->vi_noise[2] || vi->vi_noise[3];
+    if (Bpp((i32)vi->vi_bytesPerPixel) == 4 && vi->vi_rowStore.rs_bytesPerPixel == 4 && !vi->vi_maskPlane &&
+        !(putFlags & VIPUT_DISPLAYONLY) && !noise && vi->vi_colorModel != COLOR_MODEL_HLS && !MaskModeOn(vi) &&
+        MergeRowKeepMask(vi) == 0) {
+        const bool push = !(putFlags & VIPUT_NODISPLAY) && VIDisplayPushRowHook;
+        u8 *shown = nullptr;
+        {
+            VILockGuard lock;
+            u8 *row = VIRecordResidentSpan(vi, (u32)x0, (u32)y);
+            if (row) {
+                PrefetchRows(vi, row, x0, y, bytes);
+                MergeRowBlend(src, row, r0 - x0, 4, 0, BLEND_STRAIGHT);
+                MergeSolidRun(run, row + (size_t)(r0 - x0) * 4, r1 - r0 + 1);
+                MergeRowBlend(src + (size_t)(r1 + 1 - x0) * 4, row + (size_t)(r1 + 1 - x0) * 4, x1 - r1, 4, 0,
+                              BLEND_STRAIGHT);
+                VIRecordSpanStored(vi, (u32)y, putFlags);
+                if (!push) return PV_OK;
+                shown = Scratch(SCRATCH_TARGET, bytes);
+                std::memcpy(shown, row, bytes);
+            }
+        }
+        if (shown) {
+            VIDisplayPushRowHook(window, shown, (u32)x0, (u32)x1, (u32)y, 0);
+            return PV_OK;
+        }
+    }
+    // Elsewhere the run's pixels are laid into a copy of the source.
+    const size_t ps = (size_t)Bpp((i32)vi->vi_bytesPerPixel);
+    u8 *copy = Scratch(SCRATCH_RUN, (size_t)n * ps);
+    std::memcpy(copy, src, (size_t)n * ps);
+    for (i32 x = r0; x <= r1; x++) std::memcpy(copy + (size_t)(x - x0) * ps, run, ps);
+    return MergeRow(window, copy, x0, x1, y, getFlags, putFlags, 255, BLEND_STRAIGHT);
+}
+
+int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags, u32 putFlags,
+             u32 opacity, u32 flags)
+{
+    VirtualImage *vi = VIRecordFromWindow(window);
+    if (!vi) return PV_ERR_REPORTED;
+    if (x0 > x1 || x0 < 0 || y < 0 || (u32)x1 >= vi->vi_width || (u32)y >= vi->vi_height) return PV_OK;
+    const i32 bpp = Bpp((i32)vi->vi_bytesPerPixel);
+    const i32 n = x1 - x0 + 1;
+    const size_t bytes = (size_t)n * (size_t)bpp;
+    if (opacity > 255) opacity = 255;
+    const bool noise = vi->vi_noise[0] || vi->vi_noise[1] || vi->vi_noise[2] || vi->vi_noise[3];
+    const bool hls = vi->vi_colorModel == COLOR_MODEL_HLS && bpp == 4;
+    const bool masked = MaskModeOn(vi);
+    const bool straight = flags & BLEND_STRAIGHT;
+    // A premultiplied source with the as-is bit replaces the span; it still
+    // needs the target when an opacity blends it in.
+    const bool asIs = !straight && (flags & BLEND_AS_IS);
+
+    // As is, nothing to blend: the source goes straight into the image.
+    if (asIs && opacity == 255 && !masked && !hls && !noise && !vi->vi_maskPlane)
+        return VIRecordPutRow(vi, window, src, (u32)x0, (u32)x1, (u32)y, putFlags);
+    // A row resident in its strip is merged where it lies, under the lock
+    // that finds it; the screen gets a copy once the lock is left.
+    if (!vi->vi_maskPlane && !(putFlags & VIPUT_DISPLAYONLY) && bpp == (i32)vi->vi_rowStore.rs_bytesPerPixel) {
+        const bool push = !(putFlags & VIPUT_NODISPLAY) && VIDisplayPushRowHook;
+        u8 *shown = nullptr;
+        {
+            VILockGuard lock;
+            u8 *row = VIRecordResidentSpan(vi, (u32)x0, (u32)y);
+            if (row) {
+                PrefetchRows(vi, row, x0, y, bytes);
+                MergeSpanSteps(vi, src, row, n, bpp, opacity, flags);
+                VIRecordSpanStored(vi, (u32)y, putFlags);
+                if (push) {
+                    shown = Scratch(SCRATCH_TARGET, bytes);
+                    std::memcpy(shown, row, bytes);
+                } else {
+                    return PV_OK;
+                }
+            }
+        }
+        if (shown) {
+            VIDisplayPushRowHook(window, shown, (u32)x0, (u32)x1, (u32)y, 0);
+            return PV_OK;
+        }
+    }
+    u8 *row = Scratch(SCRATCH_TARGET, bytes);
+    if (!asIs || opacity < 255 || masked) {
+        int e = VIRecordGetRow(vi, row, (u32)x0, (u32)x1, (u32)y, getFlags);
+        if (e) return e;
+    }
+    if (vi->vi_maskPlane) {
+        int e = GetMaskRow(window, nullptr, (u32)x0, (u32)x1, (u32)y, getFlags);
+        return e ? e : PV_ERR_REPORTED;
+    }
+    MergeSpanSteps(vi, src, row, n, bpp, opacity, flags);
+    return VIRecordPutRow(vi, window, row, (u32)x0, (u32)x1, (u32)y, putFlags);
 }
 // }==== MergeRow ===============================================================
 

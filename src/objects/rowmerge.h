@@ -75,12 +75,21 @@ int MergeModeValue(int modeId, int d, int s);
 
 // Reads columns x0..x1 of image row y of the window's image, merges the
 // source span into it by the flags at the opacity and writes the row
-// back. 0, -4 without a record, or the row functions' error code; an
-// image with a mask plane ends at its (absent) reader, GetMaskRow.
+// back (a row resident in its strip is merged where it lies, under the
+// lock that finds it). 0, -4 without a record, or the row functions'
+// error code; an image with a mask plane ends at its (absent) reader,
+// GetMaskRow.
 int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags, u32 putFlags,
              u32 opacity, u32 flags);
 // The same with the keep mask MergeRow would use for the record.
 u32 MergeRowKeepMask(const VirtualImage *vi);
+// MergeRow of a straight source merged Normal at opacity 255
+// (BLEND_STRAIGHT) whose columns r0..r1 all take the one pixel `run`
+// (x0 <= r0 <= r1 <= x1; their bytes in src are not read). Source and run
+// pixels have the image's size. On a resident row of a plain 4-byte image
+// the run is merged without a source row.
+int MergeRowRun(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags, u32 putFlags,
+                const u8 *run, i32 r0, i32 r1);
 
 // Model codes of ConvertRowColorModel.
 enum { ROW_MODEL_RGB = 1, ROW_MODEL_CMYK = 2 };

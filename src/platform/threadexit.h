@@ -23,7 +23,8 @@ int   ThreadExitSlotSet(void *head);
 void  ThreadExitRunList(void *head);
 
 // The calling thread's T, made (value-initialised) on first use and
-// deleted when the thread ends. Should the heap refuse the object, the
+// deleted when the thread ends. There is one object a type and thread:
+// each use names a type of its own. Should the heap refuse the object, the
 // thread gets one in its own storage that is never destroyed (whatever it
 // later owns is then kept until the process ends).
 template <class T> T &PerThread()

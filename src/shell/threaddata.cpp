@@ -28,7 +28,8 @@ int ThreadRowBuffersAlloc(void)
 
 u8 *ThreadRowScratch(size_t bytes)
 {
-    std::vector<u8> &scratch = PerThread<std::vector<u8>>();
+    struct RowScratch { std::vector<u8> bytes; };
+    std::vector<u8> &scratch = PerThread<RowScratch>().bytes;
     ThreadData *td = ThreadDataGet();
     if (td->td_rowBufferA && bytes <= (size_t)5 * MaxImageWidth)
         return td->td_rowBufferA;

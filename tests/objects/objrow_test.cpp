@@ -791,4 +791,73 @@ TEST_F(ObjRowImage, ImageScenesKeepTheirBytes)
     }
 }
 
+// Solid even-odd fills hand their rows' full runs to the full-run writer
+// without cells: large random polygons (stars, some of two contours, some
+// crossing the clip) must lay the same bytes as through the cells alone,
+// on the display, through a crop mask and into image rows.
+TEST_F(ObjRowImage, FullRunsLayWhatTheCellsLay)
+{
+    const PolyRect clip = { -3, 0, 300, 70 };
+    const PolyRect imageClip = { 0, 0, 300, 70 };
+    struct Case { const char *name; int target; } cases[] = { { "display", 0 }, { "cropped", 1 }, { "image", 2 } };
+    static const u8 opacities[] = { 255, 255, 200, 60 };
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(cs.name);
+        std::vector<u8> laid[2];
+        for (int withRuns = 0; withRuns < 2; withRuns++) {
+            const PolyRect &c = cs.target == 2 ? imageClip : clip;
+            vitest::TestImage img(301, 71, 4);
+            // Image pixels of alpha 0 (every third) take the source alpha.
+            for (u32 y = 0; y < 71; y++) {
+                std::vector<u8> row = img.Row(3, y);
+                for (size_t x = 0; x < 301; x += 3) row[x * 4 + 3] = 0;
+                ASSERT_EQ(0, VIRecordPutRow(&img.vi, nullptr, row.data(), 0, 300, y, VIPUT_NODISPLAY));
+            }
+            Display disp(c);
+            if (cs.target == 1) {
+                ASSERT_EQ(1, ObjCoverageMaskAlloc(&c));
+                ObjRowStateGet()->ors_maskBuilding = 1;
+                Render m(Solid(255, 1), c);
+                ASSERT_EQ(POLY_DONE, m.Draw(Rect(40, 20, 900, 200), 1));
+                ObjRowStateGet()->ors_maskBuilding = 0;
+                ObjRowStateGet()->ors_masked = 1;
+            }
+            SceneRng rng(4242u + (u32)cs.target);
+            for (int k = 0; k < 30; k++) {
+                Render r(Solid(opacities[rng.range(0, 3)], (u8)rng.range(0, 1)), c, cs.target == 2,
+                         (PvHandle)&img.vi, 4);
+                r.rr.rr_fillColour = Colour((u8)rng.next(), (u8)rng.next(), (u8)rng.next());
+                if (!withRuns) r.t.pt_sink.sk_fullCoverageSpan = nullptr;
+                const i32 cx = rng.range(-20, 320) * 4, cy = rng.range(-10, 80) * 4, size = rng.range(20, 160) * 4;
+                std::vector<Contour> shape;
+                for (int n = rng.range(1, 2); n > 0; n--) {
+                    Contour pts;
+                    const int points = rng.range(3, 12);
+                    for (int i = 0; i < points; i++)
+                        pts.push_back({ cx + rng.range(-size, size), cy + rng.range(-size / 2, size / 2) });
+                    pts.push_back(pts[0]);
+                    shape.push_back(pts);
+                }
+                std::vector<ContourEntry> list;
+                for (const Contour &ct : shape) list.push_back({ (i32)ct.size(), ct.data() });
+                list.push_back({ 0, nullptr });
+                PolyRect sc = { c.left * 4, c.top * 4, c.right * 4 + 3, c.bottom * 4 + 3 };
+                ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &r.st, 1, &sc, POLY_PASS_ALL, 0, &r.t));
+                // Every shape's pixels, before later ones cover them.
+                for (i32 y = c.top; y <= c.bottom; y++) {
+                    if (cs.target == 2) {
+                        std::vector<u8> row(301 * 4);
+                        ASSERT_EQ(0, VIRecordGetRow(&img.vi, row.data(), 0, 300, (u32)y, 0));
+                        laid[withRuns].insert(laid[withRuns].end(), row.begin(), row.end());
+                    } else {
+                        const u8 *p = ObjDisplayPixel(c.left, y);
+                        laid[withRuns].insert(laid[withRuns].end(), p, p + (size_t)(c.right - c.left + 1) * 4);
+                    }
+                }
+            }
+        }
+        EXPECT_TRUE(laid[0] == laid[1]);
+    }
+}
+
 }  // namespace

@@ -309,6 +309,46 @@ TEST_F(RowMergeImage, MaskModeHlsOpacityAndNoise)
     EXPECT_EQ(target, ReadRow(&img.vi, 1));
 }
 
+TEST_F(RowMergeImage, ARunMergesAsItsSourceRowWould)
+{
+    // MergeRowRun against MergeRow of the source with the run laid in: on
+    // a resident row (targets of every alpha, 0 among them), with a keep
+    // mask and in HLS (both through the copy), and on a row never stored.
+    const u32 w = 23;
+    struct Case { const char *name; u32 colorModel, channelMask; bool blank; u8 alpha; } cases[] = {
+        { "resident", COLOR_MODEL_RGB, 0, false, 60 },  { "opaque", COLOR_MODEL_RGB, 0, false, 255 },
+        { "clear", COLOR_MODEL_RGB, 0, false, 0 },      { "keep green", COLOR_MODEL_RGB, ROW_PROTECT_GREEN, false, 200 },
+        { "hls", COLOR_MODEL_HLS, 0, false, 140 },      { "never stored", COLOR_MODEL_RGB, 0, true, 90 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Row target(w * 4), src(w * 4);
+        for (u32 i = 0; i < w * 4; i++) {
+            target[i] = (u8)(i * 37 + 11);
+            src[i] = (u8)(i * 53 + 5);
+        }
+        for (u32 x = 0; x < w; x += 3) target[x * 4 + 3] = 0;
+        const u8 run[4] = { 30, 140, 250, c.alpha };
+        Row laid = src;
+        for (u32 x = 4; x <= 17; x++) std::copy(run, run + 4, laid.begin() + x * 4);
+        Row got[2];
+        for (int k = 0; k < 2; k++) {
+            vitest::TestImage img(w + 2, 2, 4);
+            img.vi.vi_maskView[0] = IMAGE_MASK_OFF;
+            img.vi.vi_colorModel = c.colorModel;
+            img.vi.vi_channelMask = c.channelMask;
+            Row whole(4 * (w + 2), 9);
+            std::copy(target.begin(), target.end(), whole.begin() + 4);
+            if (!c.blank) WriteRow(&img.vi, 1, whole);
+            PvHandle win = (PvHandle)&img.vi;
+            ASSERT_EQ(0, k ? MergeRowRun(win, src.data(), 1, (i32)w, 1, 0, VIPUT_NODISPLAY, run, 5, 18)
+                           : MergeRow(win, laid.data(), 1, (i32)w, 1, 0, VIPUT_NODISPLAY, 255, BLEND_STRAIGHT));
+            got[k] = ReadRow(&img.vi, 1);
+        }
+        EXPECT_EQ(got[0], got[1]);
+    }
+}
+
 TEST(RowMergeHls, AGreySourceLeavesThePixelsHue)
 {
     // HLS model, saturation protected: a grey source paints lightness only;
