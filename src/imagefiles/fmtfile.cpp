@@ -318,3 +318,48 @@ void FmtFinishSpan(const VirtualImage *vi, const FmtStateHeader *h, u8 *row, u32
         MirrorRow(row, row, (i32)w, (int)bpp);
     std::memcpy(buffer, row + (size_t)x0 * bpp, (size_t)(x1 - x0 + 1) * bpp);
 }
+
+void FmtSpanForFile(const VirtualImage *vi, const FmtStateHeader *h, const u8 *buffer, u8 *tmp,
+                    u32 delivered, u32 *x0, u32 *x1)
+{
+    u32 bpp = FmtStoreBpp(vi), count = *x1 - *x0 + 1;
+    std::memcpy(tmp, buffer, (size_t)count * bpp);
+    if (bpp != delivered)
+        ConvertRowDepth(tmp, (i32)count, (int)bpp, (int)delivered);
+    if (h->fs_fileFlags & IMGF_RIGHT_TO_LEFT) {
+        MirrorRow(tmp, tmp, (i32)count, (int)delivered);
+        u32 w = vi->vi_width, f0 = w - 1 - *x1;
+        *x1 = w - 1 - *x0;
+        *x0 = f0;
+    }
+}
+
+int FmtReadSpan(VirtualImage *vi, FmtStateHeader *h, FmtDeliverRow deliver, u32 delivered,
+                bool toStore, u8 *buffer, u32 x0, u32 x1, u32 y)
+{
+    if (!h || h->fs_writing)
+        return PV_ERR_NOFILEINFO;
+    if (!FmtSpanOk(vi, x0, x1, y))
+        return PV_ERR_BADTYPE;
+    u8 *row;
+    int e = deliver(vi, h, FmtStoredRowOf(h, vi, y), &row);
+    if (e)
+        return e;
+    if (toStore)
+        FmtFinishSpan(vi, h, row, delivered, buffer, x0, x1);
+    else
+        std::memcpy(buffer, row + (size_t)x0 * delivered, (size_t)(x1 - x0 + 1) * delivered);
+    return PV_OK;
+}
+
+int FmtReadRowAt(VirtualImage *vi, FmtStateHeader *h, FmtDeliverRow deliver, u32 *next, u8 **row)
+{
+    if (!h || h->fs_writing)
+        return PV_ERR_NOFILEINFO;
+    if (*next >= vi->vi_height)
+        return PV_ERR_EOF;
+    u32 stored = (*next)++;
+    if (!row)
+        return PV_OK;
+    return deliver(vi, h, stored, row);
+}

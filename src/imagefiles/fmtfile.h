@@ -81,6 +81,22 @@ u32  FmtStoreBpp(const VirtualImage *vi);
 // columns x0..x1 into the buffer. The row holds room for the wider layout.
 void FmtFinishSpan(const VirtualImage *vi, const FmtStateHeader *h, u8 *row, u32 delivered,
                    u8 *buffer, u32 x0, u32 x1);
+// The write hook's half of FmtFinishSpan: columns x0..x1 of a row in the
+// store's layout into tmp as delivered, mirrored for a right-to-left file;
+// *x0 and *x1 become the file's columns.
+void FmtSpanForFile(const VirtualImage *vi, const FmtStateHeader *h, const u8 *buffer, u8 *tmp,
+                    u32 delivered, u32 *x0, u32 *x1);
+// A driver's reader: its stored row `stored`, delivered, in a row it keeps.
+typedef int (*FmtDeliverRow)(VirtualImage *vi, FmtStateHeader *h, u32 stored, u8 **row);
+// Columns x0..x1 of image row y through deliver into buffer: as delivered
+// (`delivered` bytes a pixel), or with toStore finished for the store
+// (FmtFinishSpan). PV_ERR_NOFILEINFO unless h is a reader's state.
+int  FmtReadSpan(VirtualImage *vi, FmtStateHeader *h, FmtDeliverRow deliver, u32 delivered,
+                 bool toStore, u8 *buffer, u32 x0, u32 x1, u32 y);
+// ReadRow: the stored row *next through deliver (skipped when row is
+// null), and *next moves on. PV_ERR_EOF past the last row,
+// PV_ERR_NOFILEINFO unless h is a reader's state.
+int  FmtReadRowAt(VirtualImage *vi, FmtStateHeader *h, FmtDeliverRow deliver, u32 *next, u8 **row);
 // The image's reader state: while a writer is the record's state (the
 // record is being saved), the reader it replaced, which still serves the
 // image's rows. Null when none.

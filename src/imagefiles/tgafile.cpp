@@ -61,6 +61,11 @@ static TgaState *ReaderOf(VirtualImage *vi)
     return h && h->fs_format == FMT_TYPE_TGA ? (TgaState *)h : nullptr;
 }
 
+static FmtStateHeader *HeaderOf(TgaState *s)
+{
+    return s ? &s->tg_h : nullptr;
+}
+
 // {==== reading
 
 static void FreeReadBuffers(TgaState *s)
@@ -328,8 +333,9 @@ static int TgaReadNextRow(VirtualImage *vi, u8 **row)
 // (a save of the record may change the record's flags meanwhile).
 
 // Stored row `stored`, delivered, in the scratch row.
-static int DeliverRow(VirtualImage *vi, TgaState *s, u32 stored, u8 **out)
+static int DeliverRow(VirtualImage *vi, FmtStateHeader *h, u32 stored, u8 **out)
 {
+    TgaState *s = (TgaState *)h;
     u8 *row = ScratchRow(s, &s->tg_scratch);
     if (!row)
         return PV_ERR_NOMEM;
@@ -344,16 +350,7 @@ static int DeliverRow(VirtualImage *vi, TgaState *s, u32 stored, u8 **out)
 static int TgaReadSegment(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
 {
     TgaState *s = StateOf(vi);
-    if (!s || s->tg_h.fs_writing)
-        return PV_ERR_NOFILEINFO;
-    if (!FmtSpanOk(vi, x0, x1, y))
-        return PV_ERR_BADTYPE;
-    u8 *row;
-    int e = DeliverRow(vi, s, FmtStoredRowOf(&s->tg_h, vi, y), &row);
-    if (e)
-        return e;
-    std::memcpy(buffer, row + (size_t)x0 * s->tg_delivered, (size_t)(x1 - x0 + 1) * s->tg_delivered);
-    return PV_OK;
+    return FmtReadSpan(vi, HeaderOf(s), DeliverRow, s ? s->tg_delivered : 0, false, buffer, x0, x1, y);
 }
 
 static int TgaRewind(VirtualImage *vi)
@@ -367,14 +364,7 @@ static int TgaRewind(VirtualImage *vi)
 static int TgaReadRow(VirtualImage *vi, u8 **row)
 {
     TgaState *s = StateOf(vi);
-    if (!s || s->tg_h.fs_writing)
-        return PV_ERR_NOFILEINFO;
-    if (s->tg_readRowNext >= vi->vi_height)
-        return PV_ERR_EOF;
-    u32 stored = s->tg_readRowNext++;
-    if (!row)
-        return PV_OK;
-    return DeliverRow(vi, s, stored, row);
+    return FmtReadRowAt(vi, HeaderOf(s), DeliverRow, s ? &s->tg_readRowNext : nullptr, row);
 }
 
 static int WriteSegmentOf(VirtualImage *vi, TgaState *s, const u8 *row, u32 x0, u32 x1, u32 y);
@@ -410,16 +400,7 @@ static int WriteSegmentOf(VirtualImage *vi, TgaState *s, const u8 *row, u32 x0, 
 static int HookReadRow(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
 {
     TgaState *s = ReaderOf(vi);
-    if (!s || s->tg_h.fs_writing)
-        return PV_ERR_NOFILEINFO;
-    if (!FmtSpanOk(vi, x0, x1, y))
-        return PV_ERR_BADTYPE;
-    u8 *row;
-    int e = DeliverRow(vi, s, FmtStoredRowOf(&s->tg_h, vi, y), &row);
-    if (e)
-        return e;
-    FmtFinishSpan(vi, &s->tg_h, row, s->tg_delivered, buffer, x0, x1);
-    return PV_OK;
+    return FmtReadSpan(vi, HeaderOf(s), DeliverRow, s ? s->tg_delivered : 0, true, buffer, x0, x1, y);
 }
 
 static int HookWriteRow(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 y)
@@ -432,17 +413,7 @@ static int HookWriteRow(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 
     u8 *tmp = ScratchRow(s, &s->tg_hookRow);
     if (!tmp)
         return PV_ERR_NOMEM;
-    u32 bpp = FmtStoreBpp(vi), count = x1 - x0 + 1;
-    std::memcpy(tmp, buffer, (size_t)count * bpp);
-    if (bpp != s->tg_delivered)
-        ConvertRowDepth(tmp, (i32)count, (int)bpp, (int)s->tg_delivered);
-    if (s->tg_h.fs_fileFlags & IMGF_RIGHT_TO_LEFT) {
-        MirrorRow(tmp, tmp, (i32)count, (int)s->tg_delivered);
-        u32 w = vi->vi_width;
-        u32 f0 = w - 1 - x1;
-        x1 = w - 1 - x0;
-        x0 = f0;
-    }
+    FmtSpanForFile(vi, &s->tg_h, buffer, tmp, s->tg_delivered, &x0, &x1);
     return WriteSegmentOf(vi, s, tmp, x0, x1, y);
 }
 
