@@ -268,15 +268,41 @@ static void SelectCompound(ObjRecord *c, const i32 box[4], VirtualImage *vi)
     ObjCurrent = c;
 }
 
-int ObjMakeCompound(VirtualImage *vi, int kind, int drill)
+static void FlattenText(ObjList *dest, ObjRecord *text, const ObjTransform *t, i32 layer);
+
+// How a selected object goes into a new compound's members.
+typedef void (*TakeMember)(ObjList *members, ObjRecord *o, i32 layer);
+
+static void TakeAsIs(ObjList *members, ObjRecord *o, i32 layer)
 {
-    if (!Selection(vi, 2) || (kind != OBJ_GROUP && kind != OBJ_CROPPED))
-        return 1;
+    GiveLayer(o, layer);
+    ObjListAppend(members, o);
+}
+
+// Groups and texts are flattened into their members.
+static void TakeFlattened(ObjList *members, ObjRecord *o, i32 layer)
+{
+    if (ObjIsComposite(o->or_kind)) {
+        if (o->or_geometry)
+            ObjFlattenInto(members, ObjMembers(o), o, o->or_transform, 0, layer);
+        ObjFree(o);
+    } else if (o->or_kind == OBJ_TEXT) {
+        FlattenText(members, o, o->or_transform, layer);
+    } else {
+        TakeAsIs(members, o, layer);
+    }
+}
+
+// Moves the selected objects through take into a new compound after the
+// current object; the compound becomes the one selected. 0 when out of
+// memory, else 1.
+static int BuildCompound(VirtualImage *vi, u8 kind, u32 subFlags, int line, TakeMember take)
+{
     i32 before[4];
     if (!Checkpoint(vi, before))
         return 1;
     ObjRecord *current = ObjCurrent;
-    ObjRecord *c = NewCompound((u8)kind, drill ? (u32)OBJ_SUB_DRILL : 0u, current, LINE_COMPOUND_MEMBERS);
+    ObjRecord *c = NewCompound(kind, subFlags, current, line);
     if (!c)
         return 0;
     FrameFeedback(vi);
@@ -294,13 +320,19 @@ int ObjMakeCompound(VirtualImage *vi, int kind, int drill)
         ObjListUnlink(l, o);
         o->or_selected = 0;
         ObjRectUnion(box, box, o->or_displayBox);
-        GiveLayer(o, layer);
-        ObjListAppend(members, o);
+        take(members, o, layer);
     }
     SelectCompound(c, box, vi);
     SelectionFrameUpdate(0, vi);
     Finish(vi, before, false, true);
     return 1;
+}
+
+int ObjMakeCompound(VirtualImage *vi, int kind, int drill)
+{
+    if (!Selection(vi, 2) || (kind != OBJ_GROUP && kind != OBJ_CROPPED))
+        return 1;
+    return BuildCompound(vi, (u8)kind, drill ? (u32)OBJ_SUB_DRILL : 0u, LINE_COMPOUND_MEMBERS, TakeAsIs);
 }
 
 int ObjGroup(VirtualImage *vi) { return ObjMakeCompound(vi, OBJ_GROUP, 0); }
@@ -347,43 +379,7 @@ int ObjJoinUnion(int unite, VirtualImage *vi)
 {
     if (!Selection(vi, 2))
         return 1;
-    i32 before[4];
-    if (!Checkpoint(vi, before))
-        return 1;
-    ObjRecord *current = ObjCurrent;
-    ObjRecord *c = NewCompound(OBJ_JOINED, unite ? (u32)OBJ_SUB_UNION : 0u, current, LINE_JOIN_MEMBERS);
-    if (!c)
-        return 0;
-    FrameFeedback(vi);
-    const i32 layer = CompoundLayer(vi);
-    GiveLayer(c, layer);
-    ObjList *l = List(vi);
-    ObjListInsertAfter(l, c, current);
-    i32 box[4] = { current->or_displayBox[0], current->or_displayBox[1], current->or_displayBox[2],
-                   current->or_displayBox[3] };
-    ObjList *members = ObjMembers(c);
-    for (ObjRecord *o = l->ol_head, *next; o; o = next) {
-        next = o->or_next;
-        if (!o->or_selected)
-            continue;
-        ObjListUnlink(l, o);
-        o->or_selected = 0;
-        ObjRectUnion(box, box, o->or_displayBox);
-        if (ObjIsComposite(o->or_kind)) {
-            if (o->or_geometry)
-                ObjFlattenInto(members, ObjMembers(o), o, o->or_transform, 0, layer);
-            ObjFree(o);
-        } else if (o->or_kind == OBJ_TEXT) {
-            FlattenText(members, o, o->or_transform, layer);
-        } else {
-            GiveLayer(o, layer);
-            ObjListAppend(members, o);
-        }
-    }
-    SelectCompound(c, box, vi);
-    SelectionFrameUpdate(0, vi);
-    Finish(vi, before, false, true);
-    return 1;
+    return BuildCompound(vi, OBJ_JOINED, unite ? (u32)OBJ_SUB_UNION : 0u, LINE_JOIN_MEMBERS, TakeFlattened);
 }
 
 // }====
