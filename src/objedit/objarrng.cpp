@@ -397,6 +397,47 @@ static void SettleSelection(VirtualImage *vi)
     ObjCurrent = nullptr;
 }
 
+// The start of a break: the objects above owner are set aside (returned)
+// and owner leaves l; nothing is selected.
+static ObjList BreakStart(ObjList *l, ObjRecord *owner)
+{
+    ObjList aside = CutAbove(l, owner);
+    ObjListUnlink(l, owner);
+    ObjSelectedCount = 0;
+    ObjCurrent = nullptr;
+    return aside;
+}
+
+// A member taken out of owner into l: its transform composed with the
+// owner's, selected (the last so taken is the current object) when select
+// is set.
+static void BreakLift(ObjList *l, ObjRecord *m, const ObjRecord *owner, bool select)
+{
+    m->or_reflatten = 1;
+    m->or_selected = 0;
+    if (select) {
+        m->or_selected = 1;
+        ObjCurrent = m;
+        ObjSelectedCount++;
+    }
+    XformCompose(m->or_transform, owner->or_transform, m->or_transform);
+    ObjListAppend(l, m);
+}
+
+// The end of a break: owner is freed when every member left it, else it
+// goes back unselected, above the members taken out; the objects set
+// aside return on top.
+static void BreakEnd(ObjList *l, ObjRecord *owner, int result, ObjList *aside)
+{
+    if (result) {
+        ObjFree(owner);
+    } else {
+        owner->or_selected = 0;
+        ObjListAppend(l, owner);
+    }
+    ObjListConcat(l, aside);
+}
+
 int ObjBreakCompound(int kind, VirtualImage *vi)
 {
     ObjRecord *c = ObjCurrent;
@@ -407,10 +448,7 @@ int ObjBreakCompound(int kind, VirtualImage *vi)
         return 1;
     FrameFeedback(vi);
     ObjList *l = List(vi);
-    ObjList aside = CutAbove(l, c);
-    ObjListUnlink(l, c);
-    ObjSelectedCount = 0;
-    ObjCurrent = nullptr;
+    ObjList aside = BreakStart(l, c);
     int result = 1;
     ObjList *members = ObjMembers(c);
     while (ObjRecord *m = members->ol_head) {
@@ -421,22 +459,11 @@ int ObjBreakCompound(int kind, VirtualImage *vi)
             break;
         }
         ObjListUnlink(members, m);
-        m->or_selected = 1;
-        m->or_reflatten = 1;
-        ObjCurrent = m;
-        ObjSelectedCount++;
-        XformCompose(m->or_transform, c->or_transform, m->or_transform);
-        ObjListAppend(l, m);
+        BreakLift(l, m, c, true);
     }
-    if (result) {
-        ObjFree(c);
-    } else {
-        // The members not yet handled stay in the compound, above the ones
-        // that were, and below the objects set aside.
-        c->or_selected = 0;
-        ObjListAppend(l, c);
-    }
-    ObjListConcat(l, &aside);
+    // The members not yet handled stay in the compound, above the ones
+    // that were, and below the objects set aside.
+    BreakEnd(l, c, result, &aside);
     NodeTableFree();
     SettleSelection(vi);
     // A group's members look as the group did: only joins and crops change
@@ -456,10 +483,7 @@ int ObjBreakText(int select, VirtualImage *vi)
     if (!World(vi) || !t || t->or_kind != OBJ_TEXT || !t->or_geometry)
         return 1;
     ObjList *l = List(vi);
-    ObjList aside = CutAbove(l, t);
-    ObjListUnlink(l, t);
-    ObjSelectedCount = 0;
-    ObjCurrent = nullptr;
+    ObjList aside = BreakStart(l, t);
     int result = 1;
     ObjTextRecord *tr = ObjTextOf(t);
     for (i32 i = 0; result && tr->tr_lines && i < tr->tr_lineCount; i++) {
@@ -475,24 +499,10 @@ int ObjBreakText(int select, VirtualImage *vi)
                 ObjFree(g);
                 continue;
             }
-            g->or_reflatten = 1;
-            g->or_selected = 0;
-            if (select == 0) {
-                g->or_selected = 1;
-                ObjCurrent = g;
-                ObjSelectedCount++;
-            }
-            XformCompose(g->or_transform, t->or_transform, g->or_transform);
-            ObjListAppend(l, g);
+            BreakLift(l, g, t, select == 0);
         }
     }
-    if (result) {
-        ObjFree(t);
-    } else {
-        t->or_selected = 0;
-        ObjListAppend(l, t);
-    }
-    ObjListConcat(l, &aside);
+    BreakEnd(l, t, result, &aside);
     SettleSelection(vi);
     return result;
 }
