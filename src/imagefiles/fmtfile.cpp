@@ -78,6 +78,32 @@ u32 FmtNextGeneration(void)
     return ++counter;
 }
 
+FmtStateHeader *FmtNewState(size_t size, int format)
+{
+    FmtStateHeader *h = (FmtStateHeader *)MemCalloc(1, size);
+    if (!h)
+        return nullptr;
+    h->fs_magic = FMT_STATE_MAGIC;
+    h->fs_format = format;
+    h->fs_file = PV_INVALID_FILE;
+    return h;
+}
+
+int FmtOpenReaderFile(VirtualImage *vi, FmtStateHeader *h, const char *path, u32 openFlags)
+{
+    vi->vi_formatState = h;
+    vi->vi_rowOps = nullptr;
+    PvFile file;
+    int e = FmtOpenExisting(path, openFlags, &vi->vi_typeFlags, &file);
+    if (e)
+        return e;
+    h->fs_file = file;
+    h->fs_generation = FmtNextGeneration();
+    ImgIoFromFile(&h->fs_io, file);
+    vi->vi_file = file;
+    return PV_OK;
+}
+
 int FmtOpenExisting(const char *path, u32 openFlags, u32 *typeFlags, PvFile *file)
 {
     *file = PV_INVALID_FILE;

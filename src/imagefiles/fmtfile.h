@@ -109,6 +109,12 @@ FmtStateHeader *FmtStateOfFormat(const VirtualImage *image, int format);
 int  FmtTakeState(VirtualImage *image, int format);
 // A fresh generation number.
 u32  FmtNextGeneration(void);
+// A zeroed driver state of `size` bytes (its first member the header),
+// of format, with no file; null when out of memory.
+FmtStateHeader *FmtNewState(size_t size, int format);
+// Makes h the image's reader state (no row hooks yet) and opens its file
+// at path (FmtOpenExisting) for a new generation; 0 or -2.
+int  FmtOpenReaderFile(VirtualImage *image, FmtStateHeader *h, const char *path, u32 openFlags);
 
 // Opens an existing file for reading and writing, unshared, unless
 // FMT_OPEN_READ_ONLY; falling back to reading only, shared, which adds

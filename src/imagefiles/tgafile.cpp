@@ -150,28 +150,18 @@ int TgaOpenRead(const char *path, VirtualImage *vi, u32 wanted, u32 openFlags)
         FreeReadBuffers(s);
         FmtCloseFile(vi);
     } else {
-        s = (TgaState *)MemCalloc(1, sizeof(TgaState));
+        s = (TgaState *)FmtNewState(sizeof(TgaState), FMT_TYPE_TGA);
         if (!s)
             return PV_ERR_NOMEM;
-        s->tg_h.fs_magic = FMT_STATE_MAGIC;
-        s->tg_h.fs_format = FMT_TYPE_TGA;
-        s->tg_h.fs_file = PV_INVALID_FILE;
     }
     s->tg_readRowNext = 0;
-    vi->vi_formatState = s;
-    vi->vi_rowOps = nullptr;
-    PvFile file;
-    int e = FmtOpenExisting(path, openFlags, &vi->vi_typeFlags, &file);
+    int e = FmtOpenReaderFile(vi, &s->tg_h, path, openFlags);
     if (e)
         return OpenFail(vi, s, e);
-    s->tg_h.fs_file = file;
-    s->tg_h.fs_generation = FmtNextGeneration();
-    ImgIoFromFile(&s->tg_h.fs_io, file);
-    vi->vi_file = file;
 
     int st = TgaReaderOpen(&s->tg_seq, &s->tg_h.fs_io, TgaMapCountsByName(path));
     if (st != CODEC_OK) {
-        FileClose(file);
+        FileClose(s->tg_h.fs_file);
         s->tg_h.fs_file = PV_INVALID_FILE;
         return OpenFail(vi, s, CodecReport(CODEC_FORMAT_TGA, st, path, 0));
     }
@@ -468,12 +458,9 @@ int TgaOpenWrite(const char *path, VirtualImage *vi, u32 supplied)
     if (!bits || supplied < 1 || supplied > 5 || !FmtPairConverts((int)supplied, (int)fileBpp)
         || vi->vi_width == 0 || vi->vi_height == 0 || vi->vi_width > 0xFFFF || vi->vi_height > 0xFFFF)
         return PV_ERR_BADTYPE;
-    TgaState *s = (TgaState *)MemCalloc(1, sizeof(TgaState));
+    TgaState *s = (TgaState *)FmtNewState(sizeof(TgaState), FMT_TYPE_TGA);
     if (!s)
         return PV_ERR_NOMEM;
-    s->tg_h.fs_magic = FMT_STATE_MAGIC;
-    s->tg_h.fs_format = FMT_TYPE_TGA;
-    s->tg_h.fs_file = PV_INVALID_FILE;
     s->tg_h.fs_prevState = vi->vi_formatState;
     vi->vi_formatType = FMT_TYPE_TGA;
     vi->vi_formatState = s;

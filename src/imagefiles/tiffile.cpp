@@ -184,25 +184,15 @@ int TifOpenRead(const char *path, VirtualImage *vi, u32 wanted, u32 openFlags)
         FreeReadBuffers(s);
         FmtCloseFile(vi);
     } else {
-        s = (TifState *)MemCalloc(1, sizeof(TifState));
+        s = (TifState *)FmtNewState(sizeof(TifState), FMT_TYPE_TIFF);
         if (!s)
             return PV_ERR_NOMEM;
-        s->tf_h.fs_magic = FMT_STATE_MAGIC;
-        s->tf_h.fs_format = FMT_TYPE_TIFF;
-        s->tf_h.fs_file = PV_INVALID_FILE;
     }
     s->tf_readRowNext = 0;
-    vi->vi_formatState = s;
-    vi->vi_rowOps = nullptr;
-    PvFile file;
-    int e = FmtOpenExisting(path, openFlags, &vi->vi_typeFlags, &file);
+    int e = FmtOpenReaderFile(vi, &s->tf_h, path, openFlags);
     if (e)
         return OpenFail(vi, s, e);
-    s->tf_h.fs_file = file;
-    s->tf_h.fs_generation = FmtNextGeneration();
     ImgIo *io = &s->tf_h.fs_io;
-    ImgIoFromFile(io, file);
-    vi->vi_file = file;
 
     TiffHeader hdr;
     if (!TiffCheckHeader(io, &hdr)) {
@@ -522,12 +512,9 @@ int TifOpenWrite(const char *path, VirtualImage *vi, u32 supplied)
     if (fileLayout == ROW_LAYOUT_BITS && !FmtPairConverts((int)supplied, ROW_LAYOUT_GREY))
         return PV_ERR_BADTYPE;
 
-    TifState *s = (TifState *)MemCalloc(1, sizeof(TifState));
+    TifState *s = (TifState *)FmtNewState(sizeof(TifState), FMT_TYPE_TIFF);
     if (!s)
         return PV_ERR_NOMEM;
-    s->tf_h.fs_magic = FMT_STATE_MAGIC;
-    s->tf_h.fs_format = FMT_TYPE_TIFF;
-    s->tf_h.fs_file = PV_INVALID_FILE;
     s->tf_h.fs_prevState = vi->vi_formatState;
     vi->vi_formatType = FMT_TYPE_TIFF;
     vi->vi_formatState = s;
