@@ -2,6 +2,7 @@
 // and closing image files, writing a new file beside the old one, file
 // facts, the file probe and the disk-space check.
 #include "imagefiles/fmtfile.h"
+#include "imagefiles/codecstatus.h"
 #include "imagefiles/fmtos.h"
 #include "imagefiles/fmtprocs.h"
 #include "imagefiles/fmttable.h"
@@ -214,6 +215,18 @@ int FmtFinishWrite(FmtStateHeader *h, bool complete)
         VIClearModified(h->fs_source);
     h->fs_source = nullptr;
     return e;
+}
+
+bool FmtProbeFile(const char *path, int (*probe)(ImgIo *io, ImageFileInfo *info), ImageFileInfo *info)
+{
+    PvFile f = path ? FileOpen(path, FOPEN_READ, FSHARE_READ) : PV_INVALID_FILE;
+    if (f == PV_INVALID_FILE)
+        return false;
+    ImgIo io;
+    ImgIoFromFile(&io, f);
+    int st = probe(&io, info);
+    FileClose(f);
+    return st == CODEC_OK;
 }
 
 bool FmtPairConverts(int from, int to)

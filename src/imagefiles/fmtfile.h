@@ -132,6 +132,9 @@ int  FmtCreateBeside(FmtStateHeader *h, const char *path, u32 sharing);
 int  FmtFinishWrite(FmtStateHeader *h, bool complete);
 // Closes a reader's file and marks it closed in the header and the image.
 void FmtCloseFile(VirtualImage *image);
+// Opens path for reading and runs probe over it; true when the file
+// opened and probe answered CODEC_OK.
+bool FmtProbeFile(const char *path, int (*probe)(ImgIo *io, ImageFileInfo *info), ImageFileInfo *info);
 // Whether ConvertRowDepth converts between the layouts.
 bool FmtPairConverts(int from, int to);
 

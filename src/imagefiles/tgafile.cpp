@@ -579,14 +579,7 @@ static int TgaCloseWrite(VirtualImage *vi)
 
 int TgaGetFileInfo(const char *path, ImageFileInfo *info)
 {
-    PvFile f = path ? FileOpen(path, FOPEN_READ, FSHARE_READ) : PV_INVALID_FILE;
-    if (f == PV_INVALID_FILE)
-        return -1;
-    ImgIo io;
-    ImgIoFromFile(&io, f);
-    int st = TgaProbe(&io, info);
-    FileClose(f);
-    if (st != CODEC_OK)
+    if (!FmtProbeFile(path, TgaProbe, info))
         return -1;
     info->fi_resolutionX = (u32)DefaultResolution[0];
     info->fi_resolutionY = (u32)DefaultResolution[1];

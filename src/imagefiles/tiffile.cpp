@@ -667,17 +667,16 @@ static int TifCloseWrite(VirtualImage *vi)
 // }==== writing
 // {==== probe and driver
 
+// The probe of a file that first has to be a TIFF file.
+static int CheckedProbe(ImgIo *io, ImageFileInfo *info)
+{
+    TiffHeader hdr;
+    return TiffCheckHeader(io, &hdr) ? TiffProbe(io, info) : CODEC_ERR_NOTFORMAT;
+}
+
 int TifGetFileInfo(const char *path, ImageFileInfo *info)
 {
-    PvFile f = path ? FileOpen(path, FOPEN_READ, FSHARE_READ) : PV_INVALID_FILE;
-    if (f == PV_INVALID_FILE)
-        return -1;
-    ImgIo io;
-    ImgIoFromFile(&io, f);
-    TiffHeader hdr;
-    int st = TiffCheckHeader(&io, &hdr) ? TiffProbe(&io, info) : CODEC_ERR_NOTFORMAT;
-    FileClose(f);
-    if (st != CODEC_OK)
+    if (!FmtProbeFile(path, CheckedProbe, info))
         return -1;
     if (!info->fi_resolutionX)
         info->fi_resolutionX = (u32)DefaultResolution[0];
