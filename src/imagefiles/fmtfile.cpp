@@ -263,22 +263,11 @@ void FmtFileFacts(const char *path, ImageFileInfo *info)
     info->fi_dateText = dateText;
 }
 
-// The extension of path's file name (after its last "."), or "".
-static const char *ExtensionOf(const char *path)
-{
-    const char *name = path;
-    for (const char *p = path; *p; p++)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            name = p + 1;
-    const char *dot = std::strrchr(name, '.');
-    return dot ? dot + 1 : "";
-}
-
 int ImageFileProbe(const char *path, int type, ImageFileInfo *info)
 {
     int r = -1;
     if (path && info) {
-        int index = type >= 0 ? FormatIndexByType(type) : FormatIndexByExt(ExtensionOf(path));
+        int index = type >= 0 ? FormatIndexByType(type) : FormatIndexByExt(FileExtensionOf(path));
         if (index >= 0 && (u32)index < ImageFormatCount) {
             const ImageFormatEntry &e = ImageFormatTable[index];
             info->fi_type = e.fe_type;
