@@ -121,34 +121,29 @@ def pic_cusp():
     return p.frame()
 
 
-def pic_flat():
+def smooth(left, right, handles):
+    """Two curves meeting at a node whose handles (at these x) lie level
+    with it."""
     p = Pic()
-    p.curve((3, 19), (6, 10), (9, 9), (12, 9))
-    p.curve((12, 9), (15, 9), (18, 10), (21, 19))
-    p.handle(12, 9, 5, 9)
-    p.handle(12, 9, 16, 9)
-    p.node(12, 9)
+    p.curve(*left)
+    p.curve(*right)
+    x, y = left[3]
+    for hx in handles:
+        p.handle(x, y, hx, y)
+    p.node(x, y)
     return p.frame()
+
+
+def pic_flat():
+    return smooth(((3, 19), (6, 10), (9, 9), (12, 9)), ((12, 9), (15, 9), (18, 10), (21, 19)), (5, 16))
 
 
 def pic_asymm():
-    p = Pic()
-    p.curve((3, 19), (5, 10), (8, 9), (10, 9))
-    p.curve((10, 9), (16, 9), (19, 10), (21, 19))
-    p.handle(10, 9, 6, 9)
-    p.handle(10, 9, 19, 9)
-    p.node(10, 9)
-    return p.frame()
+    return smooth(((3, 19), (5, 10), (8, 9), (10, 9)), ((10, 9), (16, 9), (19, 10), (21, 19)), (6, 19))
 
 
 def pic_symm():
-    p = Pic()
-    p.curve((3, 19), (6, 10), (8, 9), (12, 9))
-    p.curve((12, 9), (16, 9), (18, 10), (21, 19))
-    p.handle(12, 9, 5, 9)
-    p.handle(12, 9, 19, 9)
-    p.node(12, 9)
-    return p.frame()
+    return smooth(((3, 19), (6, 10), (8, 9), (12, 9)), ((12, 9), (16, 9), (18, 10), (21, 19)), (5, 19))
 
 
 def pic_line():

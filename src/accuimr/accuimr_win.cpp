@@ -486,15 +486,20 @@ ACCUAPI int __stdcall AccuLibReadFile(HANDLE file, INT_PTR, int page, AccuLibRow
     return ACCU_OK;
 }
 
-ACCUAPI int __stdcall AccuLibPageCount(const char *path)
+// The facts of a file's first page (no pixels) and its page count; 0 or
+// an ACCU_ERR code.
+static int ReadFirstPageFacts(const char *path, LibPicture *pic, int *pages)
 {
     std::vector<u8> bytes;
     int e = ReadPath(path, &bytes);
-    if (e)
-        return e;
+    return e ? e : DecodeBytes(bytes, 0, pic, pages, false);
+}
+
+ACCUAPI int __stdcall AccuLibPageCount(const char *path)
+{
     LibPicture pic;
     int pages = 0;
-    e = DecodeBytes(bytes, 0, &pic, &pages, false);
+    int e = ReadFirstPageFacts(path, &pic, &pages);
     return e ? e : pages;
 }
 
@@ -502,13 +507,9 @@ ACCUAPI int __stdcall AccuLibFileInfo(const char *path, i32 *info)
 {
     if (!info)
         return ACCU_ERR_HANDLE;
-    std::vector<u8> bytes;
-    int e = ReadPath(path, &bytes);
-    if (e)
-        return e;
     LibPicture pic;
     int pages = 0;
-    e = DecodeBytes(bytes, 0, &pic, &pages, false);
+    int e = ReadFirstPageFacts(path, &pic, &pages);
     if (e)
         return e;
     std::memset(info, 0, ACCU_INFO_WORDS * sizeof *info);

@@ -2,6 +2,7 @@
 // and closing image files, writing a new file beside the old one, file
 // facts, the file probe and the disk-space check.
 #include "imagefiles/fmtfile.h"
+#include "imagefiles/codecstatus.h"
 #include "imagefiles/fmtos.h"
 #include "imagefiles/fmtprocs.h"
 #include "imagefiles/fmttable.h"
@@ -76,6 +77,32 @@ u32 FmtNextGeneration(void)
 {
     static std::atomic<u32> counter{ 0 };
     return ++counter;
+}
+
+FmtStateHeader *FmtNewState(size_t size, int format)
+{
+    FmtStateHeader *h = (FmtStateHeader *)MemCalloc(1, size);
+    if (!h)
+        return nullptr;
+    h->fs_magic = FMT_STATE_MAGIC;
+    h->fs_format = format;
+    h->fs_file = PV_INVALID_FILE;
+    return h;
+}
+
+int FmtOpenReaderFile(VirtualImage *vi, FmtStateHeader *h, const char *path, u32 openFlags)
+{
+    vi->vi_formatState = h;
+    vi->vi_rowOps = nullptr;
+    PvFile file;
+    int e = FmtOpenExisting(path, openFlags, &vi->vi_typeFlags, &file);
+    if (e)
+        return e;
+    h->fs_file = file;
+    h->fs_generation = FmtNextGeneration();
+    ImgIoFromFile(&h->fs_io, file);
+    vi->vi_file = file;
+    return PV_OK;
 }
 
 int FmtOpenExisting(const char *path, u32 openFlags, u32 *typeFlags, PvFile *file)
@@ -190,6 +217,18 @@ int FmtFinishWrite(FmtStateHeader *h, bool complete)
     return e;
 }
 
+bool FmtProbeFile(const char *path, int (*probe)(ImgIo *io, ImageFileInfo *info), ImageFileInfo *info)
+{
+    PvFile f = path ? FileOpen(path, FOPEN_READ, FSHARE_READ) : PV_INVALID_FILE;
+    if (f == PV_INVALID_FILE)
+        return false;
+    ImgIo io;
+    ImgIoFromFile(&io, f);
+    int st = probe(&io, info);
+    FileClose(f);
+    return st == CODEC_OK;
+}
+
 bool FmtPairConverts(int from, int to)
 {
     if (from == to)
@@ -224,22 +263,11 @@ void FmtFileFacts(const char *path, ImageFileInfo *info)
     info->fi_dateText = dateText;
 }
 
-// The extension of path's file name (after its last "."), or "".
-static const char *ExtensionOf(const char *path)
-{
-    const char *name = path;
-    for (const char *p = path; *p; p++)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            name = p + 1;
-    const char *dot = std::strrchr(name, '.');
-    return dot ? dot + 1 : "";
-}
-
 int ImageFileProbe(const char *path, int type, ImageFileInfo *info)
 {
     int r = -1;
     if (path && info) {
-        int index = type >= 0 ? FormatIndexByType(type) : FormatIndexByExt(ExtensionOf(path));
+        int index = type >= 0 ? FormatIndexByType(type) : FormatIndexByExt(FileExtensionOf(path));
         if (index >= 0 && (u32)index < ImageFormatCount) {
             const ImageFormatEntry &e = ImageFormatTable[index];
             info->fi_type = e.fe_type;
@@ -317,4 +345,49 @@ void FmtFinishSpan(const VirtualImage *vi, const FmtStateHeader *h, u8 *row, u32
     if (h->fs_fileFlags & IMGF_RIGHT_TO_LEFT)
         MirrorRow(row, row, (i32)w, (int)bpp);
     std::memcpy(buffer, row + (size_t)x0 * bpp, (size_t)(x1 - x0 + 1) * bpp);
+}
+
+void FmtSpanForFile(const VirtualImage *vi, const FmtStateHeader *h, const u8 *buffer, u8 *tmp,
+                    u32 delivered, u32 *x0, u32 *x1)
+{
+    u32 bpp = FmtStoreBpp(vi), count = *x1 - *x0 + 1;
+    std::memcpy(tmp, buffer, (size_t)count * bpp);
+    if (bpp != delivered)
+        ConvertRowDepth(tmp, (i32)count, (int)bpp, (int)delivered);
+    if (h->fs_fileFlags & IMGF_RIGHT_TO_LEFT) {
+        MirrorRow(tmp, tmp, (i32)count, (int)delivered);
+        u32 w = vi->vi_width, f0 = w - 1 - *x1;
+        *x1 = w - 1 - *x0;
+        *x0 = f0;
+    }
+}
+
+int FmtReadSpan(VirtualImage *vi, FmtStateHeader *h, FmtDeliverRow deliver, u32 delivered,
+                bool toStore, u8 *buffer, u32 x0, u32 x1, u32 y)
+{
+    if (!h || h->fs_writing)
+        return PV_ERR_NOFILEINFO;
+    if (!FmtSpanOk(vi, x0, x1, y))
+        return PV_ERR_BADTYPE;
+    u8 *row;
+    int e = deliver(vi, h, FmtStoredRowOf(h, vi, y), &row);
+    if (e)
+        return e;
+    if (toStore)
+        FmtFinishSpan(vi, h, row, delivered, buffer, x0, x1);
+    else
+        std::memcpy(buffer, row + (size_t)x0 * delivered, (size_t)(x1 - x0 + 1) * delivered);
+    return PV_OK;
+}
+
+int FmtReadRowAt(VirtualImage *vi, FmtStateHeader *h, FmtDeliverRow deliver, u32 *next, u8 **row)
+{
+    if (!h || h->fs_writing)
+        return PV_ERR_NOFILEINFO;
+    if (*next >= vi->vi_height)
+        return PV_ERR_EOF;
+    u32 stored = (*next)++;
+    if (!row)
+        return PV_OK;
+    return deliver(vi, h, stored, row);
 }

@@ -81,6 +81,22 @@ u32  FmtStoreBpp(const VirtualImage *vi);
 // columns x0..x1 into the buffer. The row holds room for the wider layout.
 void FmtFinishSpan(const VirtualImage *vi, const FmtStateHeader *h, u8 *row, u32 delivered,
                    u8 *buffer, u32 x0, u32 x1);
+// The write hook's half of FmtFinishSpan: columns x0..x1 of a row in the
+// store's layout into tmp as delivered, mirrored for a right-to-left file;
+// *x0 and *x1 become the file's columns.
+void FmtSpanForFile(const VirtualImage *vi, const FmtStateHeader *h, const u8 *buffer, u8 *tmp,
+                    u32 delivered, u32 *x0, u32 *x1);
+// A driver's reader: its stored row `stored`, delivered, in a row it keeps.
+typedef int (*FmtDeliverRow)(VirtualImage *vi, FmtStateHeader *h, u32 stored, u8 **row);
+// Columns x0..x1 of image row y through deliver into buffer: as delivered
+// (`delivered` bytes a pixel), or with toStore finished for the store
+// (FmtFinishSpan). PV_ERR_NOFILEINFO unless h is a reader's state.
+int  FmtReadSpan(VirtualImage *vi, FmtStateHeader *h, FmtDeliverRow deliver, u32 delivered,
+                 bool toStore, u8 *buffer, u32 x0, u32 x1, u32 y);
+// ReadRow: the stored row *next through deliver (skipped when row is
+// null), and *next moves on. PV_ERR_EOF past the last row,
+// PV_ERR_NOFILEINFO unless h is a reader's state.
+int  FmtReadRowAt(VirtualImage *vi, FmtStateHeader *h, FmtDeliverRow deliver, u32 *next, u8 **row);
 // The image's reader state: while a writer is the record's state (the
 // record is being saved), the reader it replaced, which still serves the
 // image's rows. Null when none.
@@ -93,6 +109,12 @@ FmtStateHeader *FmtStateOfFormat(const VirtualImage *image, int format);
 int  FmtTakeState(VirtualImage *image, int format);
 // A fresh generation number.
 u32  FmtNextGeneration(void);
+// A zeroed driver state of `size` bytes (its first member the header),
+// of format, with no file; null when out of memory.
+FmtStateHeader *FmtNewState(size_t size, int format);
+// Makes h the image's reader state (no row hooks yet) and opens its file
+// at path (FmtOpenExisting) for a new generation; 0 or -2.
+int  FmtOpenReaderFile(VirtualImage *image, FmtStateHeader *h, const char *path, u32 openFlags);
 
 // Opens an existing file for reading and writing, unshared, unless
 // FMT_OPEN_READ_ONLY; falling back to reading only, shared, which adds
@@ -110,6 +132,9 @@ int  FmtCreateBeside(FmtStateHeader *h, const char *path, u32 sharing);
 int  FmtFinishWrite(FmtStateHeader *h, bool complete);
 // Closes a reader's file and marks it closed in the header and the image.
 void FmtCloseFile(VirtualImage *image);
+// Opens path for reading and runs probe over it; true when the file
+// opened and probe answered CODEC_OK.
+bool FmtProbeFile(const char *path, int (*probe)(ImgIo *io, ImageFileInfo *info), ImageFileInfo *info);
 // Whether ConvertRowDepth converts between the layouts.
 bool FmtPairConverts(int from, int to);
 

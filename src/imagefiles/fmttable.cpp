@@ -98,8 +98,7 @@ int FormatIndexByDesc(const char *description)
     return -1;
 }
 
-// The extension of the file name of path (after its last "."), or "".
-static const char *ExtensionOf(const char *path)
+const char *FileExtensionOf(const char *path)
 {
     const char *name = path;
     for (const char *p = path; *p; p++)
@@ -111,7 +110,7 @@ static const char *ExtensionOf(const char *path)
 
 int FormatTypeOfName(const char *path)
 {
-    int i = FormatIndexByExt(ExtensionOf(path ? path : ""));
+    int i = FormatIndexByExt(FileExtensionOf(path ? path : ""));
     return i < 0 ? FMT_TYPE_UNKNOWN : ImageFormatTable[i].fe_type;
 }
 

@@ -71,6 +71,8 @@ int FormatIndexByExt(const char *ext);
 int FormatIndexByType(int type);
 // Description compared case-insensitively.
 int FormatIndexByDesc(const char *description);
+// The extension of path's file name (after its last "."), or "".
+const char *FileExtensionOf(const char *path);
 // Type code named by the extension of path (after the last "." of its
 // file name), or -1.
 int FormatTypeOfName(const char *path);

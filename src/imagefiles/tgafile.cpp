@@ -61,6 +61,11 @@ static TgaState *ReaderOf(VirtualImage *vi)
     return h && h->fs_format == FMT_TYPE_TGA ? (TgaState *)h : nullptr;
 }
 
+static FmtStateHeader *HeaderOf(TgaState *s)
+{
+    return s ? &s->tg_h : nullptr;
+}
+
 // {==== reading
 
 static void FreeReadBuffers(TgaState *s)
@@ -145,28 +150,18 @@ int TgaOpenRead(const char *path, VirtualImage *vi, u32 wanted, u32 openFlags)
         FreeReadBuffers(s);
         FmtCloseFile(vi);
     } else {
-        s = (TgaState *)MemCalloc(1, sizeof(TgaState));
+        s = (TgaState *)FmtNewState(sizeof(TgaState), FMT_TYPE_TGA);
         if (!s)
             return PV_ERR_NOMEM;
-        s->tg_h.fs_magic = FMT_STATE_MAGIC;
-        s->tg_h.fs_format = FMT_TYPE_TGA;
-        s->tg_h.fs_file = PV_INVALID_FILE;
     }
     s->tg_readRowNext = 0;
-    vi->vi_formatState = s;
-    vi->vi_rowOps = nullptr;
-    PvFile file;
-    int e = FmtOpenExisting(path, openFlags, &vi->vi_typeFlags, &file);
+    int e = FmtOpenReaderFile(vi, &s->tg_h, path, openFlags);
     if (e)
         return OpenFail(vi, s, e);
-    s->tg_h.fs_file = file;
-    s->tg_h.fs_generation = FmtNextGeneration();
-    ImgIoFromFile(&s->tg_h.fs_io, file);
-    vi->vi_file = file;
 
     int st = TgaReaderOpen(&s->tg_seq, &s->tg_h.fs_io, TgaMapCountsByName(path));
     if (st != CODEC_OK) {
-        FileClose(file);
+        FileClose(s->tg_h.fs_file);
         s->tg_h.fs_file = PV_INVALID_FILE;
         return OpenFail(vi, s, CodecReport(CODEC_FORMAT_TGA, st, path, 0));
     }
@@ -328,8 +323,9 @@ static int TgaReadNextRow(VirtualImage *vi, u8 **row)
 // (a save of the record may change the record's flags meanwhile).
 
 // Stored row `stored`, delivered, in the scratch row.
-static int DeliverRow(VirtualImage *vi, TgaState *s, u32 stored, u8 **out)
+static int DeliverRow(VirtualImage *vi, FmtStateHeader *h, u32 stored, u8 **out)
 {
+    TgaState *s = (TgaState *)h;
     u8 *row = ScratchRow(s, &s->tg_scratch);
     if (!row)
         return PV_ERR_NOMEM;
@@ -344,16 +340,7 @@ static int DeliverRow(VirtualImage *vi, TgaState *s, u32 stored, u8 **out)
 static int TgaReadSegment(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
 {
     TgaState *s = StateOf(vi);
-    if (!s || s->tg_h.fs_writing)
-        return PV_ERR_NOFILEINFO;
-    if (!FmtSpanOk(vi, x0, x1, y))
-        return PV_ERR_BADTYPE;
-    u8 *row;
-    int e = DeliverRow(vi, s, FmtStoredRowOf(&s->tg_h, vi, y), &row);
-    if (e)
-        return e;
-    std::memcpy(buffer, row + (size_t)x0 * s->tg_delivered, (size_t)(x1 - x0 + 1) * s->tg_delivered);
-    return PV_OK;
+    return FmtReadSpan(vi, HeaderOf(s), DeliverRow, s ? s->tg_delivered : 0, false, buffer, x0, x1, y);
 }
 
 static int TgaRewind(VirtualImage *vi)
@@ -367,14 +354,7 @@ static int TgaRewind(VirtualImage *vi)
 static int TgaReadRow(VirtualImage *vi, u8 **row)
 {
     TgaState *s = StateOf(vi);
-    if (!s || s->tg_h.fs_writing)
-        return PV_ERR_NOFILEINFO;
-    if (s->tg_readRowNext >= vi->vi_height)
-        return PV_ERR_EOF;
-    u32 stored = s->tg_readRowNext++;
-    if (!row)
-        return PV_OK;
-    return DeliverRow(vi, s, stored, row);
+    return FmtReadRowAt(vi, HeaderOf(s), DeliverRow, s ? &s->tg_readRowNext : nullptr, row);
 }
 
 static int WriteSegmentOf(VirtualImage *vi, TgaState *s, const u8 *row, u32 x0, u32 x1, u32 y);
@@ -410,16 +390,7 @@ static int WriteSegmentOf(VirtualImage *vi, TgaState *s, const u8 *row, u32 x0, 
 static int HookReadRow(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
 {
     TgaState *s = ReaderOf(vi);
-    if (!s || s->tg_h.fs_writing)
-        return PV_ERR_NOFILEINFO;
-    if (!FmtSpanOk(vi, x0, x1, y))
-        return PV_ERR_BADTYPE;
-    u8 *row;
-    int e = DeliverRow(vi, s, FmtStoredRowOf(&s->tg_h, vi, y), &row);
-    if (e)
-        return e;
-    FmtFinishSpan(vi, &s->tg_h, row, s->tg_delivered, buffer, x0, x1);
-    return PV_OK;
+    return FmtReadSpan(vi, HeaderOf(s), DeliverRow, s ? s->tg_delivered : 0, true, buffer, x0, x1, y);
 }
 
 static int HookWriteRow(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 y)
@@ -432,17 +403,7 @@ static int HookWriteRow(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 
     u8 *tmp = ScratchRow(s, &s->tg_hookRow);
     if (!tmp)
         return PV_ERR_NOMEM;
-    u32 bpp = FmtStoreBpp(vi), count = x1 - x0 + 1;
-    std::memcpy(tmp, buffer, (size_t)count * bpp);
-    if (bpp != s->tg_delivered)
-        ConvertRowDepth(tmp, (i32)count, (int)bpp, (int)s->tg_delivered);
-    if (s->tg_h.fs_fileFlags & IMGF_RIGHT_TO_LEFT) {
-        MirrorRow(tmp, tmp, (i32)count, (int)s->tg_delivered);
-        u32 w = vi->vi_width;
-        u32 f0 = w - 1 - x1;
-        x1 = w - 1 - x0;
-        x0 = f0;
-    }
+    FmtSpanForFile(vi, &s->tg_h, buffer, tmp, s->tg_delivered, &x0, &x1);
     return WriteSegmentOf(vi, s, tmp, x0, x1, y);
 }
 
@@ -497,12 +458,9 @@ int TgaOpenWrite(const char *path, VirtualImage *vi, u32 supplied)
     if (!bits || supplied < 1 || supplied > 5 || !FmtPairConverts((int)supplied, (int)fileBpp)
         || vi->vi_width == 0 || vi->vi_height == 0 || vi->vi_width > 0xFFFF || vi->vi_height > 0xFFFF)
         return PV_ERR_BADTYPE;
-    TgaState *s = (TgaState *)MemCalloc(1, sizeof(TgaState));
+    TgaState *s = (TgaState *)FmtNewState(sizeof(TgaState), FMT_TYPE_TGA);
     if (!s)
         return PV_ERR_NOMEM;
-    s->tg_h.fs_magic = FMT_STATE_MAGIC;
-    s->tg_h.fs_format = FMT_TYPE_TGA;
-    s->tg_h.fs_file = PV_INVALID_FILE;
     s->tg_h.fs_prevState = vi->vi_formatState;
     vi->vi_formatType = FMT_TYPE_TGA;
     vi->vi_formatState = s;
@@ -621,14 +579,7 @@ static int TgaCloseWrite(VirtualImage *vi)
 
 int TgaGetFileInfo(const char *path, ImageFileInfo *info)
 {
-    PvFile f = path ? FileOpen(path, FOPEN_READ, FSHARE_READ) : PV_INVALID_FILE;
-    if (f == PV_INVALID_FILE)
-        return -1;
-    ImgIo io;
-    ImgIoFromFile(&io, f);
-    int st = TgaProbe(&io, info);
-    FileClose(f);
-    if (st != CODEC_OK)
+    if (!FmtProbeFile(path, TgaProbe, info))
         return -1;
     info->fi_resolutionX = (u32)DefaultResolution[0];
     info->fi_resolutionY = (u32)DefaultResolution[1];

@@ -63,6 +63,11 @@ static TifState *ReaderOf(VirtualImage *vi)
     return h && h->fs_format == FMT_TYPE_TIFF ? (TifState *)h : nullptr;
 }
 
+static FmtStateHeader *HeaderOf(TifState *s)
+{
+    return s ? &s->tf_h : nullptr;
+}
+
 // {==== reading
 
 static thread_local u32 ThreadReaderGeneration;
@@ -179,25 +184,15 @@ int TifOpenRead(const char *path, VirtualImage *vi, u32 wanted, u32 openFlags)
         FreeReadBuffers(s);
         FmtCloseFile(vi);
     } else {
-        s = (TifState *)MemCalloc(1, sizeof(TifState));
+        s = (TifState *)FmtNewState(sizeof(TifState), FMT_TYPE_TIFF);
         if (!s)
             return PV_ERR_NOMEM;
-        s->tf_h.fs_magic = FMT_STATE_MAGIC;
-        s->tf_h.fs_format = FMT_TYPE_TIFF;
-        s->tf_h.fs_file = PV_INVALID_FILE;
     }
     s->tf_readRowNext = 0;
-    vi->vi_formatState = s;
-    vi->vi_rowOps = nullptr;
-    PvFile file;
-    int e = FmtOpenExisting(path, openFlags, &vi->vi_typeFlags, &file);
+    int e = FmtOpenReaderFile(vi, &s->tf_h, path, openFlags);
     if (e)
         return OpenFail(vi, s, e);
-    s->tf_h.fs_file = file;
-    s->tf_h.fs_generation = FmtNextGeneration();
     ImgIo *io = &s->tf_h.fs_io;
-    ImgIoFromFile(io, file);
-    vi->vi_file = file;
 
     TiffHeader hdr;
     if (!TiffCheckHeader(io, &hdr)) {
@@ -367,8 +362,9 @@ static u8 *ScratchRow(TifState *s, u8 **slot)
     return *slot;
 }
 
-static int DeliverRow(VirtualImage *vi, TifState *s, u32 stored, u8 **out)
+static int DeliverRow(VirtualImage *vi, FmtStateHeader *h, u32 stored, u8 **out)
 {
+    TifState *s = (TifState *)h;
     u8 *row = ScratchRow(s, &s->tf_scratch);
     if (!row)
         return PV_ERR_NOMEM;
@@ -385,16 +381,7 @@ static int DeliverRow(VirtualImage *vi, TifState *s, u32 stored, u8 **out)
 static int TifReadSegment(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
 {
     TifState *s = StateOf(vi);
-    if (!s || s->tf_h.fs_writing)
-        return PV_ERR_NOFILEINFO;
-    if (!FmtSpanOk(vi, x0, x1, y))
-        return PV_ERR_BADTYPE;
-    u8 *row;
-    int e = DeliverRow(vi, s, FmtStoredRowOf(&s->tf_h, vi, y), &row);
-    if (e)
-        return e;
-    std::memcpy(buffer, row + (size_t)x0 * s->tf_delivered, (size_t)(x1 - x0 + 1) * s->tf_delivered);
-    return PV_OK;
+    return FmtReadSpan(vi, HeaderOf(s), DeliverRow, s ? s->tf_delivered : 0, false, buffer, x0, x1, y);
 }
 
 static int TifRewind(VirtualImage *vi)
@@ -408,14 +395,7 @@ static int TifRewind(VirtualImage *vi)
 static int TifReadRow(VirtualImage *vi, u8 **row)
 {
     TifState *s = StateOf(vi);
-    if (!s || s->tf_h.fs_writing)
-        return PV_ERR_NOFILEINFO;
-    if (s->tf_readRowNext >= vi->vi_height)
-        return PV_ERR_EOF;
-    u32 stored = s->tf_readRowNext++;
-    if (!row)
-        return PV_OK;
-    return DeliverRow(vi, s, stored, row);
+    return FmtReadRowAt(vi, HeaderOf(s), DeliverRow, s ? &s->tf_readRowNext : nullptr, row);
 }
 
 static int WriteSegmentOf(VirtualImage *vi, TifState *s, const u8 *row, u32 x0, u32 x1, u32 y);
@@ -468,16 +448,7 @@ static int WriteSegmentOf(VirtualImage *vi, TifState *s, const u8 *row, u32 x0, 
 static int HookReadRow(VirtualImage *vi, u8 *buffer, u32 x0, u32 x1, u32 y)
 {
     TifState *s = ReaderOf(vi);
-    if (!s || s->tf_h.fs_writing)
-        return PV_ERR_NOFILEINFO;
-    if (!FmtSpanOk(vi, x0, x1, y))
-        return PV_ERR_BADTYPE;
-    u8 *row;
-    int e = DeliverRow(vi, s, FmtStoredRowOf(&s->tf_h, vi, y), &row);
-    if (e)
-        return e;
-    FmtFinishSpan(vi, &s->tf_h, row, s->tf_delivered, buffer, x0, x1);
-    return PV_OK;
+    return FmtReadSpan(vi, HeaderOf(s), DeliverRow, s ? s->tf_delivered : 0, true, buffer, x0, x1, y);
 }
 
 static int HookWriteRow(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 y)
@@ -490,16 +461,7 @@ static int HookWriteRow(VirtualImage *vi, const u8 *buffer, u32 x0, u32 x1, u32 
     u8 *tmp = ScratchRow(s, &s->tf_hookRow);
     if (!tmp)
         return PV_ERR_NOMEM;
-    u32 bpp = FmtStoreBpp(vi), count = x1 - x0 + 1;
-    std::memcpy(tmp, buffer, (size_t)count * bpp);
-    if (bpp != s->tf_delivered)
-        ConvertRowDepth(tmp, (i32)count, (int)bpp, (int)s->tf_delivered);
-    if (s->tf_h.fs_fileFlags & IMGF_RIGHT_TO_LEFT) {
-        MirrorRow(tmp, tmp, (i32)count, (int)s->tf_delivered);
-        u32 w = vi->vi_width, f0 = w - 1 - x1;
-        x1 = w - 1 - x0;
-        x0 = f0;
-    }
+    FmtSpanForFile(vi, &s->tf_h, buffer, tmp, s->tf_delivered, &x0, &x1);
     return WriteSegmentOf(vi, s, tmp, x0, x1, y);
 }
 
@@ -550,12 +512,9 @@ int TifOpenWrite(const char *path, VirtualImage *vi, u32 supplied)
     if (fileLayout == ROW_LAYOUT_BITS && !FmtPairConverts((int)supplied, ROW_LAYOUT_GREY))
         return PV_ERR_BADTYPE;
 
-    TifState *s = (TifState *)MemCalloc(1, sizeof(TifState));
+    TifState *s = (TifState *)FmtNewState(sizeof(TifState), FMT_TYPE_TIFF);
     if (!s)
         return PV_ERR_NOMEM;
-    s->tf_h.fs_magic = FMT_STATE_MAGIC;
-    s->tf_h.fs_format = FMT_TYPE_TIFF;
-    s->tf_h.fs_file = PV_INVALID_FILE;
     s->tf_h.fs_prevState = vi->vi_formatState;
     vi->vi_formatType = FMT_TYPE_TIFF;
     vi->vi_formatState = s;
@@ -708,17 +667,16 @@ static int TifCloseWrite(VirtualImage *vi)
 // }==== writing
 // {==== probe and driver
 
+// The probe of a file that first has to be a TIFF file.
+static int CheckedProbe(ImgIo *io, ImageFileInfo *info)
+{
+    TiffHeader hdr;
+    return TiffCheckHeader(io, &hdr) ? TiffProbe(io, info) : CODEC_ERR_NOTFORMAT;
+}
+
 int TifGetFileInfo(const char *path, ImageFileInfo *info)
 {
-    PvFile f = path ? FileOpen(path, FOPEN_READ, FSHARE_READ) : PV_INVALID_FILE;
-    if (f == PV_INVALID_FILE)
-        return -1;
-    ImgIo io;
-    ImgIoFromFile(&io, f);
-    TiffHeader hdr;
-    int st = TiffCheckHeader(&io, &hdr) ? TiffProbe(&io, info) : CODEC_ERR_NOTFORMAT;
-    FileClose(f);
-    if (st != CODEC_OK)
+    if (!FmtProbeFile(path, CheckedProbe, info))
         return -1;
     if (!info->fi_resolutionX)
         info->fi_resolutionX = (u32)DefaultResolution[0];

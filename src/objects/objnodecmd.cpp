@@ -67,6 +67,26 @@ static void Redraw(const i32 r[4], VirtualImage *vi)
     ObjRedrawRect(&rr, vi);
 }
 
+// The start of a change of the nodes: the update rectangle into rect and
+// the undo checkpoint; false when no nodes are edited or the checkpoint
+// failed.
+static bool NodeChangeStart(VirtualImage *vi, i32 rect[4])
+{
+    if (!NodeEditTable)
+        return false;
+    std::memcpy(rect, NodeHost.nh_updateRect, sizeof(i32) * 4);
+    return NodeHost.nh_checkpoint(rect, vi) != 0;
+}
+
+// Frees the geometries made so far (null entries were not made); the
+// array stays the caller's.
+static void FreeMade(ObjPath **made, i32 count)
+{
+    for (i32 q = 0; q < count; q++)
+        if (made[q])
+            ObjNodeGeometryFree(made[q]);
+}
+
 // ==== the tests ====================================================================
 
 template <typename F> static void ForSelected(F f)
@@ -142,11 +162,8 @@ int NodeAllFlags(u32 bits, int set)
 // objects then keep their old geometry.
 template <typename F> static void CommonFrame(VirtualImage *vi, F change, bool deselectAfter)
 {
-    if (!NodeEditTable)
-        return;
     i32 rect[4];
-    std::memcpy(rect, NodeHost.nh_updateRect, sizeof rect);
-    if (!NodeHost.nh_checkpoint(rect, vi))
+    if (!NodeChangeStart(vi, rect))
         return;
     Outlines(vi);
     if (!change() || !NodeWriteBack(vi)) {
@@ -385,11 +402,8 @@ void NodeRemoveMember(ObjRecord *joined, ObjRecord *member, VirtualImage *vi)
 
 void NodeDelete(VirtualImage *vi)
 {
-    if (!NodeEditTable)
-        return;
     i32 rect[4];
-    std::memcpy(rect, NodeHost.nh_updateRect, sizeof rect);
-    if (!NodeHost.nh_checkpoint(rect, vi))
+    if (!NodeChangeStart(vi, rect))
         return;
     Outlines(vi);
     const i32 n = NodeEditCount;
@@ -413,9 +427,7 @@ void NodeDelete(VirtualImage *vi)
         ObjNode *nodes = NodesAlloc(r == 1 ? 2 : r, 2805);
         ObjPath *path = nodes ? PathOwning(nodes, r == 1 ? 2 : r, 2795) : nullptr;
         if (!path) {
-            for (i32 q = 0; q < p; q++)
-                if (made[q])
-                    ObjNodeGeometryFree(made[q]);
+            FreeMade(made, p);
             MemFree(made);
             Outlines(vi);
             return;
@@ -437,9 +449,7 @@ void NodeDelete(VirtualImage *vi)
     ObjRecord **owners = (ObjRecord **)ObjAlloc(sizeof(ObjRecord *) * (size_t)(n > 0 ? n : 1));
     if (!owners) {
         ObjReportSourceError(SourceName, 2795);
-        for (i32 q = 0; q < n; q++)
-            if (made[q])
-                ObjNodeGeometryFree(made[q]);
+        FreeMade(made, n);
         MemFree(made);
         Outlines(vi);
         return;
@@ -452,9 +462,7 @@ void NodeDelete(VirtualImage *vi)
             ObjListUnlink(world, cur);
         NodeHost.nh_setCurrent(nullptr, 0);
         ObjFree(cur);
-        for (i32 q = 0; q < n; q++)
-            if (made[q])
-                ObjNodeGeometryFree(made[q]);
+        FreeMade(made, n);
     } else {
         for (i32 p = 0; p < n; p++) {
             if (!made[p])
@@ -510,11 +518,8 @@ static void Reverse(ObjNode *n, i32 count)
 
 void NodeJoin(VirtualImage *vi)
 {
-    if (!NodeEditTable)
-        return;
     i32 rect[4];
-    std::memcpy(rect, NodeHost.nh_updateRect, sizeof rect);
-    if (!NodeHost.nh_checkpoint(rect, vi))
+    if (!NodeChangeStart(vi, rect))
         return;
     i32 ends[2][2], found = 0;
     ForSelected([&](NodeEditPath &e, i32 i) {
@@ -540,9 +545,7 @@ void NodeJoin(VirtualImage *vi)
         return;
     }
     auto fail = [&](i32 upto) {
-        for (i32 q = 0; q < upto; q++)
-            if (made[q])
-                ObjNodeGeometryFree(made[q]);
+        FreeMade(made, upto);
         MemFree(made);
         Outlines(vi);
     };
@@ -794,11 +797,8 @@ static ObjRecord *WrapInJoined(ObjRecord *cur, VirtualImage *vi)
 
 void BreakAtNodes(VirtualImage *vi)
 {
-    if (!NodeEditTable)
-        return;
     i32 rect[4];
-    std::memcpy(rect, NodeHost.nh_updateRect, sizeof rect);
-    if (!NodeHost.nh_checkpoint(rect, vi))
+    if (!NodeChangeStart(vi, rect))
         return;
     Feedback(vi);
     ObjRecord *cur = NodeHost.nh_current();

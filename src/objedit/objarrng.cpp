@@ -268,15 +268,41 @@ static void SelectCompound(ObjRecord *c, const i32 box[4], VirtualImage *vi)
     ObjCurrent = c;
 }
 
-int ObjMakeCompound(VirtualImage *vi, int kind, int drill)
+static void FlattenText(ObjList *dest, ObjRecord *text, const ObjTransform *t, i32 layer);
+
+// How a selected object goes into a new compound's members.
+typedef void (*TakeMember)(ObjList *members, ObjRecord *o, i32 layer);
+
+static void TakeAsIs(ObjList *members, ObjRecord *o, i32 layer)
 {
-    if (!Selection(vi, 2) || (kind != OBJ_GROUP && kind != OBJ_CROPPED))
-        return 1;
+    GiveLayer(o, layer);
+    ObjListAppend(members, o);
+}
+
+// Groups and texts are flattened into their members.
+static void TakeFlattened(ObjList *members, ObjRecord *o, i32 layer)
+{
+    if (ObjIsComposite(o->or_kind)) {
+        if (o->or_geometry)
+            ObjFlattenInto(members, ObjMembers(o), o, o->or_transform, 0, layer);
+        ObjFree(o);
+    } else if (o->or_kind == OBJ_TEXT) {
+        FlattenText(members, o, o->or_transform, layer);
+    } else {
+        TakeAsIs(members, o, layer);
+    }
+}
+
+// Moves the selected objects through take into a new compound after the
+// current object; the compound becomes the one selected. 0 when out of
+// memory, else 1.
+static int BuildCompound(VirtualImage *vi, u8 kind, u32 subFlags, int line, TakeMember take)
+{
     i32 before[4];
     if (!Checkpoint(vi, before))
         return 1;
     ObjRecord *current = ObjCurrent;
-    ObjRecord *c = NewCompound((u8)kind, drill ? (u32)OBJ_SUB_DRILL : 0u, current, LINE_COMPOUND_MEMBERS);
+    ObjRecord *c = NewCompound(kind, subFlags, current, line);
     if (!c)
         return 0;
     FrameFeedback(vi);
@@ -294,13 +320,19 @@ int ObjMakeCompound(VirtualImage *vi, int kind, int drill)
         ObjListUnlink(l, o);
         o->or_selected = 0;
         ObjRectUnion(box, box, o->or_displayBox);
-        GiveLayer(o, layer);
-        ObjListAppend(members, o);
+        take(members, o, layer);
     }
     SelectCompound(c, box, vi);
     SelectionFrameUpdate(0, vi);
     Finish(vi, before, false, true);
     return 1;
+}
+
+int ObjMakeCompound(VirtualImage *vi, int kind, int drill)
+{
+    if (!Selection(vi, 2) || (kind != OBJ_GROUP && kind != OBJ_CROPPED))
+        return 1;
+    return BuildCompound(vi, (u8)kind, drill ? (u32)OBJ_SUB_DRILL : 0u, LINE_COMPOUND_MEMBERS, TakeAsIs);
 }
 
 int ObjGroup(VirtualImage *vi) { return ObjMakeCompound(vi, OBJ_GROUP, 0); }
@@ -347,43 +379,7 @@ int ObjJoinUnion(int unite, VirtualImage *vi)
 {
     if (!Selection(vi, 2))
         return 1;
-    i32 before[4];
-    if (!Checkpoint(vi, before))
-        return 1;
-    ObjRecord *current = ObjCurrent;
-    ObjRecord *c = NewCompound(OBJ_JOINED, unite ? (u32)OBJ_SUB_UNION : 0u, current, LINE_JOIN_MEMBERS);
-    if (!c)
-        return 0;
-    FrameFeedback(vi);
-    const i32 layer = CompoundLayer(vi);
-    GiveLayer(c, layer);
-    ObjList *l = List(vi);
-    ObjListInsertAfter(l, c, current);
-    i32 box[4] = { current->or_displayBox[0], current->or_displayBox[1], current->or_displayBox[2],
-                   current->or_displayBox[3] };
-    ObjList *members = ObjMembers(c);
-    for (ObjRecord *o = l->ol_head, *next; o; o = next) {
-        next = o->or_next;
-        if (!o->or_selected)
-            continue;
-        ObjListUnlink(l, o);
-        o->or_selected = 0;
-        ObjRectUnion(box, box, o->or_displayBox);
-        if (ObjIsComposite(o->or_kind)) {
-            if (o->or_geometry)
-                ObjFlattenInto(members, ObjMembers(o), o, o->or_transform, 0, layer);
-            ObjFree(o);
-        } else if (o->or_kind == OBJ_TEXT) {
-            FlattenText(members, o, o->or_transform, layer);
-        } else {
-            GiveLayer(o, layer);
-            ObjListAppend(members, o);
-        }
-    }
-    SelectCompound(c, box, vi);
-    SelectionFrameUpdate(0, vi);
-    Finish(vi, before, false, true);
-    return 1;
+    return BuildCompound(vi, OBJ_JOINED, unite ? (u32)OBJ_SUB_UNION : 0u, LINE_JOIN_MEMBERS, TakeFlattened);
 }
 
 // }====
@@ -401,6 +397,47 @@ static void SettleSelection(VirtualImage *vi)
     ObjCurrent = nullptr;
 }
 
+// The start of a break: the objects above owner are set aside (returned)
+// and owner leaves l; nothing is selected.
+static ObjList BreakStart(ObjList *l, ObjRecord *owner)
+{
+    ObjList aside = CutAbove(l, owner);
+    ObjListUnlink(l, owner);
+    ObjSelectedCount = 0;
+    ObjCurrent = nullptr;
+    return aside;
+}
+
+// A member taken out of owner into l: its transform composed with the
+// owner's, selected (the last so taken is the current object) when select
+// is set.
+static void BreakLift(ObjList *l, ObjRecord *m, const ObjRecord *owner, bool select)
+{
+    m->or_reflatten = 1;
+    m->or_selected = 0;
+    if (select) {
+        m->or_selected = 1;
+        ObjCurrent = m;
+        ObjSelectedCount++;
+    }
+    XformCompose(m->or_transform, owner->or_transform, m->or_transform);
+    ObjListAppend(l, m);
+}
+
+// The end of a break: owner is freed when every member left it, else it
+// goes back unselected, above the members taken out; the objects set
+// aside return on top.
+static void BreakEnd(ObjList *l, ObjRecord *owner, int result, ObjList *aside)
+{
+    if (result) {
+        ObjFree(owner);
+    } else {
+        owner->or_selected = 0;
+        ObjListAppend(l, owner);
+    }
+    ObjListConcat(l, aside);
+}
+
 int ObjBreakCompound(int kind, VirtualImage *vi)
 {
     ObjRecord *c = ObjCurrent;
@@ -411,10 +448,7 @@ int ObjBreakCompound(int kind, VirtualImage *vi)
         return 1;
     FrameFeedback(vi);
     ObjList *l = List(vi);
-    ObjList aside = CutAbove(l, c);
-    ObjListUnlink(l, c);
-    ObjSelectedCount = 0;
-    ObjCurrent = nullptr;
+    ObjList aside = BreakStart(l, c);
     int result = 1;
     ObjList *members = ObjMembers(c);
     while (ObjRecord *m = members->ol_head) {
@@ -425,22 +459,11 @@ int ObjBreakCompound(int kind, VirtualImage *vi)
             break;
         }
         ObjListUnlink(members, m);
-        m->or_selected = 1;
-        m->or_reflatten = 1;
-        ObjCurrent = m;
-        ObjSelectedCount++;
-        XformCompose(m->or_transform, c->or_transform, m->or_transform);
-        ObjListAppend(l, m);
+        BreakLift(l, m, c, true);
     }
-    if (result) {
-        ObjFree(c);
-    } else {
-        // The members not yet handled stay in the compound, above the ones
-        // that were, and below the objects set aside.
-        c->or_selected = 0;
-        ObjListAppend(l, c);
-    }
-    ObjListConcat(l, &aside);
+    // The members not yet handled stay in the compound, above the ones
+    // that were, and below the objects set aside.
+    BreakEnd(l, c, result, &aside);
     NodeTableFree();
     SettleSelection(vi);
     // A group's members look as the group did: only joins and crops change
@@ -460,10 +483,7 @@ int ObjBreakText(int select, VirtualImage *vi)
     if (!World(vi) || !t || t->or_kind != OBJ_TEXT || !t->or_geometry)
         return 1;
     ObjList *l = List(vi);
-    ObjList aside = CutAbove(l, t);
-    ObjListUnlink(l, t);
-    ObjSelectedCount = 0;
-    ObjCurrent = nullptr;
+    ObjList aside = BreakStart(l, t);
     int result = 1;
     ObjTextRecord *tr = ObjTextOf(t);
     for (i32 i = 0; result && tr->tr_lines && i < tr->tr_lineCount; i++) {
@@ -479,24 +499,10 @@ int ObjBreakText(int select, VirtualImage *vi)
                 ObjFree(g);
                 continue;
             }
-            g->or_reflatten = 1;
-            g->or_selected = 0;
-            if (select == 0) {
-                g->or_selected = 1;
-                ObjCurrent = g;
-                ObjSelectedCount++;
-            }
-            XformCompose(g->or_transform, t->or_transform, g->or_transform);
-            ObjListAppend(l, g);
+            BreakLift(l, g, t, select == 0);
         }
     }
-    if (result) {
-        ObjFree(t);
-    } else {
-        t->or_selected = 0;
-        ObjListAppend(l, t);
-    }
-    ObjListConcat(l, &aside);
+    BreakEnd(l, t, result, &aside);
     SettleSelection(vi);
     return result;
 }

@@ -49,20 +49,9 @@ void AlphaMaskSaveOptions(SaveOptions *o, int type, u32 compression)
     o->so_words[9] = 8;
 }
 
-// The extension of a path's file name (after its last dot), or "".
-static const char *ExtensionOf(const char *path)
-{
-    const char *name = path;
-    for (const char *p = path; *p; p++)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            name = p + 1;
-    const char *dot = std::strrchr(name, '.');
-    return dot ? dot + 1 : "";
-}
-
 int AlphaMaskRefuseName(const char *path)
 {
-    const char *ext = ExtensionOf(path);
+    const char *ext = FileExtensionOf(path);
     if (strcasecmp(ext, "BAK") != 0)
         return 0;
     char text[PV_MAX_PATH + 80];

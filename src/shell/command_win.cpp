@@ -110,6 +110,17 @@ struct Cmd {
     bool playing() const { return QueueIsPlaying(qs); }
     bool dialogsAllowed() const { return !qs || !(qs->qs_flags & QF_PLAYING) || (qs->qs_flags & QF_DIALOG); }
     void clearDialog() const { if (qs) qs->qs_flags &= ~(u32)QF_DIALOG; }
+    // The objects-file dialog of dialogId on file, unless a playing queue
+    // names the file itself (FILENAME=); false when it was cancelled.
+    bool askObjectFile(char *file, int dialogId) const
+    {
+        if (!dialogsAllowed())
+            return true;
+        if (ObjectFileDialog(file, dialogId) != 1)
+            return false;
+        clearDialog();
+        return true;
+    }
     void record(int commandId) const
     {
         if (qs && (qs->qs_flags & QF_RECORDING))
@@ -266,11 +277,8 @@ int ObjectsRead(Cmd &c, int id)
     char *file = c.s->sb_objectsFile;
     // A queue line names its file (FILENAME=): only the menu, or a line
     // with [DIALOG], asks for it.
-    if (c.dialogsAllowed()) {
-        if (ObjectFileDialog(file, id) != 1)
-            return 0;
-        c.clearDialog();
-    }
+    if (!c.askObjectFile(file, id))
+        return 0;
     if (c.vi)
         StatusPrintf(c.view, Msg(MSG_CMD_READING_OBJS), ObjectsFileTitle(c.vi));
     if (id == CMD_OPEN_OBJS_NEW_WINDOW) {
@@ -295,11 +303,8 @@ int SaveObjectsAs(Cmd &c, int id)
     if (!c.guard(id) || !c.s)
         return 0;
     char *file = c.s->sb_objectsFile;
-    if (c.dialogsAllowed()) {
-        if (ObjectFileDialog(file, id) != 1)
-            return 0;
-        c.clearDialog();
-    }
+    if (!c.askObjectFile(file, id))
+        return 0;
     char *worldName = ObjWorldFileName(c.vi);
     if (worldName && id != CMD_FILE_SAVE_SELOBJS)
         lstrcpynA(worldName, file, PV_MAX_PATH);   // both hold PV_MAX_PATH
@@ -339,12 +344,9 @@ int LassoFileCommand(Cmd &c)
 {
     if (!c.guard(c.id) || !c.s)
         return 0;
-    if (c.dialogsAllowed()) {
-        const bool save = c.id == CMD_LASSO_SAVE || c.id == CMD_LASSO_SAVE_SELECTED;
-        if (ObjectFileDialog(c.s->sb_lassoFile, save ? CMD_FILE_SAVE_SELOBJS : CMD_FILE_OPEN) != 1)
-            return 0;
-        c.clearDialog();
-    }
+    const bool save = c.id == CMD_LASSO_SAVE || c.id == CMD_LASSO_SAVE_SELECTED;
+    if (!c.askObjectFile(c.s->sb_lassoFile, save ? CMD_FILE_SAVE_SELOBJS : CMD_FILE_OPEN))
+        return 0;
     const int r = (int)FrameRouter(c.view, WM_COMMAND, c.with(c.id), 0);
     UpdateToolbarButtons(c.vi);
     c.record(c.id);
@@ -371,11 +373,8 @@ int ImportIllustrator(Cmd &c)
     if (!c.guard(c.id) || !c.s)
         return 0;
     char *file = c.s->sb_illustratorFile;
-    if (c.dialogsAllowed()) {
-        if (ObjectFileDialog(file, c.id) != 1)
-            return 0;
-        c.clearDialog();
-    }
+    if (!c.askObjectFile(file, c.id))
+        return 0;
     char name[PV_MAX_PATH];
     StatusPrintf(c.view, Msg(MSG_CMD_IMPORTING), FileNameOfPath(file, name));
     FrameRouter(c.view, WM_COMMAND, c.wParam, c.lParam);

@@ -181,17 +181,9 @@ LRESULT CALLBACK BitmapButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, bb, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        Paint(hwnd, bb, (HDC)wp);
-        return 0;
+        return ZidezPaintMessage(hwnd, msg, wp, bb, Paint);
     case WM_ENABLE:
         if (!wp && bb->bb_tracking)
             EndTracking(hwnd, bb);

@@ -332,8 +332,8 @@ LRESULT CALLBACK CaptionBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         ZidezSetState(hwnd, cb);
         // The window keeps only the title.
         CREATESTRUCTA copy = *cs;
-        if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
-            copy.lpszName = TakeText(hwnd, cb, cs->lpszName);
+        if (const char *name = ZidezCreateName(lp))
+            copy.lpszName = TakeText(hwnd, cb, name);
         return DefWindowProcA(hwnd, msg, wp, (LPARAM)&copy);
     }
     case WM_DESTROY:
@@ -389,17 +389,9 @@ LRESULT CALLBACK CaptionBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
 
     case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, cb, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        Paint(hwnd, cb, (HDC)wp);
-        return 0;
+        return ZidezPaintMessage(hwnd, msg, wp, cb, Paint);
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;

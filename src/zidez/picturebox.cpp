@@ -147,17 +147,9 @@ LRESULT CALLBACK PictureBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return r;
     }
     case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, pb, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        Paint(hwnd, pb, (HDC)wp);
-        return 0;
+        return ZidezPaintMessage(hwnd, msg, wp, pb, Paint);
 
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

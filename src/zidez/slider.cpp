@@ -175,8 +175,7 @@ LRESULT CALLBACK SliderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         sl = new (std::nothrow) Slider();
         if (!sl)
             return FALSE;
-        const CREATESTRUCTA *cs = (const CREATESTRUCTA *)lp;
-        ReadText(sl, cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : nullptr);
+        ReadText(sl, ZidezCreateName(lp));
         sl->sl_value = sl->sl_min;
         ZidezSetState(hwnd, sl);
         return DefWindowProcA(hwnd, msg, wp, lp);
@@ -197,17 +196,9 @@ LRESULT CALLBACK SliderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return r;
     }
     case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, sl, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        Paint(hwnd, sl, (HDC)wp);
-        return 0;
+        return ZidezPaintMessage(hwnd, msg, wp, sl, Paint);
     case WM_ENABLE:
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

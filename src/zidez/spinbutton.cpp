@@ -270,8 +270,7 @@ LRESULT CALLBACK SpinButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         sp = new (std::nothrow) SpinButton();
         if (!sp)
             return FALSE;
-        const CREATESTRUCTA *cs = (const CREATESTRUCTA *)lp;
-        ReadText(sp, cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : nullptr);
+        ReadText(sp, ZidezCreateName(lp));
         sp->sp_value = sp->sp_min;
         sp->sp_intValue = AsI32(sp->sp_min);
         ZidezSetState(hwnd, sp);
@@ -447,17 +446,9 @@ LRESULT CALLBACK SpinButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     }
 
     case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, sp, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        Paint(hwnd, sp, (HDC)wp);
-        return 0;
+        return ZidezPaintMessage(hwnd, msg, wp, sp, Paint);
 
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {

@@ -32,6 +32,32 @@ inline void ZidezSetState(HWND hwnd, void *state)
     SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
 }
 
+// The paint messages of a control that draws all of itself with paint:
+// WM_ERASEBKGND (nothing to erase), WM_PAINT and WM_PRINTCLIENT.
+template <class T>
+inline LRESULT ZidezPaintMessage(HWND hwnd, UINT msg, WPARAM wp, T *state, void (*paint)(HWND, T *, HDC))
+{
+    if (msg == WM_ERASEBKGND)
+        return 1;
+    if (msg == WM_PRINTCLIENT) {
+        paint(hwnd, state, (HDC)wp);
+        return 0;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    paint(hwnd, state, dc);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// The window name a control is created with, or null when there is none
+// or it is a resource number.
+inline const char *ZidezCreateName(LPARAM lp)
+{
+    const CREATESTRUCTA *cs = (const CREATESTRUCTA *)lp;
+    return cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : nullptr;
+}
+
 // Sends WM_COMMAND (id, code) to the parent; lParam is the control window
 // unless a value is given. Answers false when the control was destroyed
 // while the parent handled the notification.

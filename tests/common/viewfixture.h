@@ -106,22 +106,42 @@ protected:
         }
     }
 
-    void Open(int w, int h) {
+    // Opens a w x h image window, RGB unless another depth and model are
+    // given.
+    void Open(int w, int h, i32 bits = 32, i32 bytes = 4, i32 model = COLOR_MODEL_RGB) {
         NewImageParams p = {};
         p.ni_width = w;
         p.ni_height = h;
         p.ni_resolution = 72;
         p.ni_pixelAspect = 100;
         p.ni_pixelAspectDen = 100;
-        p.ni_bitsPerPixel = 32;
-        p.ni_bytesPerPixel = 4;
-        p.ni_colorModel = COLOR_MODEL_RGB;
+        p.ni_bitsPerPixel = bits;
+        p.ni_bytesPerPixel = bytes;
+        p.ni_colorModel = model;
         child = NewImageWindow(frame, &p, SW_SHOW);
         ASSERT_NE(nullptr, child);
         view = ImageViewOfChild(child);
         vi = VIRecordFromWindow(view);
         ASSERT_NE(nullptr, vi);
         Pump();
+    }
+
+    // The inks of image column x, row y of a CMYK test image (C, M, Y, K,
+    // then alpha 255).
+    static void CmykInk(u32 x, u32 y, u8 *px) {
+        px[0] = (u8)(x * 2); px[1] = (u8)(y * 2); px[2] = (u8)(x + y); px[3] = (u8)(x & 31); px[4] = 255;
+    }
+
+    // Opens a w x h CMYK image window (5 bytes a pixel) filled with CmykInk.
+    void OpenCmyk(u32 w, u32 h) {
+        Open((int)w, (int)h, 40, 5, COLOR_MODEL_CMYK);
+        ASSERT_NE(nullptr, vi);
+        std::vector<u8> row((size_t)w * 5);
+        for (u32 y = 0; y < h; ++y) {
+            for (u32 x = 0; x < w; ++x)
+                CmykInk(x, y, &row[x * 5]);
+            ASSERT_EQ(0, PutVIRow(child, row.data(), 0, w - 1, y, 0));
+        }
     }
 
     void Write(u32 seed, u32 flags = 0) {

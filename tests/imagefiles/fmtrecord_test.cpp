@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "codec_testutil.h"
+#include "fmtfiles_testutil.h"
 #include "imagefiles/fmtfile.h"
 #include "imagefiles/fmtos.h"
 #include "imagefiles/fmtprocs.h"
@@ -29,37 +30,12 @@ namespace {
 
 // {==== fixture
 
-int NoEscape() { return 0; }
-int NotRemovable(const char *) { return 0; }
-
-class RecordTest : public vitest::StoreTest {
+class RecordTest : public FmtFilesTest {
 protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        ImageFormatsInit();
-        FmtEscapeSeam = NoEscape;
-        FmtRemovableSeam = NotRemovable;
-        HeapAvailBytes = vitest::Blocks(8);
-    }
+    RecordTest() : FmtFilesTest(8) {}
     void TearDown() override {
-        FmtEscapeSeam = FmtOsEscapePressed;
-        FmtRemovableSeam = FmtOsIsRemovable;
-        FmtVolumeSpaceSeam = FmtOsVolumeSpace;
         PreAllocate = 0;
-        ImageFilesThreadEnd();
-        StoreTest::TearDown();
-    }
-    std::string Path(const std::string &name) const { return folder + name; }
-    // Files in the private folder (a save leaves no temporary file).
-    int FileCount() const {
-        FindFileData fd;
-        int n = 0;
-        PvHandle h = FindFileFirst((folder + "*").c_str(), &fd);
-        for (bool more = h != nullptr; more; more = FindFileNext(h, &fd))
-            n += std::string(fd.ff_name).find("ZMB") == 0 ? 0 : 1;
-        if (h)
-            FindFileClose(h);
-        return n;
+        FmtFilesTest::TearDown();
     }
 };
 

@@ -359,6 +359,17 @@ std::vector<u8> JudgePixels(Kind kind)
 }
 #endif
 
+// The H stored rows of the TGA file in io, in stored order, into back.
+void ReadStoredRows(ImgIo *io, std::vector<u8> *back)
+{
+    TgaReader r;
+    ASSERT_EQ(CODEC_OK, TgaReaderOpen(&r, io, 0));
+    ASSERT_EQ(CODEC_OK, TgaReaderStart(&r));
+    for (u32 s = 0; s < (u32)H; s++)
+        ASSERT_EQ(CODEC_OK, TgaReaderNextRow(&r, back->data() + (size_t)s * r.tr_rowBytes));
+    TgaReaderClose(&r);
+}
+
 TEST(TgaWrite, OurFilesReadBackAndByOutsideReaders)
 {
     const WriteCase cases[] = {
@@ -395,14 +406,9 @@ TEST(TgaWrite, OurFilesReadBackAndByOutsideReaders)
 
         ImgIo in;
         ImgIoFromMemory(&in, file.data(), file.size());
-        TgaReader r;
-        ASSERT_EQ(CODEC_OK, TgaReaderOpen(&r, &in, 0));
-        ASSERT_EQ(CODEC_OK, TgaReaderStart(&r));
         std::vector<u8> back(stored.size());
-        for (u32 s = 0; s < (u32)H; s++)
-            ASSERT_EQ(CODEC_OK, TgaReaderNextRow(&r, back.data() + (size_t)s * r.tr_rowBytes));
+        ASSERT_NO_FATAL_FAILURE(ReadStoredRows(&in, &back));
         EXPECT_EQ(stored, back);
-        TgaReaderClose(&r);
 #ifdef PV_OUTSIDE_JUDGES
         std::string path = ScratchFile(std::string(c.name) + ".tga", file);
         std::string raw = ScratchFile(std::string(c.name) + ".raw", JudgePixels(c.kind));
@@ -434,14 +440,9 @@ TEST(TgaWrite, ThroughTheFileWrappers)
     }
     ASSERT_EQ(CODEC_OK, TgaWriteRows(&w, stored.data(), H));
     ASSERT_EQ(CODEC_OK, TgaWriterClose(&w));
-    TgaReader r;
-    ASSERT_EQ(CODEC_OK, TgaReaderOpen(&r, &io, 0));
-    ASSERT_EQ(CODEC_OK, TgaReaderStart(&r));
     std::vector<u8> back(stored.size());
-    for (u32 s = 0; s < (u32)H; s++)
-        ASSERT_EQ(CODEC_OK, TgaReaderNextRow(&r, back.data() + (size_t)s * r.tr_rowBytes));
+    ASSERT_NO_FATAL_FAILURE(ReadStoredRows(&io, &back));
     EXPECT_EQ(stored, back);
-    TgaReaderClose(&r);
     FileClose(file);
     EXPECT_EQ(1, FileDelete(name));
 }

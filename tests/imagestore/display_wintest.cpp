@@ -358,29 +358,8 @@ TEST_F(DisplayTest, WithoutCachesPaintingUsesBandsAndReadsBackTheImage)
 
 TEST_F(DisplayTest, CmykImageShowsThroughItsRowFilter)
 {
-    NewImageParams p = {};
-    p.ni_width = 120;
-    p.ni_height = 90;
-    p.ni_resolution = 72;
-    p.ni_pixelAspect = 100;
-    p.ni_pixelAspectDen = 100;
-    p.ni_bitsPerPixel = 40;
-    p.ni_bytesPerPixel = 5;
-    p.ni_colorModel = COLOR_MODEL_CMYK;
-    child = NewImageWindow(frame, &p, SW_SHOW);
-    ASSERT_NE(nullptr, child);
-    view = ImageViewOfChild(child);
-    vi = VIRecordFromWindow(view);
+    ASSERT_NO_FATAL_FAILURE(OpenCmyk(120, 90));
     ASSERT_EQ(5u, vi->vi_bytesPerPixel);
-    std::vector<u8> row(120 * 5);
-    auto ink = [](u32 x, u32 y, u8 *px) {
-        px[0] = (u8)(x * 2); px[1] = (u8)(y * 2); px[2] = (u8)(x + y); px[3] = (u8)(x & 31); px[4] = 255;
-    };
-    for (u32 y = 0; y < 90; ++y) {
-        for (u32 x = 0; x < 120; ++x)
-            ink(x, y, &row[x * 5]);
-        ASSERT_EQ(0, PutVIRow(child, row.data(), 0, 119, y, 0));
-    }
     DisplayCacheInvalidate(vi);
     Repaint();
     int w, h;
@@ -389,7 +368,7 @@ TEST_F(DisplayTest, CmykImageShowsThroughItsRowFilter)
         for (int x = 0; x < 5; ++x) {
             u8 px[5];
             u32 rgb = 0;
-            ink(vi->vi_columnMap[x * 11], vi->vi_rowMap[vi->vi_viewTop - y * 11], px);
+            CmykInk(vi->vi_columnMap[x * 11], vi->vi_rowMap[vi->vi_viewTop - y * 11], px);
             CmykRowToRgb(px, (u8 *)&rgb, 1);
             EXPECT_EQ(rgb & 0xFFFFFF, shot[(size_t)y * 11 * w + x * 11]) << x << "," << y;
         }

@@ -123,6 +123,20 @@ protected:
             ObjListAppend(ObjMembers(o), m);
         return o;
     }
+    // A text of one line, with no glyphs yet, on layer 1.
+    static ObjRecord *OneLineText() {
+        ObjRecord *text = ObjNew();
+        text->or_kind = OBJ_TEXT;
+        text->or_layer = 1;
+        const ObjRect unit = { -1, -1, 1, 1 };
+        XformInit(text->or_transform, &unit);
+        text->or_transform->ot_centreX = text->or_transform->ot_centreY = 0;
+        ObjTextRecord *t = (ObjTextRecord *)ObjAlloc(sizeof(ObjTextRecord));
+        t->tr_lineCount = 1;
+        t->tr_lines = (ObjTextLine *)ObjAlloc(sizeof(ObjTextLine));
+        text->or_geometry = t;
+        return text;
+    }
     LayerRecord &LayerOf(i32 id) { return LayerTableOf(&vi)->lt_records[LayerIndexOf(&vi, id)]; }
 };
 
@@ -327,16 +341,8 @@ TEST_F(Display, LayerQueriesAndSortByLayer)
 
 TEST_F(Display, TextsLendTheirAttributesAndSkipSpaces)
 {
-    ObjRecord *text = ObjNew();
-    text->or_kind = OBJ_TEXT;
-    text->or_layer = 1;
-    const ObjRect unit = { -1, -1, 1, 1 };
-    XformInit(text->or_transform, &unit);
-    text->or_transform->ot_centreX = text->or_transform->ot_centreY = 0;
-    ObjTextRecord *t = (ObjTextRecord *)ObjAlloc(sizeof(ObjTextRecord));
-    t->tr_lineCount = 1;
-    t->tr_lines = (ObjTextLine *)ObjAlloc(sizeof(ObjTextLine));
-    text->or_geometry = t;
+    ObjRecord *text = OneLineText();
+    ObjTextRecord *t = ObjTextOf(text);
     std::vector<ObjRecord *> glyphs;
     for (char c : std::string("a b")) {
         ObjRecord *g = Rect(10 + 20 * (i32)glyphs.size(), 10, 25 + 20 * (i32)glyphs.size(), 30, 1, false);
@@ -404,16 +410,8 @@ TEST_F(Display, TextFillsArePreparedOnceForAllGlyphs)
         return 1;
     };
     ObjDisplay.ds_releaseStrip = [](VirtualImage *) { StripsReleased++; };
-    ObjRecord *text = ObjNew();
-    text->or_kind = OBJ_TEXT;
-    text->or_layer = 1;
-    const ObjRect unit = { -1, -1, 1, 1 };
-    XformInit(text->or_transform, &unit);
-    text->or_transform->ot_centreX = text->or_transform->ot_centreY = 0;
-    ObjTextRecord *t = (ObjTextRecord *)ObjAlloc(sizeof(ObjTextRecord));
-    t->tr_lineCount = 1;
-    t->tr_lines = (ObjTextLine *)ObjAlloc(sizeof(ObjTextLine));
-    text->or_geometry = t;
+    ObjRecord *text = OneLineText();
+    ObjTextRecord *t = ObjTextOf(text);
     ObjListAppend(&t->tr_lines[0].tl_glyphs, Rect(10, 10, 30, 30, 1, false));
     ObjListAppend(&t->tr_lines[0].tl_glyphs, Rect(40, 10, 60, 30, 1, false));
     ObjListAppend(&w->ow_active.os_objects, text);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "imagefiles/codec_testutil.h"
+#include "imagefiles/fmtfiles_testutil.h"
 #include "imagefiles/fmtfile.h"
 #include "imagefiles/fmtos.h"
 #include "imagefiles/fmtprocs.h"
@@ -24,49 +25,12 @@ using namespace codectest;
 
 namespace {
 
-int NoEscape() { return 0; }
-int NotRemovable(const char *) { return 0; }
 int EscapeAfter;
 int CountedEscape() { return --EscapeAfter < 0; }
 
-class MaskTest : public vitest::StoreTest {
+class MaskTest : public FmtFilesTest {
 protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        ImageFormatsInit();
-        FmtEscapeSeam = NoEscape;
-        FmtRemovableSeam = NotRemovable;
-        HeapAvailBytes = vitest::Blocks(16);
-    }
-    void TearDown() override {
-        FmtEscapeSeam = FmtOsEscapePressed;
-        FmtRemovableSeam = FmtOsIsRemovable;
-        FmtVolumeSpaceSeam = FmtOsVolumeSpace;
-        ImageFilesThreadEnd();
-        StoreTest::TearDown();
-    }
-    std::string Path(const std::string &name) const { return folder + name; }
-    int FileCount() const {
-        FindFileData fd;
-        int n = 0;
-        PvHandle h = FindFileFirst((folder + "*").c_str(), &fd);
-        for (bool more = h != nullptr; more; more = FindFileNext(h, &fd))
-            n += std::string(fd.ff_name).find("ZMB") == 0 ? 0 : 1;
-        if (h)
-            FindFileClose(h);
-        return n;
-    }
-    static std::vector<u8> Load(const std::string &path) {
-        std::vector<u8> out;
-        FILE *f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            return out;
-        int c;
-        while ((c = std::fgetc(f)) != EOF)
-            out.push_back((u8)c);
-        std::fclose(f);
-        return out;
-    }
+    MaskTest() : FmtFilesTest(16) {}
     static int Save(vitest::TestImage &t, const std::string &path, int type, u32 compress) {
         SaveOptions o;
         AlphaMaskSaveOptions(&o, type, compress);
@@ -113,7 +77,7 @@ TEST_F(MaskTest, MasksReadAsTheAlphaByOtherReaders)
         int type = AlphaMaskCheckType(path.c_str(), c.type);
         ASSERT_GE(type, 0);
         ASSERT_EQ(0, Save(t, path, type, c.compress));
-        std::vector<u8> file = Load(path);
+        std::vector<u8> file = LoadFile(path);
         ASSERT_GT(file.size(), 18u);
         bool mirror = (c.flags & IMGF_RIGHT_TO_LEFT) && type == FMT_TYPE_TGA;
         std::vector<u8> want = AlphaPicture(w, h, c.bpp, false);
@@ -171,7 +135,7 @@ TEST_F(MaskTest, PagedImageSavesWhatItSavesResident)
         SCOPED_TRACE(direct);
         VIDirectRead = direct;
         ASSERT_EQ(0, Save(t, Path("paged.msk"), FMT_TYPE_TGA, 0));
-        EXPECT_EQ(Load(Path("resident.msk")), Load(Path("paged.msk")));
+        EXPECT_EQ(LoadFile(Path("resident.msk")), LoadFile(Path("paged.msk")));
         ASSERT_EQ(0, Save(t, Path("paged.tif"), FMT_TYPE_TIFF, 1));
     }
     VIDirectRead = 0;
@@ -234,7 +198,7 @@ TEST_F(MaskTest, FailedSavesKeepTheOldMask)
         vitest::Boxes().clear();
         EXPECT_EQ(1, Save(t, Path(c.name), c.type, c.compress));
         FmtEscapeSeam = NoEscape;
-        EXPECT_EQ(old, Load(Path(c.name)));
+        EXPECT_EQ(old, LoadFile(Path(c.name)));
         EXPECT_EQ(files, FileCount());   // no temporary left beside it
         EXPECT_EQ(1u, vitest::Boxes().size());   // cancelled, or the failure
     }

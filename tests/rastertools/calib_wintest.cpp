@@ -195,33 +195,11 @@ TEST_F(CalibViewTest, QueueLinesSwitchTheMonitorTablesOnAndOff)
 
 TEST_F(CalibViewTest, CmykViewsShowThroughTheLoadedInkTables)
 {
-    NewImageParams p = {};
-    p.ni_width = 120;
-    p.ni_height = 90;
-    p.ni_resolution = 72;
-    p.ni_pixelAspect = 100;
-    p.ni_pixelAspectDen = 100;
-    p.ni_bitsPerPixel = 40;
-    p.ni_bytesPerPixel = 5;
-    p.ni_colorModel = COLOR_MODEL_CMYK;
-    child = NewImageWindow(frame, &p, SW_SHOW);
-    ASSERT_NE(nullptr, child);
-    view = ImageViewOfChild(child);
-    vi = VIRecordFromWindow(view);
-    Pump();
-    auto ink = [](u32 x, u32 y, u8 *px) {
-        px[0] = (u8)(x * 2); px[1] = (u8)(y * 2); px[2] = (u8)(x + y); px[3] = (u8)(x & 31); px[4] = 255;
-    };
-    std::vector<u8> row(120 * 5);
-    for (u32 y = 0; y < 90; ++y) {
-        for (u32 x = 0; x < 120; ++x)
-            ink(x, y, &row[x * 5]);
-        ASSERT_EQ(0, PutVIRow(child, row.data(), 0, 119, y, 0));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenCmyk(120, 90));
     auto through = [&](const CmykCalibRecord *r) {
         return [&, r](u32 x, u32 y) {
             u8 px[5];
-            ink(x, y, px);
+            CmykInk(x, y, px);
             CmykConvertRowWith(r, px, 1, 5, CMYK_TO_RGB);
             return (u32)px[2] << 16 | (u32)px[1] << 8 | px[0];
         };
