@@ -524,6 +524,30 @@ static void MergeSolidRun(const u8 *px, u8 *d, i32 n)
     }
 }
 
+// Merges into row y's resident span where it lies, under the lock that
+// finds it; the screen gets a copy once the lock is left. False when the
+// row is not resident (nothing is done then).
+template <class Merge>
+static bool MergeResident(PvHandle window, VirtualImage *vi, i32 x0, i32 x1, i32 y, u32 putFlags, size_t bytes,
+                          Merge merge)
+{
+    const bool push = !(putFlags & VIPUT_NODISPLAY) && VIDisplayPushRowHook;
+    u8 *shown = nullptr;
+    {
+        VILockGuard lock;
+        u8 *row = VIRecordResidentSpan(vi, (u32)x0, (u32)y);
+        if (!row) return false;
+        PrefetchRows(vi, row, x0, y, bytes);
+        merge(row);
+        VIRecordSpanStored(vi, (u32)y, putFlags);
+        if (!push) return true;
+        shown = Scratch(SCRATCH_TARGET, bytes);
+        std::memcpy(shown, row, bytes);
+    }
+    VIDisplayPushRowHook(window, shown, (u32)x0, (u32)x1, (u32)y, 0);
+    return true;
+}
+
 int MergeRowRun(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags, u32 putFlags,
                 const u8 *run, i32 r0, i32 r1)
 {
@@ -536,27 +560,13 @@ int MergeRowRun(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFl
     if (Bpp((i32)vi->vi_bytesPerPixel) == 4 && vi->vi_rowStore.rs_bytesPerPixel == 4 && !vi->vi_maskPlane &&
         !(putFlags & VIPUT_DISPLAYONLY) && !noise && vi->vi_colorModel != COLOR_MODEL_HLS && !MaskModeOn(vi) &&
         MergeRowKeepMask(vi) == 0) {
-        const bool push = !(putFlags & VIPUT_NODISPLAY) && VIDisplayPushRowHook;
-        u8 *shown = nullptr;
-        {
-            VILockGuard lock;
-            u8 *row = VIRecordResidentSpan(vi, (u32)x0, (u32)y);
-            if (row) {
-                PrefetchRows(vi, row, x0, y, bytes);
+        if (MergeResident(window, vi, x0, x1, y, putFlags, bytes, [&](u8 *row) {
                 MergeRowBlend(src, row, r0 - x0, 4, 0, BLEND_STRAIGHT);
                 MergeSolidRun(run, row + (size_t)(r0 - x0) * 4, r1 - r0 + 1);
                 MergeRowBlend(src + (size_t)(r1 + 1 - x0) * 4, row + (size_t)(r1 + 1 - x0) * 4, x1 - r1, 4, 0,
                               BLEND_STRAIGHT);
-                VIRecordSpanStored(vi, (u32)y, putFlags);
-                if (!push) return PV_OK;
-                shown = Scratch(SCRATCH_TARGET, bytes);
-                std::memcpy(shown, row, bytes);
-            }
-        }
-        if (shown) {
-            VIDisplayPushRowHook(window, shown, (u32)x0, (u32)x1, (u32)y, 0);
+            }))
             return PV_OK;
-        }
     }
     // Elsewhere the run's pixels are laid into a copy of the source.
     const size_t ps = (size_t)Bpp((i32)vi->vi_bytesPerPixel);
@@ -590,27 +600,9 @@ int MergeRow(PvHandle window, const u8 *src, i32 x0, i32 x1, i32 y, u32 getFlags
     // A row resident in its strip is merged where it lies, under the lock
     // that finds it; the screen gets a copy once the lock is left.
     if (!vi->vi_maskPlane && !(putFlags & VIPUT_DISPLAYONLY) && bpp == (i32)vi->vi_rowStore.rs_bytesPerPixel) {
-        const bool push = !(putFlags & VIPUT_NODISPLAY) && VIDisplayPushRowHook;
-        u8 *shown = nullptr;
-        {
-            VILockGuard lock;
-            u8 *row = VIRecordResidentSpan(vi, (u32)x0, (u32)y);
-            if (row) {
-                PrefetchRows(vi, row, x0, y, bytes);
-                MergeSpanSteps(vi, src, row, n, bpp, opacity, flags);
-                VIRecordSpanStored(vi, (u32)y, putFlags);
-                if (push) {
-                    shown = Scratch(SCRATCH_TARGET, bytes);
-                    std::memcpy(shown, row, bytes);
-                } else {
-                    return PV_OK;
-                }
-            }
-        }
-        if (shown) {
-            VIDisplayPushRowHook(window, shown, (u32)x0, (u32)x1, (u32)y, 0);
+        if (MergeResident(window, vi, x0, x1, y, putFlags, bytes,
+                          [&](u8 *row) { MergeSpanSteps(vi, src, row, n, bpp, opacity, flags); }))
             return PV_OK;
-        }
     }
     u8 *row = Scratch(SCRATCH_TARGET, bytes);
     if (!asIs || opacity < 255 || masked) {
