@@ -439,8 +439,17 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
     bool failed = false;
     for (i64 y = cb.top; y <= cb.bottom; y++) {
         s->pss_scanLine = y;
-        if (!PolyUpdateEdges(s) || !PolyActivateMinima(s)) { failed = true; break; }
-        PolySortActive(s);
+        if (!PolyUpdateEdges(s)) { failed = true; break; }
+        // Most scan lines start no edge, and most even-odd tables are a
+        // pair in order: the calls only where there is work.
+        if (s->pss_nextMinimum < s->pss_minimaCount && s->pss_vertices[s->pss_minima[s->pss_nextMinimum]].pv_y == y &&
+            !PolyActivateMinima(s)) {
+            failed = true;
+            break;
+        }
+        if (s->pss_union || s->pss_activeCount > 2 ||
+            (s->pss_activeCount == 2 && s->pss_active[0]->pe_runLeft > s->pss_active[1]->pe_runLeft))
+            PolySortActive(s);
         if ((y & POLY_SUB_MASK) == 0 && s->pss_lo <= s->pss_hi &&
             WriteFillRow(s, style, target, &pixClip, &pixBox, (i32)((y >> POLY_SUB_SHIFT) - 1), fn, full, source)) {
             failed = true;
