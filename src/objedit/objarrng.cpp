@@ -136,36 +136,31 @@ static void Finish(VirtualImage *vi, const i32 before[4], bool reframe, bool red
 
 // {==== restacking ==========================================================================
 
-void ObjToFront(VirtualImage *vi)
+// Moves the selection above (or below) every other object, into the top
+// (or bottom) usable layer.
+static void Restack(VirtualImage *vi, bool front)
 {
     if (!Selection(vi, 1))
         return;
-    const i32 layer = ObjTopUsableLayer(vi);
+    const i32 layer = front ? ObjTopUsableLayer(vi) : ObjBottomUsableLayer(vi);
     i32 before[4];
     if (!Checkpoint(vi, before))
         return;
     FrameFeedback(vi);
     ObjList *l = List(vi);
     ObjList side = TakeSelected(l, layer);
-    ObjListConcat(l, &side);
+    if (front) {
+        ObjListConcat(l, &side);
+    } else {
+        ObjListConcat(&side, l);
+        *l = side;
+    }
     Finish(vi, before, false, true);
 }
 
-void ObjToBack(VirtualImage *vi)
-{
-    if (!Selection(vi, 1))
-        return;
-    const i32 layer = ObjBottomUsableLayer(vi);
-    i32 before[4];
-    if (!Checkpoint(vi, before))
-        return;
-    FrameFeedback(vi);
-    ObjList *l = List(vi);
-    ObjList side = TakeSelected(l, layer);
-    ObjListConcat(&side, l);
-    *l = side;
-    Finish(vi, before, false, true);
-}
+void ObjToFront(VirtualImage *vi) { Restack(vi, true); }
+
+void ObjToBack(VirtualImage *vi) { Restack(vi, false); }
 
 // Walking from the top down for a pull (from the bottom up for a push),
 // the next object to visit taken before the move, each selected object

@@ -1,8 +1,9 @@
-// queuetargets_placeholder.cpp - PLACEHOLDER definitions of the process-wide
-// settings that queue parameters write and that belong to the shell, the
-// image store, the object code and the raster tools (declared in
-// queue/queuetargets.h). The owning module takes a definition over, with
-// its start-up value, and removes it here.
+// queuetargets.cpp - the process-wide settings that the queue's preference
+// and option lines write and that no part of the program reads: the words
+// of the features it keeps inert (brushes, plug-ins, undo levels, process
+// priorities, the display cache and palette scrolling) and the object and
+// frame preferences whose behaviour is fixed. They hold their start-up
+// values so the lines parse, range-check and run.
 #include "queue/queuetargets.h"
 
 i32 DisplayInitRows;
@@ -16,8 +17,7 @@ i32 SeparateWowVdm, PluginSerial;
 i32 PaletteScroll;
 i32 BitmapObjectQuality[2] = { 2, 2 }, ObjFindDistance = 3, ObjSpace, ObjMarkerSize = 4;
 i32 FrameDupeOffset[2], ObjDupeOffset[2], ObjDrawMode, ObjCursor;
-i32 ObjReturnMode, BicubicSharpness = 75;
-char HelpTopic[PV_MAX_PATH];
+i32 ObjReturnMode;
 i32 BrushSizeLimit = 100;
 i32 BrushMinPressure, BrushLineSpacing = 25, BrushFlags, BrushCursor[3];
 i32 BrushDodge, BrushCustomIndex, BrushConnect, BrushLine, BrushSize, BrushApplyOnce;
