@@ -12,6 +12,9 @@
 #include "shell/msgtable.h"
 #include "shell/report.h"
 
+// Bicubic resampling sharpness in percent (a queue preference sets it).
+i32 BicubicSharpness = 75;
+
 u32 ComposeBlendFlags(u32 maskMode, u32 mergeMode)
 {
     u32 f;

@@ -1,9 +1,9 @@
-// queuehooks_placeholder.cpp - PLACEHOLDER bodies of the queue hooks that
-// belong to other modules (shell, image store, vector objects, image files,
-// raster tools). Each answers 0 ("go on") to every code, so the command
-// table is complete and lines with these commands parse and run. The
-// owning module replaces a body by defining the hook itself and removing
-// it here.
+// queuehooks_empty.cpp - the queue hooks that do nothing: those of the
+// commands whose features the program keeps inert (preferences, print and
+// page set-up, paste, image control, custom filter, alpha-mask apply, colour
+// plane, warp, window link, brushes), the lasso file commands (their file
+// reader reports a name it cannot open) and window select. Each answers 0
+// ("go on") to every code, so the lines parse and run.
 #include "queue/queuehooks.h"
 
 int QueuePrefsHook(PvHandle, QueueState *, int) { return 0; }

@@ -1,9 +1,10 @@
 // queuetargets.cpp - the process-wide settings that the queue's preference
-// and option lines write and that no part of the program reads: the words
-// of the features it keeps inert (brushes, plug-ins, undo levels, process
-// priorities, the display cache and palette scrolling) and the object and
-// frame preferences whose behaviour is fixed. They hold their start-up
-// values so the lines parse, range-check and run.
+// and option lines write and that only the queue itself reads (MaxEfx and
+// MaxShadow bound other lines' values): the words of the features the
+// program keeps inert (brushes, plug-ins, undo levels, process priorities,
+// the display cache and palette scrolling) and the object and frame
+// preferences whose behaviour is fixed. They hold their start-up values so
+// the lines parse, range-check and run.
 #include "queue/queuetargets.h"
 
 i32 DisplayInitRows;

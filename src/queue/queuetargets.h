@@ -5,8 +5,8 @@
 // the settings still hold as plain word arrays, so that the queue table
 // and the records' owners agree on one position each. Preferences and
 // view settings that live in process-wide variables of the shell, the
-// image store and the object code are declared at the end; until their
-// owners define them, queuetargets_placeholder.cpp does.
+// image store and the object code are declared at the end; those that no
+// module reads are defined in queuetargets.cpp.
 #pragma once
 #include "platform/pvbase.h"
 #include "shell/config.h"

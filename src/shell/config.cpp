@@ -36,6 +36,7 @@ char PluginFilePath[PV_MAX_PATH] = "PLUGINS\\";
 char QueueButtonFilePath[PV_MAX_PATH] = "QUEUES\\";
 char QueueFilePath[PV_MAX_PATH] = "QUEUES\\";
 char HelpFileName[PV_MAX_PATH] = "PV.HLP";
+char HelpTopic[PV_MAX_PATH];                 // the topic HELP:KEY looks up
 
 i32 MainWindowPosition[4] = { -1, -1, -1, -1 };
 i32 MainWindowState;
