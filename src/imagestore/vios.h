@@ -33,8 +33,3 @@ int   VIOsFlushMapped(void *view, size_t size);
 // Clears the archive attribute of a file (nothing where the system has
 // none); 1 on success.
 int VIOsClearArchive(const char *name);
-
-// Sets the calling thread's exit value: when the thread ends, `fn` is
-// called with it on that thread (once; the same fn for every thread).
-// 1 on success.
-int VIOsSetThreadExitValue(void (*fn)(void *value), void *value);

@@ -89,27 +89,3 @@ int VIOsClearArchive(const char *)
 {
     return 1;
 }
-
-#include <pthread.h>
-
-static void (*ThreadExitFn)(void *);
-static pthread_key_t ThreadExitKey;
-static pthread_once_t ThreadExitOnce = PTHREAD_ONCE_INIT;
-
-static void ThreadExitTrampoline(void *value)
-{
-    if (value && ThreadExitFn)
-        ThreadExitFn(value);
-}
-
-static void ThreadExitKeyCreate(void)
-{
-    pthread_key_create(&ThreadExitKey, ThreadExitTrampoline);
-}
-
-int VIOsSetThreadExitValue(void (*fn)(void *), void *value)
-{
-    ThreadExitFn = fn;
-    pthread_once(&ThreadExitOnce, ThreadExitKeyCreate);
-    return pthread_setspecific(ThreadExitKey, value) == 0 ? 1 : 0;
-}

@@ -100,29 +100,3 @@ int VIOsClearArchive(const char *name)
         return 0;
     return SetFileAttributesA(name, a & ~(DWORD)FILE_ATTRIBUTE_ARCHIVE) ? 1 : 0;
 }
-
-// Fiber-local storage: its callback runs on the thread when it ends.
-static void (*ThreadExitFn)(void *);
-static DWORD ThreadExitIndex = FLS_OUT_OF_INDEXES;
-static INIT_ONCE ThreadExitOnce = INIT_ONCE_STATIC_INIT;
-
-static VOID WINAPI ThreadExitCallback(PVOID value)
-{
-    if (value && ThreadExitFn)
-        ThreadExitFn(value);
-}
-
-static BOOL CALLBACK ThreadExitIndexCreate(PINIT_ONCE, PVOID, PVOID *)
-{
-    ThreadExitIndex = FlsAlloc(ThreadExitCallback);
-    return TRUE;
-}
-
-int VIOsSetThreadExitValue(void (*fn)(void *), void *value)
-{
-    ThreadExitFn = fn;
-    InitOnceExecuteOnce(&ThreadExitOnce, ThreadExitIndexCreate, nullptr, nullptr);
-    if (ThreadExitIndex == FLS_OUT_OF_INDEXES)
-        return 0;
-    return FlsSetValue(ThreadExitIndex, value) ? 1 : 0;
-}

@@ -83,7 +83,7 @@ VILendRecord *VIThreadLendRecord(void)
 {
     if (!ThreadLend) {
         VILendRecord *L = (VILendRecord *)MemCalloc(1, sizeof(VILendRecord));
-        if (L && !VIOsSetThreadExitValue(ThreadLendExit, L))
+        if (L && !ThreadAtExit(ThreadLendExit, L))
             VITrace("VIThreadLendRecord(): no thread exit hook");
         ThreadLend = L;
     }
