@@ -811,8 +811,8 @@ static LRESULT ViewOnPaint(HWND view, VirtualImage *vi)
     EndPaint(view, &ps);
     // A busy image shows its objects only while the queue playing on it is
     // between lines: a task or a line may be changing them.
-    const bool queueHeld = ImageIsBusy(vi);
-    if (queueHeld && !QueuePaintObjectsBegin(view))
+    QueueState *held = nullptr;
+    if (ImageIsBusy(vi) && !(held = QueuePaintObjectsBegin(view)))
         return 0;
     // The objects' pass draws the grid and guides after its rows; a view
     // with no rows to show (outlines, a Lasso world) gets them here.
@@ -822,8 +822,7 @@ static LRESULT ViewOnPaint(HWND view, VirtualImage *vi)
         const i32 rect[4] = { ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom };
         GridGuidesDrawScreen(view, rect);
     }
-    if (queueHeld)
-        QueuePaintObjectsEnd(view);
+    QueuePaintObjectsEnd(held);
     return 0;
 }
 

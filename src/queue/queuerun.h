@@ -53,12 +53,12 @@ void QueueCancelAll(void);
 void QueuePlayingThreads(void (*add)(void *thread, void *context), void *context);
 // 1 when the view is the target of a queue that plays and is not halted.
 int  QueueIsPlayingTarget(PvHandle view);
-// The objects of a view whose image is busy: 1 when a queue plays on the
-// view and is between lines, and its next line waits until
-// QueuePaintObjectsEnd(view). 0 when another task has the image, or when
-// a line is running: that line then repaints the view when it ends.
-int  QueuePaintObjectsBegin(PvHandle view);
-void QueuePaintObjectsEnd(PvHandle view);
+// The objects of a view whose image is busy: the queue playing on the view
+// when it is between lines, whose next line then waits until
+// QueuePaintObjectsEnd(that queue). Null when another task has the image,
+// or when a line is running: that line then repaints the view when it ends.
+QueueState *QueuePaintObjectsBegin(PvHandle view);
+void QueuePaintObjectsEnd(QueueState *held);
 
 // The suspended-queue dialog (7400) of a queue, and its layout from the
 // four "POSN=" values (dialog units).

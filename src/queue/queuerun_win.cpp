@@ -143,21 +143,23 @@ QueueState *PlayingOn(PvHandle view)
 
 }  // namespace
 
-int QueuePaintObjectsBegin(PvHandle view)
+QueueState *QueuePaintObjectsBegin(PvHandle view)
 {
     QueueState *qs = PlayingOn(view);
     if (!qs)
-        return 0;
+        return nullptr;
     if (TryAcquireSRWLockExclusive(LineLock(qs)))
-        return 1;
+        return qs;
     InterlockedExchangePointer((PVOID volatile *)&qs->qs_paintOwed, view);
-    return 0;
+    return nullptr;
 }
 
-void QueuePaintObjectsEnd(PvHandle view)
+void QueuePaintObjectsEnd(QueueState *held)
 {
-    if (QueueState *qs = PlayingOn(view))
-        ReleaseSRWLockExclusive(LineLock(qs));
+    // The queue named by Begin: the player may have been given another
+    // target meanwhile, while it waited for this paint.
+    if (held)
+        ReleaseSRWLockExclusive(LineLock(held));
 }
 
 namespace {

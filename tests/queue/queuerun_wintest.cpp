@@ -441,7 +441,7 @@ TEST_F(QueueRun, ViewsPaintTheirObjectsOnlyBetweenTheLinesOfTheirQueue)
     HoldFront = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     Send(view, CMD_QUEUE_PLAY);
     ASSERT_TRUE(PumpUntil([] { return !RoutedIds().empty(); }));
-    EXPECT_EQ(0, QueuePaintObjectsBegin(view));
+    EXPECT_EQ(nullptr, QueuePaintObjectsBegin(view));
     ValidateRect(view, nullptr);
     SetEvent(HoldFront);
     // Only sent messages are answered here, so no paint clears what the
@@ -454,11 +454,12 @@ TEST_F(QueueRun, ViewsPaintTheirObjectsOnlyBetweenTheLinesOfTheirQueue)
     }
     ASSERT_TRUE(QueueAnySuspended());
     EXPECT_TRUE(GetUpdateRect(view, nullptr, FALSE));
-    ASSERT_EQ(1, QueuePaintObjectsBegin(view));
+    QueueState *held = QueuePaintObjectsBegin(view);
+    ASSERT_EQ(Latest(), held);
     Send(view, CMD_QUEUE_RESUME);
     Sleep(300);
     EXPECT_EQ((std::vector<int>{ 6600 }), RoutedIds());
-    QueuePaintObjectsEnd(view);
+    QueuePaintObjectsEnd(held);
     ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
     EXPECT_EQ((std::vector<int>{ 6600, 6601 }), RoutedIds());
     CloseHandle(HoldFront);
