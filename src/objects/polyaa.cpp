@@ -496,6 +496,27 @@ static bool PairRowWrite(PolyScanState *s, const PairSpans &r, PolyFullCoverSpan
     u8 *c = s->pss_cells - s->pss_cellsBase;
     const i32 p0 = (i32)(lo >> POLY_SUB_SHIFT), p1 = (i32)(hi >> POLY_SUB_SHIFT);
 #if defined(__SSE2__)
+    if (f0 - p0 <= 16 && p1 - f1 <= 16) {
+        // Steep edges: the cells on each side of the run are one store
+        // each, from p0 and from f1 + 1 (the slack takes what reaches past
+        // the last cell). The left one is cut at the run; the right one,
+        // stored after it, overwrites what of it reaches past the run.
+        __m128i left = _mm_setzero_si128(), right = _mm_setzero_si128();
+        for (i32 i = 0; i < POLY_SUB_SIZE; i++) {
+            const u32 first = (u32)(POLY_SUB_SIZE - (r.x0[i] & POLY_SUB_MASK)), last = (u32)((r.x1[i] & POLY_SUB_MASK) + 1);
+            const i64 a = (r.x0[i] >> POLY_SUB_SHIFT) - p0, b = (r.x1[i] >> POLY_SUB_SHIFT) - (f1 + 1);   // 0..16, -1..15
+            left = _mm_add_epi8(left, _mm_loadu_si128((const __m128i *)(kShares.head[first] + 16 - a)));
+            right = _mm_add_epi8(right, _mm_loadu_si128((const __m128i *)(kShares.tail[last] + 16 - b)));
+        }
+        left = _mm_and_si128(left, _mm_loadu_si128((const __m128i *)(kLess + 16 - (f0 - p0))));
+        _mm_storeu_si128((__m128i *)(c + p0), left);
+        _mm_storeu_si128((__m128i *)(c + f1 + 1), right);
+        u8 *src = s->pss_src + (size_t)(p0 - s->pss_srcOrigin) * s->pss_srcPixelSize;
+        *result = full(ctx, src, (i32)lo, (i32)hi, y, c + p0, (i32)f0, (i32)f1);
+        _mm_storeu_si128((__m128i *)(c + p0), _mm_setzero_si128());
+        _mm_storeu_si128((__m128i *)(c + f1 + 1), _mm_setzero_si128());
+        return true;
+    }
     // Blocks of the cells row, each written whole (the slack holds the
     // blocks around the first and last cells).
     const uintptr_t base = (uintptr_t)c;
