@@ -596,11 +596,46 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
                                                        : INT64_MAX;
     };
     i64 minimumY = nextMinimumY();
-    for (i64 y = cb.top; y <= cb.bottom; y++) {
+    i64 y = cb.top;
+    while (y <= cb.bottom && !failed) {
+        PolyEdgeRec **act = s->pss_active;
+        if (pairs && row.pairs && s->pss_activeCount == 2 && act[0]->pe_steps >= 0 && act[1]->pe_steps >= 0 &&
+            y != minimumY) {
+            // Two edges in the middle of their segments and no minimum to
+            // start: scan lines step them, keep them in order and note
+            // their span here, as the general scan line below would, until
+            // one of that ends.
+            PolyEdgeRec *e0 = act[0], *e1 = act[1];
+            do {
+                s->pss_scanLine = y;
+                PolyEdgeStep(e0);
+                PolyEdgeStep(e1);
+                if ((e0->pe_steps < 0 && !PolyEdgeContinue(s, e0)) || (e1->pe_steps < 0 && !PolyEdgeContinue(s, e1))) {
+                    failed = true;
+                    break;
+                }
+                if (e0->pe_runLeft > e1->pe_runLeft) {
+                    std::swap(e0, e1);
+                    act[0] = e0;
+                    act[1] = e1;
+                }
+                if ((y & POLY_SUB_MASK) == 0 && writeRow((i32)((y >> POLY_SUB_SHIFT) - 1))) {
+                    failed = true;
+                    break;
+                }
+                i64 x0, x1;
+                if (PairSpan(e0, e1, clip->left, clip->right, &x0, &x1)) {
+                    row.x0[row.count] = x0;
+                    row.x1[row.count] = x1;
+                    row.count++;
+                }
+                y++;
+            } while (y <= cb.bottom && y != minimumY && e0->pe_steps >= 0 && e1->pe_steps >= 0);
+            continue;
+        }
         s->pss_scanLine = y;
-        // Most tables are two edges in the middle of their segments: they
-        // step here, as PolyUpdateEdges steps them.
-        PolyEdgeRec *const *act = s->pss_active;
+        // Other tables of two edges in the middle of their segments step
+        // here too, as PolyUpdateEdges steps them.
         if (s->pss_activeCount == 2 && act[0]->pe_steps >= 0 && act[1]->pe_steps >= 0) {
             PolyEdgeRec *e0 = act[0], *e1 = act[1];
             PolyEdgeStep(e0);
@@ -633,11 +668,12 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
                 row.x1[row.count] = x1;
                 row.count++;
             }
-            continue;
+        } else {
+            if (row.count) PairSpansAdd(s, row);
+            row.pairs = false;
+            AccumulateSubLine(s, clip, true);
         }
-        if (row.count) PairSpansAdd(s, row);
-        row.pairs = false;
-        AccumulateSubLine(s, clip, true);
+        y++;
     }
     if (!failed && writeRow(cb.bottom >> POLY_SUB_SHIFT)) failed = true;
     PolyCellsClear(s);
