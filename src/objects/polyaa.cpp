@@ -531,8 +531,8 @@ static bool PairRowWrite(PolyScanState *s, const PairSpans &r, PolyFullCoverSpan
 #else
     for (i32 i = 0; i < POLY_SUB_SIZE; i++) {
         const i32 a = (i32)(r.x0[i] >> POLY_SUB_SHIFT), b = (i32)(r.x1[i] >> POLY_SUB_SHIFT);
-        for (i32 p = a; p < f0; p++) c[p] = (u8)(c[p] + (p == a ? POLY_SUB_SIZE - (r.x0[i] & POLY_SUB_MASK) : POLY_SUB_SIZE));
-        for (i32 p = (i32)f1 + 1; p <= b; p++) c[p] = (u8)(c[p] + (p == b ? (r.x1[i] & POLY_SUB_MASK) + 1 : POLY_SUB_SIZE));
+        for (i32 p = a; p < f0; p++) c[p] = (u8)(c[p] + (p == a ? (i64)POLY_SUB_SIZE - (r.x0[i] & POLY_SUB_MASK) : (i64)POLY_SUB_SIZE));
+        for (i32 p = (i32)f1 + 1; p <= b; p++) c[p] = (u8)(c[p] + (p == b ? (r.x1[i] & POLY_SUB_MASK) + 1 : (i64)POLY_SUB_SIZE));
     }
 #endif
     u8 *src = s->pss_src + (size_t)(p0 - s->pss_srcOrigin) * s->pss_srcPixelSize;
