@@ -440,6 +440,25 @@ static inline bool PairSpan(const PolyEdgeRec *a, const PolyEdgeRec *b, i64 left
     return true;
 }
 
+// Notes the span of the sorted pair a, b on the current sub-scan-line.
+static inline void PairSpanNote(PairSpans &r, const PolyEdgeRec *a, const PolyEdgeRec *b, const PolyRect *clip)
+{
+    i64 x0, x1;
+    if (!PairSpan(a, b, clip->left, clip->right, &x0, &x1)) return;
+    r.x0[r.count] = x0;
+    r.x1[r.count] = x1;
+    r.count++;
+}
+
+// Steps two edges in the middle of their segments onto the next scan line,
+// as PolyUpdateEdges steps them; false after a failure.
+static inline bool PairStep(PolyScanState *s, PolyEdgeRec *e0, PolyEdgeRec *e1)
+{
+    PolyEdgeStep(e0);
+    PolyEdgeStep(e1);
+    return (e0->pe_steps >= 0 || PolyEdgeContinue(s, e0)) && (e1->pe_steps >= 0 || PolyEdgeContinue(s, e1));
+}
+
 static void PairSpansAdd(PolyScanState *s, PairSpans &r)
 {
     for (i32 i = 0; i < r.count; i++) {
@@ -602,15 +621,14 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
         if (pairs && row.pairs && s->pss_activeCount == 2 && act[0]->pe_steps >= 0 && act[1]->pe_steps >= 0 &&
             y != minimumY) {
             // Two edges in the middle of their segments and no minimum to
-            // start: scan lines step them, keep them in order and note
+            // start: the scan lines step them, keep them in order and note
             // their span here, as the general scan line below would, until
-            // one of that ends.
+            // an edge or the box ends or a minimum starts. The edges stay
+            // in registers.
             PolyEdgeRec *e0 = act[0], *e1 = act[1];
             do {
                 s->pss_scanLine = y;
-                PolyEdgeStep(e0);
-                PolyEdgeStep(e1);
-                if ((e0->pe_steps < 0 && !PolyEdgeContinue(s, e0)) || (e1->pe_steps < 0 && !PolyEdgeContinue(s, e1))) {
+                if (!PairStep(s, e0, e1)) {
                     failed = true;
                     break;
                 }
@@ -623,12 +641,7 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
                     failed = true;
                     break;
                 }
-                i64 x0, x1;
-                if (PairSpan(e0, e1, clip->left, clip->right, &x0, &x1)) {
-                    row.x0[row.count] = x0;
-                    row.x1[row.count] = x1;
-                    row.count++;
-                }
+                PairSpanNote(row, e0, e1, clip);
                 y++;
             } while (y <= cb.bottom && y != minimumY && e0->pe_steps >= 0 && e1->pe_steps >= 0);
             continue;
@@ -637,10 +650,7 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
         // Other tables of two edges in the middle of their segments step
         // here too, as PolyUpdateEdges steps them.
         if (s->pss_activeCount == 2 && act[0]->pe_steps >= 0 && act[1]->pe_steps >= 0) {
-            PolyEdgeRec *e0 = act[0], *e1 = act[1];
-            PolyEdgeStep(e0);
-            PolyEdgeStep(e1);
-            if ((e0->pe_steps < 0 && !PolyEdgeContinue(s, e0)) || (e1->pe_steps < 0 && !PolyEdgeContinue(s, e1))) {
+            if (!PairStep(s, act[0], act[1])) {
                 failed = true;
                 break;
             }
@@ -661,13 +671,8 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
             failed = true;
             break;
         }
-        i64 x0, x1;
         if (pairs && row.pairs && s->pss_activeCount == 2) {
-            if (PairSpan(s->pss_active[0], s->pss_active[1], clip->left, clip->right, &x0, &x1)) {
-                row.x0[row.count] = x0;
-                row.x1[row.count] = x1;
-                row.count++;
-            }
+            PairSpanNote(row, s->pss_active[0], s->pss_active[1], clip);
         } else {
             if (row.count) PairSpansAdd(s, row);
             row.pairs = false;

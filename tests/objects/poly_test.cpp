@@ -346,7 +346,7 @@ TEST(PolyFill, FullRunsCoverWhatTheCellsCover)
         // Round, oval, and flat enough for edges that cross many cells a row.
         const double squash = i % 3 == 0 ? 1 : i % 3 == 1 ? 0.3 + 0.7 * r.range(0, 99) / 99.0 : 0.02 + r.range(0, 99) / 990.0;
         for (int k = 0; k < n; k++) {
-            const double a = turn + 2 * M_PI * k / n;
+            const double a = turn + 2 * 3.14159265358979 * k / n;
             c.push_back({ (i32)(cx + rad * std::cos(a)), (i32)(cy + rad * squash * std::sin(a)) });
         }
         c.push_back(c[0]);
