@@ -53,7 +53,8 @@ double ExactArea(const std::vector<PolyPoint> &p)
 
 // Times two renders of the same scene in alternating rounds (a shared
 // machine's load then falls on both alike): each round repeats a render
-// often enough to last about 40 ms; the best round of seven counts.
+// often enough to last about 40 ms; the best round of fifteen counts
+// (the load of other machines on the host comes in bursts longer than a round).
 // Seconds per render of each.
 void TimePair(const std::function<void()> &a, const std::function<void()> &b, double *ta, double *tb)
 {
@@ -63,7 +64,7 @@ void TimePair(const std::function<void()> &a, const std::function<void()> &b, do
     };
     const int ra = reps(a), rb = reps(b);
     *ta = *tb = 1e30;
-    for (int round = 0; round < 7; round++) {
+    for (int round = 0; round < 15; round++) {
         *ta = std::min(*ta, BenchBest(1, [&] { for (int i = 0; i < ra; i++) a(); }) / ra);
         *tb = std::min(*tb, BenchBest(1, [&] { for (int i = 0; i < rb; i++) b(); }) / rb);
     }

@@ -477,37 +477,6 @@ void PolyEdgeSetup(PolyEdgeRec *e, const PolyVertex *from, const PolyVertex *to)
     e->pe_stepsAfterEnd = 0;
 }
 
-void PolyEdgeStep(PolyEdgeRec *e)
-{
-    if (e->pe_steps < 0) return;
-    if (e->pe_yMajor) {
-        e->pe_runLeft = e->pe_runRight = (i32)e->pe_x;
-        e->pe_steps--;
-        if (e->pe_decision > 0) { e->pe_decision += e->pe_diagonal; e->pe_x += e->pe_xStep; }
-        else e->pe_decision += e->pe_straight;
-        return;
-    }
-    // x-major: the straight steps of this scan line in one go.
-    i64 k = 0;
-    if (e->pe_decision <= 0 && e->pe_steps >= 1) {
-        k = e->pe_straight > 0 ? (-e->pe_decision) / e->pe_straight + 1 : e->pe_steps;
-        if (k > e->pe_steps) k = e->pe_steps;
-        e->pe_steps -= k;
-        e->pe_decision += k * e->pe_straight;
-    }
-    e->pe_steps--;
-    e->pe_decision += e->pe_diagonal;
-    if (e->pe_runDir > 0) {
-        e->pe_runLeft = (i32)e->pe_x;
-        e->pe_runRight = (i32)(e->pe_x + k);
-        e->pe_x = e->pe_x + k + 1;
-    } else {
-        e->pe_runRight = (i32)e->pe_x;
-        e->pe_runLeft = (i32)(e->pe_x - k);
-        e->pe_x = e->pe_x - k - 1;
-    }
-}
-
 // floor(a / b) for b > 0.
 static inline __int128 FloorDiv(__int128 a, __int128 b)
 {
@@ -585,8 +554,7 @@ int PolyEdgeNextSegment(PolyScanState *s, PolyEdgeRec *e)
     return 1;
 }
 
-// Continues past pass-through vertices while the segment is used up.
-static int ContinueExhausted(PolyScanState *s, PolyEdgeRec *e)
+int PolyEdgeContinue(PolyScanState *s, PolyEdgeRec *e)
 {
     i32 guard = s->pss_vertexCap + 1;
     while (e->pe_steps < 0 && s->pss_vertices[e->pe_segEnd].pv_class == POLY_VC_PASS && guard-- > 0)
@@ -597,7 +565,7 @@ static int ContinueExhausted(PolyScanState *s, PolyEdgeRec *e)
 int PolyEdgeStart(PolyScanState *s, PolyEdgeRec *e)
 {
     EnterNextSegment(s, e);
-    return ContinueExhausted(s, e);
+    return PolyEdgeContinue(s, e);
 }
 
 int PolyActivateMinima(PolyScanState *s)
@@ -658,7 +626,7 @@ int PolyUpdateEdges(PolyScanState *s)
         PolyEdgeRec *e = s->pss_active[i];
         if (e->pe_steps < 0) { PolyEdgeRemove(s, i); continue; }
         PolyEdgeStep(e);
-        if (e->pe_steps < 0 && !ContinueExhausted(s, e)) return 0;
+        if (e->pe_steps < 0 && !PolyEdgeContinue(s, e)) return 0;
         i++;
     }
     return 1;

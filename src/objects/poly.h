@@ -303,7 +303,43 @@ i32  PolyNextVertex(const PolyScanState *s, i32 v);
 i32  PolyPrevVertex(const PolyScanState *s, i32 v);
 PolyEdgeRec *PolyEdgeNew(PolyScanState *s);
 void PolyEdgeSetup(PolyEdgeRec *e, const PolyVertex *from, const PolyVertex *to);
-void PolyEdgeStep(PolyEdgeRec *e);
+// Steps an edge onto the next scan line (the fills' and strokes' inner loop).
+inline void PolyEdgeStep(PolyEdgeRec *e)
+{
+    if (e->pe_steps < 0) return;
+    if (e->pe_yMajor) {
+        // One step down; the decision's sign picks the diagonal step, which
+        // is taken without a branch (it changes from scan line to scan line).
+        e->pe_runLeft = e->pe_runRight = (i32)e->pe_x;
+        e->pe_steps--;
+        const i64 diagonal = -(i64)(e->pe_decision > 0);
+        e->pe_decision += e->pe_straight + (diagonal & (e->pe_diagonal - e->pe_straight));
+        e->pe_x += diagonal & e->pe_xStep;
+        return;
+    }
+    // x-major: the straight steps of this scan line in one go.
+    i64 k = 0;
+    if (e->pe_decision <= 0 && e->pe_steps >= 1) {
+        k = e->pe_straight > 0 ? (-e->pe_decision) / e->pe_straight + 1 : e->pe_steps;
+        if (k > e->pe_steps) k = e->pe_steps;
+        e->pe_steps -= k;
+        e->pe_decision += k * e->pe_straight;
+    }
+    e->pe_steps--;
+    e->pe_decision += e->pe_diagonal;
+    if (e->pe_runDir > 0) {
+        e->pe_runLeft = (i32)e->pe_x;
+        e->pe_runRight = (i32)(e->pe_x + k);
+        e->pe_x = e->pe_x + k + 1;
+    } else {
+        e->pe_runRight = (i32)e->pe_x;
+        e->pe_runLeft = (i32)(e->pe_x - k);
+        e->pe_x = e->pe_x - k - 1;
+    }
+}
+// Moves a used-up edge on past pass-through vertices (a fill joins the
+// runs; a stroke leaves a finished copy); 0 after a failure.
+int  PolyEdgeContinue(PolyScanState *s, PolyEdgeRec *e);
 void PolyEdgeAdvance(PolyEdgeRec *e, i64 rows);
 int  PolyEdgeStart(PolyScanState *s, PolyEdgeRec *e);
 int  PolyEdgeNextSegment(PolyScanState *s, PolyEdgeRec *e);

@@ -412,6 +412,159 @@ static void AccumulateSubLine(PolyScanState *s, const PolyRect *clip, bool defer
     for (i32 i = 0; i < n; i++) PolyCellsAdd(s, s->pss_spans[i].x0, s->pss_spans[i].x1, s->pss_union);
 }
 
+// The spans of a pixel row's sub-scan-lines while each of them has two
+// edges (one span each). A solid row of four such spans that share whole
+// pixels is written from them directly: only the cells beside those pixels
+// are added up. Any other row adds them to the cells, in order, as the
+// sub-scan-lines would have.
+namespace {
+struct PairSpans {
+    i64 x0[POLY_SUB_SIZE], x1[POLY_SUB_SIZE];
+    i32 count;
+    bool pairs;     // every sub-scan-line of the row so far had two edges
+};
+}
+
+// The even-odd span of a sorted pair of edges inside [left, right], as
+// PolyEvenOddSpans makes it; false when there is none.
+static inline bool PairSpan(const PolyEdgeRec *a, const PolyEdgeRec *b, i64 left, i64 right, i64 *x0, i64 *x1)
+{
+    if (a->pe_runLeft > right) return false;
+    i64 end = std::max({ (i64)a->pe_runRight, (i64)b->pe_runLeft, (i64)b->pe_runRight });
+    if (end < left) return false;
+    const i64 start = std::max((i64)a->pe_runLeft, left);
+    if (end > right) end = right;
+    if (start > end) return false;
+    *x0 = start;
+    *x1 = end;
+    return true;
+}
+
+// Notes the span of the sorted pair a, b on the current sub-scan-line.
+static inline void PairSpanNote(PairSpans &r, const PolyEdgeRec *a, const PolyEdgeRec *b, const PolyRect *clip)
+{
+    i64 x0, x1;
+    if (!PairSpan(a, b, clip->left, clip->right, &x0, &x1)) return;
+    r.x0[r.count] = x0;
+    r.x1[r.count] = x1;
+    r.count++;
+}
+
+// Steps two edges in the middle of their segments onto the next scan line,
+// as PolyUpdateEdges steps them; false after a failure.
+static inline bool PairStep(PolyScanState *s, PolyEdgeRec *e0, PolyEdgeRec *e1)
+{
+    PolyEdgeStep(e0);
+    PolyEdgeStep(e1);
+    return (e0->pe_steps >= 0 || PolyEdgeContinue(s, e0)) && (e1->pe_steps >= 0 || PolyEdgeContinue(s, e1));
+}
+
+static void PairSpansAdd(PolyScanState *s, PairSpans &r)
+{
+    for (i32 i = 0; i < r.count; i++) {
+#if defined(__SSE2__)
+        CellsAddDeferred(s, r.x0[i], r.x1[i]);
+#else
+        PolyCellsAdd(s, r.x0[i], r.x1[i], 0);
+#endif
+    }
+    r.count = 0;
+}
+
+#if defined(__SSE2__)
+// Byte j of a load from kLess + 16 - m is 0xFF for j < m (0 <= m <= 16).
+alignas(16) static const u8 kLess[32] = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+
+static inline i64 Clamp16(i64 v) { return v < -16 ? -16 : v > 16 ? 16 : v; }
+
+// The cells of the pair row's block of pixels q .. q + 15 outside the run
+// f0 .. f1: left of it each span adds its first pixel's share and then
+// whole shares, right of it whole shares up to its last pixel's share.
+// Summed in a register: the block is written once.
+static inline __m128i PairBlock(const PairSpans &r, i64 q, i64 f0, i64 f1)
+{
+    __m128i left = _mm_setzero_si128(), right = _mm_setzero_si128();
+    for (i32 i = 0; i < POLY_SUB_SIZE; i++) {
+        const u32 first = (u32)(POLY_SUB_SIZE - (r.x0[i] & POLY_SUB_MASK)), last = (u32)((r.x1[i] & POLY_SUB_MASK) + 1);
+        const i64 a = Clamp16((r.x0[i] >> POLY_SUB_SHIFT) - q), b = Clamp16((r.x1[i] >> POLY_SUB_SHIFT) - q);
+        left = _mm_add_epi8(left, _mm_loadu_si128((const __m128i *)(kShares.head[first] + 16 - a)));
+        right = _mm_add_epi8(right, _mm_loadu_si128((const __m128i *)(kShares.tail[last] + 16 - b)));
+    }
+    const __m128i beforeRun = _mm_loadu_si128((const __m128i *)(kLess + 16 - Clamp16(std::max<i64>(f0 - q, 0))));
+    const __m128i toRunEnd = _mm_loadu_si128((const __m128i *)(kLess + 16 - Clamp16(std::max<i64>(f1 + 1 - q, 0))));
+    return _mm_or_si128(_mm_and_si128(left, beforeRun), _mm_andnot_si128(toRunEnd, right));
+}
+#endif
+
+// Writes pixel row y of four pair spans through the full-run writer when
+// they share whole pixels (*result: its answer); false when they do not.
+static bool PairRowWrite(PolyScanState *s, const PairSpans &r, PolyFullCoverSpanFn full, void *ctx, i32 y,
+                         int *result)
+{
+    i64 lo = r.x0[0], hi = r.x1[0], f0 = INT64_MIN, f1 = INT64_MAX;
+    for (i32 i = 0; i < POLY_SUB_SIZE; i++) {
+        lo = std::min(lo, r.x0[i]);
+        hi = std::max(hi, r.x1[i]);
+        f0 = std::max(f0, (r.x0[i] + POLY_SUB_MASK) >> POLY_SUB_SHIFT);
+        f1 = std::min(f1, ((r.x1[i] + 1) >> POLY_SUB_SHIFT) - 1);
+    }
+    if (f0 > f1) return false;
+    // Every span reaches from f0 or before it to f1 or after it: only the
+    // cells of pixels p0 .. f0 - 1 and f1 + 1 .. p1 are set.
+    u8 *c = s->pss_cells - s->pss_cellsBase;
+    const i32 p0 = (i32)(lo >> POLY_SUB_SHIFT), p1 = (i32)(hi >> POLY_SUB_SHIFT);
+#if defined(__SSE2__)
+    if (f0 - p0 <= 16 && p1 - f1 <= 16) {
+        // Steep edges: the cells on each side of the run are one store
+        // each, from p0 and from f1 + 1 (the slack takes what reaches past
+        // the last cell). The left one is cut at the run; the right one,
+        // stored after it, overwrites what of it reaches past the run.
+        __m128i left = _mm_setzero_si128(), right = _mm_setzero_si128();
+        for (i32 i = 0; i < POLY_SUB_SIZE; i++) {
+            const u32 first = (u32)(POLY_SUB_SIZE - (r.x0[i] & POLY_SUB_MASK)), last = (u32)((r.x1[i] & POLY_SUB_MASK) + 1);
+            const i64 a = (r.x0[i] >> POLY_SUB_SHIFT) - p0, b = (r.x1[i] >> POLY_SUB_SHIFT) - (f1 + 1);   // 0..16, -1..15
+            left = _mm_add_epi8(left, _mm_loadu_si128((const __m128i *)(kShares.head[first] + 16 - a)));
+            right = _mm_add_epi8(right, _mm_loadu_si128((const __m128i *)(kShares.tail[last] + 16 - b)));
+        }
+        left = _mm_and_si128(left, _mm_loadu_si128((const __m128i *)(kLess + 16 - (f0 - p0))));
+        _mm_storeu_si128((__m128i *)(c + p0), left);
+        _mm_storeu_si128((__m128i *)(c + f1 + 1), right);
+        u8 *src = s->pss_src + (size_t)(p0 - s->pss_srcOrigin) * s->pss_srcPixelSize;
+        *result = full(ctx, src, (i32)lo, (i32)hi, y, c + p0, (i32)f0, (i32)f1);
+        _mm_storeu_si128((__m128i *)(c + p0), _mm_setzero_si128());
+        _mm_storeu_si128((__m128i *)(c + f1 + 1), _mm_setzero_si128());
+        return true;
+    }
+    // Blocks of the cells row, each written whole (the slack holds the
+    // blocks around the first and last cells).
+    const uintptr_t base = (uintptr_t)c;
+    const uintptr_t l0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, r1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
+    const uintptr_t l1 = p0 < f0 ? (uintptr_t)(c + f0 - 1) & ~(uintptr_t)15 : l0 - 16;
+    const uintptr_t r0 = p1 > f1 ? std::max((uintptr_t)(c + f1 + 1) & ~(uintptr_t)15, l1 + 16) : r1 + 16;
+    auto put = [&](uintptr_t b) {
+        _mm_store_si128((__m128i *)b, PairBlock(r, (i64)(intptr_t)(b - base), f0, f1));
+    };
+    for (uintptr_t b = l0; b <= l1; b += 16) put(b);
+    for (uintptr_t b = r0; b <= r1; b += 16) put(b);
+#else
+    for (i32 i = 0; i < POLY_SUB_SIZE; i++) {
+        const i32 a = (i32)(r.x0[i] >> POLY_SUB_SHIFT), b = (i32)(r.x1[i] >> POLY_SUB_SHIFT);
+        for (i32 p = a; p < f0; p++) c[p] = (u8)(c[p] + (p == a ? (i64)POLY_SUB_SIZE - (r.x0[i] & POLY_SUB_MASK) : (i64)POLY_SUB_SIZE));
+        for (i32 p = (i32)f1 + 1; p <= b; p++) c[p] = (u8)(c[p] + (p == b ? (r.x1[i] & POLY_SUB_MASK) + 1 : (i64)POLY_SUB_SIZE));
+    }
+#endif
+    u8 *src = s->pss_src + (size_t)(p0 - s->pss_srcOrigin) * s->pss_srcPixelSize;
+    *result = full(ctx, src, (i32)lo, (i32)hi, y, c + p0, (i32)f0, (i32)f1);
+#if defined(__SSE2__)
+    for (uintptr_t b = l0; b <= l1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+    for (uintptr_t b = r0; b <= r1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+#else
+    std::memset(c + p0, 0, (size_t)(p1 - p0 + 1));
+#endif
+    return true;
+}
+
 i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *target)
 {
     PolyScanState *s = PolyScanStateGet();
@@ -436,30 +589,98 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
     const PolySpanSink &k = target->pt_sink;
     PolyFullCoverSpanFn full = style->ps_fillKind == POLY_FILL_SOLID && k.sk_solidRow && fn == k.sk_coverageSpan &&
                                        !s->pss_union ? k.sk_fullCoverageSpan : nullptr;
+    const bool pairs = full && fn;
+    PairSpans row;
+    row.count = 0;
+    row.pairs = true;
+    // Writes pixel row y: the pair spans waiting, or the cells.
+    auto writeRow = [&](i32 y) {
+        int r = 0;
+        if (row.count) {
+            if (row.pairs && row.count == POLY_SUB_SIZE && PairRowWrite(s, row, full, k.sk_ctx, y, &r)) {
+                source(target, style, y, &pixClip, &pixBox, 0);
+                row.count = 0;
+            } else {
+                PairSpansAdd(s, row);
+            }
+        }
+        if (!r && s->pss_lo <= s->pss_hi) r = WriteFillRow(s, style, target, &pixClip, &pixBox, y, fn, full, source);
+        row.pairs = true;
+        return r != 0;
+    };
     bool failed = false;
-    for (i64 y = cb.top; y <= cb.bottom; y++) {
+    // The scan line of the next minimum to start.
+    auto nextMinimumY = [s]() -> i64 {
+        return s->pss_nextMinimum < s->pss_minimaCount ? s->pss_vertices[s->pss_minima[s->pss_nextMinimum]].pv_y
+                                                       : INT64_MAX;
+    };
+    i64 minimumY = nextMinimumY();
+    i64 y = cb.top;
+    while (y <= cb.bottom && !failed) {
+        PolyEdgeRec **act = s->pss_active;
+        if (pairs && row.pairs && s->pss_activeCount == 2 && act[0]->pe_steps >= 0 && act[1]->pe_steps >= 0 &&
+            y != minimumY) {
+            // Two edges in the middle of their segments and no minimum to
+            // start: the scan lines step them, keep them in order and note
+            // their span here, as the general scan line below would, until
+            // an edge or the box ends or a minimum starts. The edges stay
+            // in registers.
+            PolyEdgeRec *e0 = act[0], *e1 = act[1];
+            do {
+                s->pss_scanLine = y;
+                if (!PairStep(s, e0, e1)) {
+                    failed = true;
+                    break;
+                }
+                if (e0->pe_runLeft > e1->pe_runLeft) {
+                    std::swap(e0, e1);
+                    act[0] = e0;
+                    act[1] = e1;
+                }
+                if ((y & POLY_SUB_MASK) == 0 && writeRow((i32)((y >> POLY_SUB_SHIFT) - 1))) {
+                    failed = true;
+                    break;
+                }
+                PairSpanNote(row, e0, e1, clip);
+                y++;
+            } while (y <= cb.bottom && y != minimumY && e0->pe_steps >= 0 && e1->pe_steps >= 0);
+            continue;
+        }
         s->pss_scanLine = y;
-        if (!PolyUpdateEdges(s)) { failed = true; break; }
-        // Most scan lines start no edge, and most even-odd tables are a
-        // pair in order: the calls only where there is work.
-        if (s->pss_nextMinimum < s->pss_minimaCount && s->pss_vertices[s->pss_minima[s->pss_nextMinimum]].pv_y == y &&
-            !PolyActivateMinima(s)) {
+        // Other tables of two edges in the middle of their segments step
+        // here too, as PolyUpdateEdges steps them.
+        if (s->pss_activeCount == 2 && act[0]->pe_steps >= 0 && act[1]->pe_steps >= 0) {
+            if (!PairStep(s, act[0], act[1])) {
+                failed = true;
+                break;
+            }
+        } else if (!PolyUpdateEdges(s)) {
             failed = true;
             break;
+        }
+        // Most scan lines start no edge, and most even-odd tables are a
+        // pair in order: the calls only where there is work.
+        if (minimumY == y) {
+            if (!PolyActivateMinima(s)) { failed = true; break; }
+            minimumY = nextMinimumY();
         }
         if (s->pss_union || s->pss_activeCount > 2 ||
             (s->pss_activeCount == 2 && s->pss_active[0]->pe_runLeft > s->pss_active[1]->pe_runLeft))
             PolySortActive(s);
-        if ((y & POLY_SUB_MASK) == 0 && s->pss_lo <= s->pss_hi &&
-            WriteFillRow(s, style, target, &pixClip, &pixBox, (i32)((y >> POLY_SUB_SHIFT) - 1), fn, full, source)) {
+        if ((y & POLY_SUB_MASK) == 0 && writeRow((i32)((y >> POLY_SUB_SHIFT) - 1))) {
             failed = true;
             break;
         }
-        AccumulateSubLine(s, clip, true);
+        if (pairs && row.pairs && s->pss_activeCount == 2) {
+            PairSpanNote(row, s->pss_active[0], s->pss_active[1], clip);
+        } else {
+            if (row.count) PairSpansAdd(s, row);
+            row.pairs = false;
+            AccumulateSubLine(s, clip, true);
+        }
+        y++;
     }
-    if (!failed && s->pss_lo <= s->pss_hi &&
-        WriteFillRow(s, style, target, &pixClip, &pixBox, cb.bottom >> POLY_SUB_SHIFT, fn, full, source))
-        failed = true;
+    if (!failed && writeRow(cb.bottom >> POLY_SUB_SHIFT)) failed = true;
     PolyCellsClear(s);
     PolyEdgeFreeAll(s);
     if (!target->pt_intoImage) PolyDirtyGrow(s, &pixBox);

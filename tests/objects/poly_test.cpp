@@ -3,6 +3,7 @@
 // against another path of the converter that must agree with it.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -319,6 +320,57 @@ TEST(PolyFill, ClippedRenderEqualsUnclippedCropped)
                     }
             }
         }
+}
+
+// A solid fill whose writer takes full runs hands every pixel the coverage
+// the cells alone give it: random shapes (crossing, shallow and steep
+// edges, runs shorter and longer than a block of cells) and many-sided
+// convex ones, whose rows have two edges, partly outside the clip.
+int FullSpan(void *c, u8 *, i32 sx0, i32 sx1, i32 y, const u8 *cells, i32 f0, i32 f1)
+{
+    Canvas *cv = (Canvas *)c;
+    cv->spans++;
+    for (i32 p = sx0 >> 2; p <= (sx1 >> 2); p++)
+        cv->add(p, y, p >= f0 && p <= f1 ? (int)POLY_COVER_FULL : (int)cells[p - (sx0 >> 2)]);
+    return 0;
+}
+
+TEST(PolyFill, FullRunsCoverWhatTheCellsCover)
+{
+    std::vector<Shape> shapes = RandomShapes(31, 80, -200, 1000);
+    Rng r(32);
+    for (int i = 0; i < 60; i++) {
+        const double cx = r.range(-100, 900), cy = r.range(-50, 300), rad = r.range(8, 700), turn = r.range(0, 99) / 16.0;
+        Contour c;
+        const int n = r.range(5, 40);
+        // Round, oval, and flat enough for edges that cross many cells a row.
+        const double squash = i % 3 == 0 ? 1 : i % 3 == 1 ? 0.3 + 0.7 * r.range(0, 99) / 99.0 : 0.02 + r.range(0, 99) / 990.0;
+        for (int k = 0; k < n; k++) {
+            const double a = turn + 2 * 3.14159265358979 * k / n;
+            c.push_back({ (i32)(cx + rad * std::cos(a)), (i32)(cy + rad * squash * std::sin(a)) });
+        }
+        c.push_back(c[0]);
+        shapes.push_back({ c });
+    }
+    int i = 0;
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(testing::Message() << "shape " << i++);
+        const i32 w = 200, h = 64;
+        const PolyRect clip = { -8, 0, w * 4 - 1, h * 4 - 1 };
+        Canvas cells(w, h), runs(w, h);
+        MapCtx map = { 0, 0 };
+        PolyStyle st = FillStyle();
+        std::vector<ContourEntry> list = MakeList(shape);
+        PolyTarget t = MakeTarget(&cells, &map);
+        PolyRect c = clip;
+        ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
+        t = MakeTarget(&runs, &map);
+        t.pt_sink.sk_fullCoverageSpan = FullSpan;
+        c = clip;
+        ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
+        EXPECT_EQ(runs.outside, cells.outside);
+        ASSERT_EQ(runs.px, cells.px);
+    }
 }
 
 TEST(PolyFill, ReversingOrRotatingAContourChangesNothing)
