@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 inline double BenchNow()
 {
@@ -19,4 +20,24 @@ template <class F> double BenchBest(int runs, F fn)
         best = std::min(best, BenchNow() - t0);
     }
     return best;
+}
+
+// Times two renders of the same work in alternating rounds, so that a
+// shared machine's load falls on both alike: each round repeats a render
+// often enough to last about `roundSeconds`, and the best of `rounds`
+// rounds counts (the load of other machines on the host comes in bursts
+// longer than a round). Seconds per render of each.
+inline void BenchTimePair(const std::function<void()> &a, const std::function<void()> &b, double roundSeconds,
+                          int rounds, double *ta, double *tb)
+{
+    auto reps = [roundSeconds](const std::function<void()> &f) {
+        const double t = BenchBest(1, f);
+        return std::max(1, (int)(roundSeconds / std::max(t, 1e-6)));
+    };
+    const int ra = reps(a), rb = reps(b);
+    *ta = *tb = 1e30;
+    for (int round = 0; round < rounds; round++) {
+        *ta = std::min(*ta, BenchBest(1, [&] { for (int i = 0; i < ra; i++) a(); }) / ra);
+        *tb = std::min(*tb, BenchBest(1, [&] { for (int i = 0; i < rb; i++) b(); }) / rb);
+    }
 }

@@ -179,21 +179,6 @@ void CairoScene(cairo_t *cr, const std::vector<Shape> &shapes)
     }
 }
 
-// Alternating rounds as in render_bench: each round repeats a render
-// often enough to last about 0.2 s, the best of five rounds counts.
-void TimePair(const std::function<void()> &a, const std::function<void()> &b, double *ta, double *tb)
-{
-    auto reps = [](const std::function<void()> &f) {
-        const double t = BenchBest(1, f);
-        return std::max(1, (int)(0.2 / std::max(t, 1e-6)));
-    };
-    const int ra = reps(a), rb = reps(b);
-    *ta = *tb = 1e30;
-    for (int round = 0; round < 5; round++) {
-        *ta = std::min(*ta, BenchBest(1, [&] { for (int i = 0; i < ra; i++) a(); }) / ra);
-        *tb = std::min(*tb, BenchBest(1, [&] { for (int i = 0; i < rb; i++) b(); }) / rb);
-    }
-}
 
 }  // namespace
 
@@ -210,8 +195,9 @@ int main()
     cairo_t *cr = cairo_create(surface);
     int failed = 0;
     double tOurs, tCairo;
-    TimePair([&] { failed |= scene.Render() != 1; },
-             [&] { CairoScene(cr, shapes); cairo_surface_flush(surface); }, &tOurs, &tCairo);
+    // Rounds of about 0.2 s, the best of ten.
+    BenchTimePair([&] { failed |= scene.Render() != 1; },
+                  [&] { CairoScene(cr, shapes); cairo_surface_flush(surface); }, 0.2, 10, &tOurs, &tCairo);
     std::printf("%-32s %10s %10s %8s\n", "scene", "ours ms", "cairo ms", "ours/cairo");
     std::printf("%-32s %10.2f %10.2f %8.2f%s\n", "300 shapes, edges, shadows", tOurs * 1e3, tCairo * 1e3,
                 tOurs / tCairo, failed ? "  (a render failed)" : "");

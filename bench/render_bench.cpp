@@ -51,25 +51,6 @@ double ExactArea(const std::vector<PolyPoint> &p)
     return std::fabs(s) / 2 / 16;   // sub-pixels squared to pixels
 }
 
-// Times two renders of the same scene in alternating rounds (a shared
-// machine's load then falls on both alike): each round repeats a render
-// often enough to last about 40 ms; the best round of fifteen counts
-// (the load of other machines on the host comes in bursts longer than a round).
-// Seconds per render of each.
-void TimePair(const std::function<void()> &a, const std::function<void()> &b, double *ta, double *tb)
-{
-    auto reps = [](const std::function<void()> &f) {
-        const double t = BenchBest(1, f);
-        return std::max(1, (int)(0.04 / std::max(t, 1e-6)));
-    };
-    const int ra = reps(a), rb = reps(b);
-    *ta = *tb = 1e30;
-    for (int round = 0; round < 15; round++) {
-        *ta = std::min(*ta, BenchBest(1, [&] { for (int i = 0; i < ra; i++) a(); }) / ra);
-        *tb = std::min(*tb, BenchBest(1, [&] { for (int i = 0; i < rb; i++) b(); }) / rb);
-    }
-}
-
 double CoverageSum;
 int CountCells(void *, u8 *, i32 sx0, i32 sx1, i32, const u8 *cells)
 {
@@ -134,7 +115,8 @@ int main()
         };
         ObjRowSinkInit(&rr, &t.pt_sink);
         double tOurs, tCairo;
-        TimePair(ours, theirs, &tOurs, &tCairo);
+        // Rounds of about 40 ms, the best of fifteen.
+        BenchTimePair(ours, theirs, 0.04, 15, &tOurs, &tCairo);
         std::printf("%-14s %10.2f %10.2f %8.2f %14.0f %14.0f\n", sc.name, tOurs * 1e3, tCairo * 1e3, tCairo / tOurs,
                     oursPx, exact);
         std::fflush(stdout);
