@@ -231,7 +231,7 @@ static inline bool NoZeroCell(u64 v)
 // split the pending range, so that small shapes far apart on one row do
 // not make the writer walk the pixels between them. The pixels f0..f1 (a
 // full run, cells unset) count as covered; the run holding them goes to
-// `full` with them.
+// `full` with them (null when f0 > f1: there is no such run).
 static int EmitCells(PolyScanState *s, PolyCoverSpanFn fn, PolyFullCoverSpanFn full, void *ctx, i32 y, i32 f0, i32 f1)
 {
     enum { GAP = 8 };
@@ -287,42 +287,7 @@ static int EmitCells(PolyScanState *s, PolyCoverSpanFn fn, PolyFullCoverSpanFn f
 
 int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
 {
-    // As EmitCells without a full run, every cell read.
-    enum { GAP = 8 };
-    const i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT), p1 = (i32)(s->pss_hi >> POLY_SUB_SHIFT);
-    const u8 *c = s->pss_cells - s->pss_cellsBase;
-    i32 p = p0;
-    while (p <= p1) {
-#if defined(__SSE2__)
-        while (p + 16 <= p1 + 1 &&
-               _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(c + p)), _mm_setzero_si128())) == 0xFFFF)
-            p += 16;
-#endif
-        while (p + 8 <= p1 + 1 && Cells8(c + p) == 0) p += 8;
-        while (p <= p1 && !c[p]) p++;
-        if (p > p1) break;
-        i32 a = p, b = p, zeros = 0;
-        for (p++; p <= p1; p++) {
-#if defined(__SSE2__)
-            while (p + 16 <= p1 + 1 &&
-                   _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(c + p)), _mm_setzero_si128())) == 0) {
-                p += 16;
-                b = p - 1;
-                zeros = 0;
-            }
-#endif
-            while (p + 8 <= p1 + 1 && NoZeroCell(Cells8(c + p))) { p += 8; b = p - 1; zeros = 0; }
-            if (p > p1) break;
-            if (c[p]) { b = p; zeros = 0; }
-            else if (++zeros > GAP) break;
-        }
-        i64 sx0 = std::max<i64>(s->pss_lo, (i64)a * POLY_SUB_SIZE);
-        i64 sx1 = std::min<i64>(s->pss_hi, (i64)b * POLY_SUB_SIZE + POLY_SUB_MASK);
-        int r = fn(ctx, s->pss_src + (size_t)(a - s->pss_srcOrigin) * s->pss_srcPixelSize, (i32)sx0, (i32)sx1, y,
-                   c + a);
-        if (r) return r;
-    }
-    return 0;
+    return EmitCells(s, fn, nullptr, ctx, y, 1, 0);   // no full run: every cell read
 }
 
 void PolyMaskCoverageSpan(PolySoftMask *soft, i32 sx0, i32 sx1, const u8 *cells)
@@ -515,11 +480,17 @@ static bool PairRowWrite(PolyScanState *s, const PairSpans &r, PolyFullCoverSpan
     u8 *c = s->pss_cells - s->pss_cellsBase;
     const i32 p0 = (i32)(lo >> POLY_SUB_SHIFT), p1 = (i32)(hi >> POLY_SUB_SHIFT);
 #if defined(__SSE2__)
-    if (f0 - p0 <= 16 && p1 - f1 <= 16) {
-        // Steep edges: the cells on each side of the run are one store
-        // each, from p0 and from f1 + 1 (the slack takes what reaches past
-        // the last cell). The left one is cut at the run; the right one,
-        // stored after it, overwrites what of it reaches past the run.
+    // Steep edges: the cells on each side of the run are one store each,
+    // from p0 and from f1 + 1 (the slack takes what reaches past the last
+    // cell). The left one is cut at the run; the right one, stored after
+    // it, overwrites what of it reaches past the run. Wider sides are
+    // blocks of the cells row, each written whole.
+    const bool steep = f0 - p0 <= 16 && p1 - f1 <= 16;
+    const uintptr_t base = (uintptr_t)c;
+    const uintptr_t l0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, r1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
+    const uintptr_t l1 = p0 < f0 ? (uintptr_t)(c + f0 - 1) & ~(uintptr_t)15 : l0 - 16;
+    const uintptr_t r0 = p1 > f1 ? std::max((uintptr_t)(c + f1 + 1) & ~(uintptr_t)15, l1 + 16) : r1 + 16;
+    if (steep) {
         __m128i left = _mm_setzero_si128(), right = _mm_setzero_si128();
         for (i32 i = 0; i < POLY_SUB_SIZE; i++) {
             const u32 first = (u32)(POLY_SUB_SIZE - (r.x0[i] & POLY_SUB_MASK)), last = (u32)((r.x1[i] & POLY_SUB_MASK) + 1);
@@ -530,23 +501,10 @@ static bool PairRowWrite(PolyScanState *s, const PairSpans &r, PolyFullCoverSpan
         left = _mm_and_si128(left, _mm_loadu_si128((const __m128i *)(kLess + 16 - (f0 - p0))));
         _mm_storeu_si128((__m128i *)(c + p0), left);
         _mm_storeu_si128((__m128i *)(c + f1 + 1), right);
-        u8 *src = s->pss_src + (size_t)(p0 - s->pss_srcOrigin) * s->pss_srcPixelSize;
-        *result = full(ctx, src, (i32)lo, (i32)hi, y, c + p0, (i32)f0, (i32)f1);
-        _mm_storeu_si128((__m128i *)(c + p0), _mm_setzero_si128());
-        _mm_storeu_si128((__m128i *)(c + f1 + 1), _mm_setzero_si128());
-        return true;
+    } else {
+        for (uintptr_t b = l0; b <= l1; b += 16) _mm_store_si128((__m128i *)b, PairBlock(r, (i64)(intptr_t)(b - base), f0, f1));
+        for (uintptr_t b = r0; b <= r1; b += 16) _mm_store_si128((__m128i *)b, PairBlock(r, (i64)(intptr_t)(b - base), f0, f1));
     }
-    // Blocks of the cells row, each written whole (the slack holds the
-    // blocks around the first and last cells).
-    const uintptr_t base = (uintptr_t)c;
-    const uintptr_t l0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, r1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
-    const uintptr_t l1 = p0 < f0 ? (uintptr_t)(c + f0 - 1) & ~(uintptr_t)15 : l0 - 16;
-    const uintptr_t r0 = p1 > f1 ? std::max((uintptr_t)(c + f1 + 1) & ~(uintptr_t)15, l1 + 16) : r1 + 16;
-    auto put = [&](uintptr_t b) {
-        _mm_store_si128((__m128i *)b, PairBlock(r, (i64)(intptr_t)(b - base), f0, f1));
-    };
-    for (uintptr_t b = l0; b <= l1; b += 16) put(b);
-    for (uintptr_t b = r0; b <= r1; b += 16) put(b);
 #else
     for (i32 i = 0; i < POLY_SUB_SIZE; i++) {
         const i32 a = (i32)(r.x0[i] >> POLY_SUB_SHIFT), b = (i32)(r.x1[i] >> POLY_SUB_SHIFT);
@@ -557,8 +515,13 @@ static bool PairRowWrite(PolyScanState *s, const PairSpans &r, PolyFullCoverSpan
     u8 *src = s->pss_src + (size_t)(p0 - s->pss_srcOrigin) * s->pss_srcPixelSize;
     *result = full(ctx, src, (i32)lo, (i32)hi, y, c + p0, (i32)f0, (i32)f1);
 #if defined(__SSE2__)
-    for (uintptr_t b = l0; b <= l1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
-    for (uintptr_t b = r0; b <= r1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+    if (steep) {
+        _mm_storeu_si128((__m128i *)(c + p0), _mm_setzero_si128());
+        _mm_storeu_si128((__m128i *)(c + f1 + 1), _mm_setzero_si128());
+    } else {
+        for (uintptr_t b = l0; b <= l1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+        for (uintptr_t b = r0; b <= r1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+    }
 #else
     std::memset(c + p0, 0, (size_t)(p1 - p0 + 1));
 #endif
@@ -597,8 +560,8 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
     auto writeRow = [&](i32 y) {
         int r = 0;
         if (row.count) {
+            // Pair rows are solid: their source row is the one made at set-up.
             if (row.pairs && row.count == POLY_SUB_SIZE && PairRowWrite(s, row, full, k.sk_ctx, y, &r)) {
-                source(target, style, y, &pixClip, &pixBox, 0);
                 row.count = 0;
             } else {
                 PairSpansAdd(s, row);
@@ -647,14 +610,7 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
             continue;
         }
         s->pss_scanLine = y;
-        // Other tables of two edges in the middle of their segments step
-        // here too, as PolyUpdateEdges steps them.
-        if (s->pss_activeCount == 2 && act[0]->pe_steps >= 0 && act[1]->pe_steps >= 0) {
-            if (!PairStep(s, act[0], act[1])) {
-                failed = true;
-                break;
-            }
-        } else if (!PolyUpdateEdges(s)) {
+        if (!PolyUpdateEdges(s)) {
             failed = true;
             break;
         }
