@@ -15,9 +15,9 @@
 #include "imagestore/vios.h"
 #include "imagestore/virow.h"
 #include "imagestore/vispill.h"
-#include "objects/resample.h"
-#include "objects/resamplekern.h"
-#include "objects/rowmerge.h"
+#include "objects/render/resample.h"
+#include "objects/render/resamplekern.h"
+#include "objects/render/rowmerge.h"
 #include "rastertools/blend.h"
 #include <pixman.h>
 

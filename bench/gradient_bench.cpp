@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
-#include "objects/objrec.h"
-#include "objects/shade.h"
+#include "objects/model/objrec.h"
+#include "objects/render/shade.h"
 #include "shell/mem.h"
 #include <cairo.h>
 

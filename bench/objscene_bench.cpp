@@ -17,11 +17,11 @@
 #include "imagestore/vimage.h"
 #include "imagestore/vimem.h"
 #include "imagestore/virow.h"
-#include "objedit/layertable.h"
-#include "objects/objdisp.h"
-#include "objects/objrec.h"
-#include "objects/objrow.h"
-#include "objects/objxform.h"
+#include "objects/model/layertable.h"
+#include "objects/render/objdisp.h"
+#include "objects/model/objrec.h"
+#include "objects/render/objrow.h"
+#include "objects/model/objxform.h"
 #include "shell/report.h"
 #include <cairo.h>
 

@@ -16,8 +16,8 @@
 #include <functional>
 #include <random>
 #include <vector>
-#include "objects/objrow.h"
-#include "objects/poly.h"
+#include "objects/render/objrow.h"
+#include "objects/render/poly.h"
 #include <cairo.h>
 
 #include "benchtime.h"

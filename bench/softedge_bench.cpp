@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 #include "imagestore/vimage.h"
-#include "objects/objdisp.h"
-#include "objects/objrow.h"
-#include "objects/objshadow.h"
+#include "objects/render/objdisp.h"
+#include "objects/render/objrow.h"
+#include "objects/render/objshadow.h"
 #include <pixman.h>
 
 #include "benchtime.h"

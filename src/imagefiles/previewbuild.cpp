@@ -3,7 +3,7 @@
 #include "imagefiles/fmtprocs.h"
 #include "imagefiles/imgfilelib.h"
 #include "imagestore/vimage.h"
-#include "objects/rowmerge.h"
+#include "objects/render/rowmerge.h"
 #include "rastertools/cmykcalib.h"
 #include "imagefiles/rowlayout.h"
 #include "shell/mem.h"

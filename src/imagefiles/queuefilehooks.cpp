@@ -8,7 +8,7 @@
 #include "queue/queuetable.h"
 #include "imagefiles/fmttable.h"
 #include "imagestore/vimage.h"
-#include "objects/objquery.h"
+#include "objects/edit/objquery.h"
 #include "shell/cmdids.h"
 #include "shell/msgtable.h"
 #include "shell/report.h"

@@ -6,7 +6,7 @@
 #include "imagestore/msg_imagestore.h"
 #include "imagestore/vimage.h"
 #include "imagestore/vimem.h"
-#include "objects/objrouter.h"
+#include "objects/edit/objrouter.h"
 #include "shell/cmdids.h"
 #include "shell/frame.h"
 #include "shell/framehelp.h"

@@ -10,7 +10,7 @@
 #include "imagestore/dispcache.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/vimage.h"
-#include "objects/objrouter.h"
+#include "objects/edit/objrouter.h"
 #include "queue/queuestate.h"
 #include "shell/errors.h"
 #include "shell/mem.h"

@@ -5,7 +5,7 @@
 #include "rastertools/colordlg.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/vimage.h"
-#include "objects/objrouter.h"
+#include "objects/edit/objrouter.h"
 #include "rastertools/rampdesc.h"
 #include "queue/queuestate.h"
 #include "shell/colorbar.h"

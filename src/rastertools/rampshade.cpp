@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 #include "imagestore/pixbuf.h"
-#include "objects/objrec.h"
-#include "objects/shade.h"
+#include "objects/model/objrec.h"
+#include "objects/render/shade.h"
 #include "shell/mem.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "rastertools/resizerot.h"
 #include "imagefiles/fmttable.h"
 #include "imagestore/vimage.h"
-#include "objects/resample.h"
+#include "objects/render/resample.h"
 #include "queue/queuestate.h"
 #include "queue/queuetargets.h"
 #include "rastertools/colorrec.h"
@@ -13,7 +13,7 @@
 #include "shell/threaddata.h"
 #include <cstring>
 #ifdef _WIN32
-#include "objects/compose.h"
+#include "objects/render/compose.h"
 #endif
 
 static PvHandle NoNewWindow(u32, u32, u32, u32, u32) { return nullptr; }

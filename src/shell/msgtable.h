@@ -6,7 +6,7 @@
 #pragma once
 #include "shell/msg_shell.h"
 #include "imagestore/msg_imagestore.h"
-#include "objects/msg_objects.h"
+#include "objects/model/msg_objects.h"
 #include "imagefiles/msg_imagefiles.h"
 #include "rastertools/msg_rastertools.h"
 #include "queue/msg_queue.h"

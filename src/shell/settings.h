@@ -14,7 +14,7 @@
 #include "platform/pvbase.h"
 #include "rastertools/colorrec.h"
 #include "rastertools/rampdesc.h"
-#include "objects/textstyle.h"
+#include "objects/model/textstyle.h"
 
 struct QueueState;
 

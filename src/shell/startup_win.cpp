@@ -35,7 +35,7 @@
 #include "imagestore/vihooks.h"
 #include "imagestore/vimem.h"
 #include "imagestore/vispill.h"
-#include "objects/objstartup.h"
+#include "objects/edit/objstartup.h"
 #include "platform/ctl3d.h"
 #include "queue/queuerun.h"
 #include "queue/queuestate.h"

@@ -6,7 +6,7 @@
 #include <string.h>
 #include "imagestore/imgwin.h"
 #include "imagestore/vimage.h"
-#include "objects/objstartup.h"
+#include "objects/edit/objstartup.h"
 #include "rastertools/colorrec.h"
 #include "shell/config.h"
 #include "shell/frame.h"

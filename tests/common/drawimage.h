@@ -5,8 +5,8 @@
 // before the image is opened, which maps the view from them.
 #pragma once
 #include "imagestore/vimage.h"
-#include "objects/objdisp.h"
-#include "objedit/layertable.h"
+#include "objects/render/objdisp.h"
+#include "objects/model/layertable.h"
 
 // vi, width x height pixels at 1:1 shown whole in a window with the
 // given flags, over a new empty object world drawn filled; the world.

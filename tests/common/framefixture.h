@@ -14,7 +14,7 @@
 #include "imagestore/imgwin.h"
 #include "imagestore/vimem.h"
 #include "imagestore/vispill.h"
-#include "objects/objrouter.h"
+#include "objects/edit/objrouter.h"
 #include "queue/queuerun.h"
 #include "queue/queuestate.h"
 #include "resources/resource.h"

@@ -2,8 +2,8 @@
 // its box in image pixels, on layer 1, with the default attributes.
 #pragma once
 #include "imagestore/vimage.h"
-#include "objects/objdisp.h"
-#include "objects/objrec.h"
+#include "objects/render/objdisp.h"
+#include "objects/model/objrec.h"
 
 // The new object, or none when its geometry could not be made.
 inline ObjRecord *BoxObject(u8 kind, i32 x0, i32 y0, i32 x1, i32 y1, const ObjView *v)

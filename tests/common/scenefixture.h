@@ -4,9 +4,9 @@
 #pragma once
 #include "common/objfixture.h"
 #include "common/viewfixture.h"
-#include "objects/objdisp.h"
-#include "objects/objrec.h"
-#include "objedit/layertable.h"
+#include "objects/render/objdisp.h"
+#include "objects/model/objrec.h"
+#include "objects/model/layertable.h"
 
 namespace {
 

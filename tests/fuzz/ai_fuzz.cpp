@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include "imagestore/vimage.h"
-#include "objects/objdisp.h"
-#include "objedit/layertable.h"
-#include "objedit/objai.h"
+#include "objects/render/objdisp.h"
+#include "objects/model/layertable.h"
+#include "objects/edit/objai.h"
 #include "shell/report.h"
 
 static int AnswerOk(PvHandle, const char *, const char *, u32) { return PV_IDOK; }

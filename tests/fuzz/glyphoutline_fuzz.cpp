@@ -2,7 +2,7 @@
 // contour it keeps must be whole, within the node cut, with flags that
 // match its control points.
 #include <cstdlib>
-#include "objects/objtextglyph.h"
+#include "objects/model/objtextglyph.h"
 
 namespace {
 void Check(bool ok) { if (!ok) std::abort(); }

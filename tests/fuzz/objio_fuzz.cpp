@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include "objects/objio.h"
+#include "objects/model/objio.h"
 #include "shell/report.h"
 
 static int Quiet(PvHandle, const char *, const char *, u32) { return PV_IDOK; }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "objects/poly.h"
+#include "objects/render/poly.h"
 #include "shell/report.h"
 
 namespace {

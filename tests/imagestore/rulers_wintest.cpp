@@ -9,7 +9,7 @@
 #include <functional>
 #include "imagestore/guides.h"
 #include "imagestore/rulerunits.h"
-#include "objects/objrec.h"
+#include "objects/model/objrec.h"
 #include "rastertools/densitometer.h"
 #include "shell/config.h"
 #include <algorithm>

@@ -24,7 +24,7 @@
 #include "imagestore/vimage.h"
 #include "imagestore/vimem.h"
 #include "imagestore/vispill.h"
-#include "objects/objrouter.h"
+#include "objects/edit/objrouter.h"
 #include "queue/queuelist.h"
 #include "queue/queueparse.h"
 #include "queue/queueplayer.h"
@@ -55,10 +55,10 @@
 #include <deque>
 #include "imagefiles/filedlg.h"
 #include "imagefiles/fmtfile.h"
-#include "objects/objdisp.h"
-#include "objects/objfile.h"
-#include "objects/objrec.h"
-#include "objects/objstartup.h"
+#include "objects/render/objdisp.h"
+#include "objects/edit/objfile.h"
+#include "objects/model/objrec.h"
+#include "objects/edit/objstartup.h"
 
 namespace {
 

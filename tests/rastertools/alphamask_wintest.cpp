@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include "imagefiles/filedlg.h"
-#include "objects/objrouter.h"
+#include "objects/edit/objrouter.h"
 #include "rastertools/alphamask.h"
 #include "rastertools/rtcmds.h"
 #include "shell/cmdids.h"

@@ -19,7 +19,7 @@
 #include "imagestore/vimem.h"
 #include "imagestore/vispill.h"
 #include "imagestore/zoomlevels.h"
-#include "objects/objrouter.h"
+#include "objects/edit/objrouter.h"
 #include "queue/queuerun.h"
 #include "rastertools/filltool.h"
 #include "queue/queuestate.h"

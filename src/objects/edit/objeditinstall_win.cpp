@@ -1,0 +1,59 @@
+// objects/edit/objeditinstall_win.cpp - what the selection, the pick frame and the
+// drawing tools ask of the windows: the caption after an undo swap, the
+// status readout, the frame feedback of the display, the new object's
+// colours from the calling thread's settings.
+#include "objects/edit/objstartup.h"
+#include <stdio.h>
+#include <windows.h>
+#include "imagestore/imgwin.h"
+#include "imagestore/vimage.h"
+#include "objects/render/objdisp.h"
+#include "objects/edit/objframe.h"
+#include "objects/edit/objselect.h"
+#include "objects/edit/objtool.h"
+#include "shell/readout.h"
+#include "shell/settings.h"
+#include "shell/statusbar.h"
+#include "shell/threaddata.h"
+
+static HWND ViewOf(VirtualImage *vi) { return (HWND)vi->vi_viewWindow; }
+
+static void Caption(VirtualImage *vi)
+{
+    HWND child = ViewOf(vi) ? GetParent(ViewOf(vi)) : nullptr;
+    if (child)
+        SetWindowTextA(child, BuildImageCaption(child));
+}
+
+static void Readout(VirtualImage *vi, const FrameTransformRecord *r)
+{
+    const i32 size[2] = { r->ft_newWidth, r->ft_newHeight }, loc[2] = { r->ft_x, r->ft_y };
+    char text[200];
+    StatusFormatTransform(vi, r->ft_scaleX, r->ft_scaleY, r->ft_angle, r->ft_skew, size, loc, text, sizeof text);
+    StatusPrintf(ViewOf(vi), "%s", text);
+}
+
+static void Attributes(ToolAttributes *a)
+{
+    SettingsBlock *s = ThreadSettings();
+    if (!s)
+        s = MasterSettings;
+    *a = ToolAttributes();
+    a->ta_opacity = 255;
+    if (!s)
+        return;
+    a->ta_fill = s->sb_toolColor;
+    a->ta_edge = s->sb_secondColor;
+    a->ta_opacity = s->sb_drawTransparency <= 255 ? 255 - (i32)s->sb_drawTransparency : 255;
+    a->ta_softness = (i32)s->sb_softness;
+}
+
+void ObjEditInstallWindows(void)
+{
+    ObjCaptionHook = Caption;
+    FrameReadoutHook = Readout;
+    ToolAttributesHook = Attributes;
+    ObjDisplay.ds_frameFeedback = FrameFeedback;
+}
+
+static const struct Installer { Installer() { ObjEditInstallWindows(); } } InstallAtLoad;

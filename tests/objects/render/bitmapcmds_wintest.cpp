@@ -1,0 +1,87 @@
+// The Missing Bitmap dialog driven by messages, and command 6395 on an
+// image window.
+#include <gtest/gtest.h>
+#include "common/viewfixture.h"
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "objects/render/importimage.h"
+#include "shell/command.h"
+#include "shell/framehelp.h"
+
+namespace {
+
+class MissingBitmapTest : public ImageViewTest {
+protected:
+    inline static bool useEnabledAfterRetype, useEnabledAfterChange;
+    ModalDialogSeamFn saved = nullptr;
+    void SetUp() override { saved = ModalDialogSeam; }
+    void TearDown() override
+    {
+        ModalDialogSeam = saved;
+        ImageViewTest::TearDown();
+    }
+
+    // Runs the dialog modeless: types a new folder, then the missing path
+    // back, then the folder again, and confirms.
+    static INT_PTR Drive(HINSTANCE instance, int templateId, HWND parent, DLGPROC proc, LPARAM param)
+    {
+        HWND d = CreateDialogParamA(instance, MAKEINTRESOURCEA(templateId), parent, proc, param);
+        if (!d) return -1;
+        const MissingBitmapRequest *rq = (const MissingBitmapRequest *)param;
+        SetDlgItemTextA(d, 7802, "C:\\elsewhere\\");
+        useEnabledAfterChange = IsWindowEnabled(GetDlgItem(d, 7804)) != 0;
+        SetDlgItemTextA(d, 7802, rq->mb_missing);
+        useEnabledAfterRetype = IsWindowEnabled(GetDlgItem(d, 7804)) != 0;
+        SetDlgItemTextA(d, 7802, "C:\\elsewhere\\");
+        CheckDlgButton(d, 7804, BST_CHECKED);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(7804, BN_CLICKED), (LPARAM)GetDlgItem(d, 7804));
+        SendMessageA(d, WM_COMMAND, IDOK, 0);
+        DestroyWindow(d);
+        return MISSING_OK;
+    }
+};
+
+TEST_F(MissingBitmapTest, TypingThePathBackDisablesUseAndOkRemembersTheFolder)
+{
+    ModalDialogSeam = Drive;
+    MissingBitmapRequest rq = {};
+    std::snprintf(rq.mb_missing, sizeof rq.mb_missing, "%s", "C:\\gone\\brick.tga");
+    ASSERT_EQ(MISSING_OK, ImportPlatformOps.ip_missingDialog(nullptr, &rq));
+    EXPECT_TRUE(useEnabledAfterChange);
+    EXPECT_FALSE(useEnabledAfterRetype);
+    // A folder without a file name takes the missing file's name.
+    EXPECT_STREQ("C:\\elsewhere\\brick.tga", rq.mb_newPath);
+    EXPECT_STREQ("C:", rq.mb_drive);
+    EXPECT_STREQ("\\elsewhere\\", rq.mb_dir);
+    EXPECT_NE(0u, rq.mb_flags & MISSING_USE_PATH);
+}
+
+class SoftnessCommandTest : public ImageViewTest {};
+
+TEST_F(SoftnessCommandTest, SofteningTheImageFadesTheEdgeOfItsOpaqueArea)
+{
+    Open(60, 40);
+    // Opaque everywhere but a transparent square in the middle.
+    std::vector<u32> row(vi->vi_width);
+    for (u32 y = 0; y < vi->vi_height; y++) {
+        for (u32 x = 0; x < vi->vi_width; x++) {
+            const bool hole = x >= 25 && x < 35 && y >= 15 && y < 25;
+            row[x] = 0x00406080u | (hole ? 0u : 0xFF000000u);
+        }
+        ASSERT_EQ(0, PutVIRow(child, (const u8 *)row.data(), 0, vi->vi_width - 1, y, 0));
+    }
+    FrameCommand(view, WM_COMMAND, 6395, 0);
+    auto alpha = [&](u32 x, u32 y) {
+        u32 px = 0;
+        EXPECT_EQ(0, GetVIRow(child, (u8 *)&px, x, x, y, 0));
+        return px >> 24;
+    };
+    EXPECT_LT(alpha(36, 20), 255u);   // just outside the hole
+    EXPECT_EQ(0u, alpha(30, 20));      // inside it
+    EXPECT_EQ(255u, alpha(55, 20));    // far from it
+    Boxes.clear();
+}
+
+}  // namespace
