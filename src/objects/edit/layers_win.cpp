@@ -633,10 +633,12 @@ static void RefillList(VirtualImage *vi, i32 selection)
         LayersFillList(vi, LayersToolboxWindow, selection);
 }
 
-static const struct Installer {
+namespace {
+const struct Installer {
     Installer()
     {
         LayerNoticeHook = SendNotice;
         LayerListHook = RefillList;
     }
 } InstallAtLoad;
+}

@@ -1,6 +1,7 @@
 // objects/edit/objattr.cpp - the attribute setters and the style commands of the
 // selection.
 #include "objects/edit/objattr.h"
+#include <cstdio>
 #include <cstring>
 #include "imagestore/vimage.h"
 #include "objects/render/objdisp.h"
@@ -8,6 +9,13 @@
 #include "objects/model/objreport.h"
 #include "objects/edit/objselect.h"
 #include "objects/edit/objtool.h"
+#include "objects/render/bitmapchoice.h"
+#include "objects/render/objfills.h"
+#include "objects/render/rowmerge.h"
+#include "queue/queuehooks.h"
+#include "queue/queuestate.h"
+#include "shell/msgtable.h"
+#include "objects/model/msg_objects.h"
 #include "rastertools/blend.h"
 
 ColorRec ObjAttrRampStrip[RAMP_TABLE_SIZE];
@@ -492,3 +500,41 @@ int SelApplyShadowStyle(const ShadowStyle *style, VirtualImage *vi)
 }
 
 // }====
+
+// {==== the bitmap-fill choice ==============================================
+int ObjBitmapFillQuery(BitmapFillSelection *sel, const ObjRecord *current)
+{
+    if (BitmapFillCount() == 0 || !sel->bs_path[0]) return 1;
+    if (current) {
+        const ObjAttributes *a = current->or_attr;
+        if (!a || a->oa_fillKind != OBJ_FILL_BITMAP) return 0;
+        BitmapFillEntry e;
+        if (BitmapFillEntryCopy(a->oa_bitmapFill, &e))
+            std::snprintf(sel->bs_path, sizeof sel->bs_path, "%s", e.bf_path);
+        sel->bs_maskControl = BitmapMaskModeOf(a->oa_maskWord);
+        sel->bs_mergeMode = (u32)FlagsToMergeMode(a->oa_maskWord & ~3u);
+        return 1;
+    }
+    return ObjFillKind == OBJ_FILL_BITMAP ? 1 : 0;
+}
+
+int BitmapFillQueueHook(PvHandle window, QueueState *qs, int code)
+{
+    // Queue lines parse into the staging settings.
+    BitmapFillSelection *sel = BitmapFillSelectionOf(&StagingSettings);
+    if (code == QH_RESET) {
+        sel->bs_path[0] = 0;
+        sel->bs_type = -1;
+        sel->bs_page = 0;
+        VirtualImage *vi = window ? VIRecordFromWindow(window) : nullptr;
+        if (vi && vi->vi_objWorld && (vi->vi_windowFlags & VIWIN_DRAW))
+            ObjBitmapFillQuery(sel, ObjSelectedCount > 0 ? ObjCurrent : nullptr);
+        return 0;
+    }
+    if (code == QH_PARSED && qs && !sel->bs_path[0]) {
+        QueueSetError(qs, Msg(MSG_OBJ_FILE_NAME_MISSING));
+        return QP_SYNTAX_ERR;
+    }
+    return 0;
+}
+// }==== the bitmap-fill choice ==============================================

@@ -1,7 +1,8 @@
 // objects/edit/objeditinstall_win.cpp - what the selection, the pick frame and the
 // drawing tools ask of the windows: the caption after an undo swap, the
-// status readout, the frame feedback of the display, the new object's
-// colours from the calling thread's settings.
+// status readout, the frame feedback, deselection and the text-entry
+// question of the display, the new object's colours from the calling
+// thread's settings.
 #include "objects/edit/objstartup.h"
 #include <stdio.h>
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include "imagestore/vimage.h"
 #include "objects/render/objdisp.h"
 #include "objects/edit/objframe.h"
+#include "objects/edit/objquery.h"
 #include "objects/edit/objselect.h"
 #include "objects/edit/objtool.h"
 #include "shell/readout.h"
@@ -48,12 +50,22 @@ static void Attributes(ToolAttributes *a)
     a->ta_softness = (i32)s->sb_softness;
 }
 
+static void DeselectAll(VirtualImage *vi)
+{
+    if (ViewOf(vi))
+        ObjDeselectAll(ViewOf(vi));
+}
+
 void ObjEditInstallWindows(void)
 {
     ObjCaptionHook = Caption;
     FrameReadoutHook = Readout;
     ToolAttributesHook = Attributes;
     ObjDisplay.ds_frameFeedback = FrameFeedback;
+    ObjDisplay.ds_deselectAll = DeselectAll;
+    ObjDisplay.ds_textEntryActive = TextEntryActive;
 }
 
-static const struct Installer { Installer() { ObjEditInstallWindows(); } } InstallAtLoad;
+namespace {
+const struct Installer { Installer() { ObjEditInstallWindows(); } } InstallAtLoad;
+}

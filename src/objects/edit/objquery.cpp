@@ -80,3 +80,8 @@ int ObjHasRemovedLassos(const VirtualImage *vi)
 }
 
 char *ObjWorldFileName(VirtualImage *vi) { return HasWorld(vi) ? vi->vi_objWorld->ow_fileName : nullptr; }
+
+int ObjWorldShowsOutlines(const VirtualImage *vi)
+{
+    return vi && vi->vi_objWorld && vi->vi_objWorld->ow_outlineView ? 1 : 0;
+}

@@ -11,9 +11,7 @@
 #include "objects/render/resample.h"
 #include "objects/model/msg_objects.h"
 #include "objects/model/objrec.h"
-#include "objects/edit/objselect.h"
 #include "objects/render/objshadow.h"
-#include "objects/edit/objtool.h"
 #include "objects/model/objxform.h"
 #include "shell/errors.h"
 #include "rastertools/blend.h"
@@ -338,38 +336,3 @@ u32 BitmapSelectionMergeWord(u32 maskControl, u32 mergeMode)
     return mask | (mode & ~3u);
 }
 
-int ObjBitmapFillQuery(BitmapFillSelection *sel, const ObjRecord *current)
-{
-    if (BitmapFillCount() == 0 || !sel->bs_path[0]) return 1;
-    if (current) {
-        const ObjAttributes *a = current->or_attr;
-        if (!a || a->oa_fillKind != OBJ_FILL_BITMAP) return 0;
-        BitmapFillEntry e;
-        if (BitmapFillEntryCopy(a->oa_bitmapFill, &e))
-            std::snprintf(sel->bs_path, sizeof sel->bs_path, "%s", e.bf_path);
-        sel->bs_maskControl = BitmapMaskModeOf(a->oa_maskWord);
-        sel->bs_mergeMode = (u32)FlagsToMergeMode(a->oa_maskWord & ~3u);
-        return 1;
-    }
-    return ObjFillKind == OBJ_FILL_BITMAP ? 1 : 0;
-}
-
-int BitmapFillQueueHook(PvHandle window, QueueState *qs, int code)
-{
-    // Queue lines parse into the staging settings.
-    BitmapFillSelection *sel = BitmapFillSelectionOf(&StagingSettings);
-    if (code == QH_RESET) {
-        sel->bs_path[0] = 0;
-        sel->bs_type = -1;
-        sel->bs_page = 0;
-        VirtualImage *vi = window ? VIRecordFromWindow(window) : nullptr;
-        if (vi && vi->vi_objWorld && (vi->vi_windowFlags & VIWIN_DRAW))
-            ObjBitmapFillQuery(sel, ObjSelectedCount > 0 ? ObjCurrent : nullptr);
-        return 0;
-    }
-    if (code == QH_PARSED && qs && !sel->bs_path[0]) {
-        QueueSetError(qs, Msg(MSG_OBJ_FILE_NAME_MISSING));
-        return QP_SYNTAX_ERR;
-    }
-    return 0;
-}

@@ -15,8 +15,6 @@
 #include "objects/render/bitmapchoice.h"
 #include "objects/model/msg_objects.h"
 #include "objects/render/objfills.h"
-#include "objects/edit/objrouter.h"
-#include "objects/edit/objtool.h"
 #include "queue/queuehooks.h"
 #include "queue/queuestate.h"
 #include "shell/errors.h"
@@ -282,25 +280,3 @@ int MissingDialog(VirtualImage *vi, MissingBitmapRequest *request)
 }  // namespace
 // }==== the Missing Bitmap dialog ==============================================
 
-// {==== the router's load ===================================
-int ObjBitmapFillLoadCurrent(VirtualImage *vi)
-{
-    SettingsBlock *s = ThreadSettings();
-    if (!s) s = MasterSettings;
-    if (!s) return -1;
-    BitmapFillSelection *sel = BitmapFillSelectionOf(s);
-    const int reload = (sel->bs_flags & BITMAP_SELECTION_RELOAD) ? 1 : 0;
-    const i32 index = BitmapFillLoad(sel->bs_path, vi, reload, 1, sel->bs_type, sel->bs_page, 0);
-    sel->bs_flags &= ~(u32)BITMAP_SELECTION_RELOAD;
-    if (index < 0) return -1;
-    BitmapFillEntry e;
-    if (BitmapFillEntryCopy(index, &e)) {
-        BitmapFillCurrent.bf_width = e.bf_width;
-        BitmapFillCurrent.bf_height = e.bf_height;
-    }
-    BitmapFillCurrent.bf_maskControl = (i32)sel->bs_maskControl;
-    BitmapFillCurrent.bf_mergeMode = (i32)sel->bs_mergeMode;
-    return index;
-}
-
-// }==== the router's load ===================================

@@ -4,7 +4,6 @@
 #include "imagestore/vimage.h"
 #include "imagestore/viewgeom.h"
 #include "objects/render/objcurve.h"
-#include "objects/edit/objquery.h"
 #include "objects/model/objreport.h"
 #include "objects/render/objrow.h"
 #include "objects/render/objxor.h"
@@ -789,11 +788,6 @@ void ObjRedrawRect(const ObjRect *rect, VirtualImage *vi)
     ClipNarrowing narrow(vi, { x0, y0, x1, y1 });
     if (narrow.meets)
         ObjDisplayAll(vi, 0);
-}
-
-int ObjWorldShowsOutlines(const VirtualImage *vi)
-{
-    return vi && vi->vi_objWorld && vi->vi_objWorld->ow_outlineView ? 1 : 0;
 }
 
 // ==== layers ====================================================================

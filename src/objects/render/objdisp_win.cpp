@@ -7,9 +7,7 @@
 #include "imagestore/imgwin.h"
 #include "imagestore/vimage.h"
 #include "objects/render/objfills.h"
-#include "objects/edit/objquery.h"
 #include "objects/render/objrender.h"
-#include "objects/edit/objselect.h"
 #include "objects/render/objrow.h"
 #include "objects/render/objshadow.h"
 #include "shell/tasks.h"
@@ -53,12 +51,6 @@ static int IsActive(VirtualImage *vi)
     return active && VIRecordFromWindow(active) == vi;
 }
 
-static void DeselectAll(VirtualImage *vi)
-{
-    if (ViewOf(vi))
-        ObjDeselectAll(ViewOf(vi));
-}
-
 void ObjDisplayInstallWindows(void)
 {
     ObjDisplay.ds_rowsBegin = RowsBegin;
@@ -71,12 +63,12 @@ void ObjDisplayInstallWindows(void)
     ObjDisplay.ds_waitCursor = WaitCursor;
     ObjDisplay.ds_restoreCursor = RestoreCursor;
     ObjDisplay.ds_isActiveWindow = IsActive;
-    ObjDisplay.ds_deselectAll = DeselectAll;
-    ObjDisplay.ds_textEntryActive = TextEntryActive;
     ObjRenderShowInstall();
     ObjBitmapFillInstall();
 }
 
 // The views are served from the start: the services are in place before
 // any window can display.
-static const struct Installer { Installer() { ObjDisplayInstallWindows(); } } InstallAtLoad;
+namespace {
+const struct Installer { Installer() { ObjDisplayInstallWindows(); } } InstallAtLoad;
+}

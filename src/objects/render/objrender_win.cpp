@@ -10,10 +10,8 @@
 #include "imagestore/virow.h"
 #include "imagestore/vispill.h"
 #include "objects/render/objdisp.h"
-#include "objects/edit/objframe.h"
 #include "objects/model/objreport.h"
 #include "objects/render/objrow.h"
-#include "objects/edit/objselect.h"
 #include "objects/render/objstrips.h"
 #include "shell/config.h"
 #include "shell/errors.h"
@@ -177,8 +175,7 @@ void ObjAntialiasPreview(VirtualImage *vi)
     ObjMapSupersample(&v);
     w->ow_supersample = 1;
     ObjDisplayAll(vi, 0);
-    if (ObjSelectedCount > 0 && (vi->vi_windowFlags & VIWIN_ACTIVE))
-        FrameFeedback(vi);
+    ObjDisplay.ds_frameFeedback(vi);   // the pick frame, when the window is active with a selection
     w->ow_supersample = 0;
     ObjMapReset(&v);
 }
