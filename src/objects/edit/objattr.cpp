@@ -1,5 +1,6 @@
 // objects/edit/objattr.cpp - the attribute setters and the style commands of the
-// selection.
+// selection; the bitmap-fill choice of the current object (2146) and the
+// APPLY:BITMAP hook.
 #include "objects/edit/objattr.h"
 #include <cstdio>
 #include <cstring>

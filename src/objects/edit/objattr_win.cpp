@@ -1,7 +1,7 @@
 // objects/edit/objattr_win.cpp - the router's style and pick-up slots: the fill and
 // colour buttons, value controls and style commands on the selection, and
 // the pick-ups of the current object's edge, ramp and shadow into the
-// calling thread's settings.
+// calling thread's settings; the router's bitmap-fill load (2125).
 #include "objects/edit/objattr.h"
 #include "objects/edit/objattrops.h"
 #include "imagestore/vimage.h"

@@ -1,7 +1,6 @@
 // objects/render/importimage_win.cpp - the Windows side of import images: the reads
 // through the image-format library, the screen size, status and cursor,
-// the Missing Bitmap dialog, the image file chooser of bitmap fills, the
-// bitmap-fill load of the Draw-mode router and the APPLY:BITMAP hook.
+// the Missing Bitmap dialog and the image file chooser of bitmap fills.
 #include "objects/render/importimage.h"
 #include <windows.h>
 #include <cstdio>
