@@ -2,14 +2,18 @@
 # build tree, one persistent wineserver, and (with PV_XVFB=1) an Xvfb
 # screen of our own on a free display. pv_wine_stop ends what was started.
 #   PV_WINE_BUILD   the build folder that holds the prefix (required)
+#   PV_WINE_ROLE    empty: the tests' prefix "wineprefix"; a name (run):
+#                   a prefix "wineprefix-NAME" of its own, with its own
+#                   wineserver, which the other prefix's stop leaves alone
 #   PV_XVFB         1: start Xvfb; 0: use the caller's DISPLAY
 
 : "${PV_WINE_BUILD:?}"
-export WINEPREFIX="$PV_WINE_BUILD/wineprefix"
+pv_wine_tag=${PV_WINE_ROLE:+-$PV_WINE_ROLE}
+export WINEPREFIX="$PV_WINE_BUILD/wineprefix$pv_wine_tag"
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winealsa.drv,winepulse.drv,wineoss.drv=d"
-export TMPDIR="$PV_WINE_BUILD/tmp"
+export TMPDIR="$PV_WINE_BUILD/tmp$pv_wine_tag"
 mkdir -p "$TMPDIR"
 
 pv_started_xvfb=""
@@ -19,7 +23,7 @@ pv_xvfb_start() {
     local d
     for d in $(seq 91 250); do
         [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ] && continue
-        Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >"$PV_WINE_BUILD/xvfb.log" 2>&1 &
+        Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >"$PV_WINE_BUILD/xvfb$pv_wine_tag.log" 2>&1 &
         pv_started_xvfb=$!
         local i
         for i in $(seq 1 50); do
@@ -44,8 +48,8 @@ pv_wine_start() {
     local fresh=0
     [ -f "$WINEPREFIX/system.reg" ] || fresh=1
     mkdir -p "$WINEPREFIX"
-    "$PV_WINESERVER" -p >"$PV_WINE_BUILD/wineserver.log" 2>&1 </dev/null
-    wine wineboot -u >"$PV_WINE_BUILD/wineboot.log" 2>&1 </dev/null
+    "$PV_WINESERVER" -p >"$PV_WINE_BUILD/wineserver$pv_wine_tag.log" 2>&1 </dev/null
+    wine wineboot -u >"$PV_WINE_BUILD/wineboot$pv_wine_tag.log" 2>&1 </dev/null
     # Wine does not pick up its own fonts (Marlett, Tahoma, MS Sans Serif)
     # from where the package puts them: without a copy in the prefix the
     # caption buttons draw as letters and dialogs fall back to other faces.
@@ -56,10 +60,10 @@ pv_wine_start() {
     if [ $fresh = 1 ]; then
         # A crash must end the process at once instead of showing a dialog,
         # and the usual font names map to the Liberation fonts.
-        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$PV_WINE_BUILD/wineboot.log" 2>&1
+        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$PV_WINE_BUILD/wineboot$pv_wine_tag.log" 2>&1
         local pair
         for pair in "Arial=Liberation Sans" "Times New Roman=Liberation Serif" "Courier New=Liberation Mono"; do
-            wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f >>"$PV_WINE_BUILD/wineboot.log" 2>&1
+            wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f >>"$PV_WINE_BUILD/wineboot$pv_wine_tag.log" 2>&1
         done
     fi
 }

@@ -136,6 +136,8 @@ static bool TakeInt(const char *&p, const char *end, i64 *out)
 
 int GuidesReadText(VirtualImage *vi, GuidesBlock *b, const char *text, size_t length, int mode)
 {
+    if (!text || !length)
+        return GUIDES_BAD_FILE;         // an empty file is not a guides file
     const char *p = text, *end = text + length;
     std::string line;
     if (!TakeLine(p, end, &line) || !SameText(line, "ZOL Ruler Guides"))

@@ -18,6 +18,7 @@
     X(MSG_QUEUE_DIALOG_ALONE,    "Command Must Be On Same Line as [DIALOG] Keyword") \
     X(MSG_QUEUE_RUN_ASK,         "Run This Program?") \
     X(MSG_QUEUE_EXEC_CAPTION,    "EXEC:USER") \
+    X(MSG_QUEUE_BATCH_PERCENT,   "The Arguments of a Batch Program Cannot Hold '%':\nThe Command Interpreter Would Replace Them.\nThe Program Was Not Run.") \
     X(MSG_QUEUE_RECORD_FAILED,   "Error Recording Queue") \
     X(MSG_QUEUE_UNTITLED,        "(untitled)") \
     X(MSG_QUEUE_SUSPENDED_TEXT,  "This Queue is Suspended...\nClick Resume to Re-start.\nClick Cancel to Stop Playing the Queue.") \

@@ -273,7 +273,7 @@ void QueueRunOnError(PvHandle window, QueueState *qs, int)
         size_t n = std::strlen(context);
         while (n && (context[n - 1] == '\n' || context[n - 1] == '\r'))
             context[--n] = 0;
-        QueueQuoteArgument(context, run.rr_arguments, sizeof run.rr_arguments);
+        QueueQuoteArgument(context, ProgramIsBatch(run.rr_program), run.rr_arguments, sizeof run.rr_arguments);
     }
     RunProgram(window, &run);
 }

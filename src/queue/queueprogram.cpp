@@ -40,19 +40,49 @@ ProgramOptions ParseProgramOptions(const char *options)
     return o;
 }
 
-char *QueueQuoteArgument(const char *text, char *out, size_t size)
+int ProgramIsBatch(const char *path)
+{
+    size_t n = path ? std::strlen(path) : 0;
+    if (n < 4 || path[n - 4] != '.')
+        return 0;
+    char ext[4];
+    for (int i = 0; i < 3; ++i)
+        ext[i] = (char)(path[n - 3 + i] | 0x20);
+    ext[3] = 0;
+    return !std::strcmp(ext, "cmd") || !std::strcmp(ext, "bat") ? 1 : 0;
+}
+
+char *QueueQuoteArgument(const char *text, int batch, char *out, size_t size)
 {
     if (!size)
         return out;
+    out[0] = 0;
+    if (size < 3)
+        return out;
+    const char *src = text ? text : "";
+    const size_t room = size - 3;         // both quotes and the end
+    size_t n = 0, tail = 0;
+    while (src[n] && n < room)
+        ++n;
+    // Backslashes before the closing quote are doubled (2k backslashes and
+    // a quote read back as k backslashes and the end of the argument); a
+    // cut that leaves no room for the doubles moves back.
+    for (; !batch; --n) {
+        tail = 0;
+        while (tail < n && src[n - 1 - tail] == '\\')
+            ++tail;
+        if (n + tail <= room)
+            break;
+    }
     size_t used = 0;
-    if (size >= 3)
-        out[used++] = '"';
-    for (const char *p = text ? text : ""; *p && used + 2 < size; ++p) {
-        unsigned char c = (unsigned char)*p;
+    out[used++] = '"';
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = (unsigned char)src[i];
         out[used++] = c == '"' ? '\'' : c < 0x20 || c == 0x7F ? ' ' : (char)c;
     }
-    if (used && used + 1 < size)
-        out[used++] = '"';
+    for (size_t i = 0; i < tail; ++i)
+        out[used++] = '\\';
+    out[used++] = '"';
     out[used] = 0;
     return out;
 }
@@ -85,6 +115,11 @@ int RunProgram(PvHandle window, const QueueRunRecord *record)
     u32 error = ProgramLauncherSeam->pl_find(record->rr_program, path, sizeof path);
     if (error)
         return StartFailed(error);
+    if (ProgramIsBatch(path) && std::strchr(record->rr_arguments, '%')) {
+        MessageBoxF(nullptr, Msg(MSG_QUEUE_EXEC_CAPTION), PV_MB_OK | PV_MB_ICONSTOP, "%s",
+                    Msg(MSG_QUEUE_BATCH_PERCENT));
+        return 0;
+    }
     // Room for both fields whole: the line is never cut.
     char commandLine[2 * PV_MAX_PATH + 8];
     std::snprintf(commandLine, sizeof commandLine, "\"%s\" %s", path, record->rr_arguments);

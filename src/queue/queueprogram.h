@@ -7,6 +7,11 @@
 // word. The arguments follow as they are given; the error context that
 // [ONERROR] passes goes as one quoted argument (QueueQuoteArgument).
 //
+// A batch program (".cmd", ".bat") runs under the command interpreter,
+// which replaces %NAME% in its command line by the variable's value and
+// has no escape for '%' there: arguments holding '%' cannot reach a batch
+// program as written, so such a start is refused with a message.
+//
 // The options are upper-case letters anywhere in the options text:
 // "Q" asks first, "M" followed by digits frees that many kilobytes of
 // image memory before the start, "V" runs 16-bit programs in a separate
@@ -41,11 +46,18 @@ struct ProgramOptions {
 };
 ProgramOptions ParseProgramOptions(const char *options);
 
+// 1 when the program file is a batch program (".cmd" or ".bat", any case).
+int ProgramIsBatch(const char *path);
+
 // Writes text as one double-quoted argument: double quotes become single
-// quotes and control characters blanks; cut to fit. Returns out.
-char *QueueQuoteArgument(const char *text, char *out, size_t size);
+// quotes and control characters blanks; cut to fit. For a program that
+// splits its command line by the system's rules, backslashes that end the
+// text are doubled so that they do not escape the closing quote; a batch
+// program (batch 1) takes its arguments as written, quotes and all, and
+// gets them single. Returns out.
+char *QueueQuoteArgument(const char *text, int batch, char *out, size_t size);
 
 // Starts the program of the record. Non-zero when it was started; 0 when
-// the user declined at the question or the start failed (reported with
-// the caption "EXEC:USER").
+// the user declined at the question, a batch program was given arguments
+// with '%', or the start failed (reported with the caption "EXEC:USER").
 int RunProgram(PvHandle window, const QueueRunRecord *record);

@@ -24,8 +24,7 @@ static u32 StartProgram(const ProgramStart *start)
     // A batch file is run by the command interpreter; "/s /c" with the
     // whole line in one more pair of quotes keeps the quoted program path
     // and arguments as they are.
-    const char *dot = strrchr(start->ps_application, '.');
-    bool batch = dot && (!lstrcmpiA(dot, ".cmd") || !lstrcmpiA(dot, ".bat"));
+    bool batch = ProgramIsBatch(start->ps_application) != 0;
     char shell[MAX_PATH];
     char line[2 * MAX_PATH + 40];
     const char *application = start->ps_application;

@@ -84,6 +84,46 @@ int CalibReadWholeFile(const char *path, std::string *out, size_t limit)
     return result;
 }
 
+int CalibReadFileHead(const char *path, std::string *out, size_t limit, int *cut)
+{
+    out->clear();
+    if (cut)
+        *cut = 0;
+    PvFile f = FileOpen(path, FOPEN_READ, FSHARE_READ);
+    if (f == PV_INVALID_FILE)
+        return SaveLastError(PV_ERR_SYSTEM);
+    char chunk[4096];
+    for (;;) {
+        // One byte past the limit says whether the file goes on.
+        size_t want = limit + 1 - out->size();
+        size_t n = FileRead(f, chunk, want < sizeof chunk ? want : sizeof chunk);
+        if (n == 0)
+            break;
+        out->append(chunk, n);
+        if (out->size() > limit) {
+            out->resize(limit);
+            if (cut)
+                *cut = 1;
+            break;
+        }
+    }
+    FileClose(f);
+    return 0;
+}
+
+int CalibReadTextHead(const char *path, std::string *out, size_t limit)
+{
+    int cut = 0;
+    int rc = CalibReadFileHead(path, out, limit, &cut);
+    if (rc || !cut)
+        return rc;
+    size_t keep = out->size();
+    while (keep && !IsSpace((u8)(*out)[keep - 1]))
+        --keep;
+    out->resize(keep);
+    return 0;
+}
+
 int CalibWriteWholeFile(const char *path, const void *data, size_t size)
 {
     std::string temp = std::string(path) + ".$$$";

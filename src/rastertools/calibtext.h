@@ -32,6 +32,15 @@ void CalibAppendNumber(std::string *out, i32 value, int width);
 // Reads a whole file into `out`, refusing files over `limit` bytes (-15).
 // 0, or -2 with the system error saved when it cannot be opened or read.
 int  CalibReadWholeFile(const char *path, std::string *out, size_t limit);
+// Reads the first `limit` bytes of a file (all of a shorter one) into
+// `out`; *cut (when given) tells whether the file holds more. For files
+// whose fields all lie near the start, whatever follows them. 0, or -2
+// with the system error saved when it cannot be opened.
+int  CalibReadFileHead(const char *path, std::string *out, size_t limit, int *cut);
+// The same for a text of numbers: when the file is cut, the token the cut
+// runs through is dropped too, so that a number cut in two is not read as
+// a smaller one.
+int  CalibReadTextHead(const char *path, std::string *out, size_t limit);
 // Writes `size` bytes beside `path` and replaces the file only when all of
 // them were written; 0, or -2 with the system error saved.
 int  CalibWriteWholeFile(const char *path, const void *data, size_t size);

@@ -365,12 +365,15 @@ int CmykCalibReadFiles(const char *tablePath, const char *pointPath, CmykCalibRe
 {
     if (!tablePath || !record)
         return PV_ERR_SYSTEM;
+    // The tables and parameters, and the 128 points kept, lie in the first
+    // few kilobytes of their files; what follows them is not read. A
+    // megabyte leaves room for any spacing between the numbers.
     enum { TEXT_LIMIT = 1 << 20 };
     std::string tables, points;
-    int rc = CalibReadWholeFile(tablePath, &tables, TEXT_LIMIT);
+    int rc = CalibReadTextHead(tablePath, &tables, TEXT_LIMIT);
     if (rc)
         return rc;
-    bool havePoints = pointPath && CalibReadWholeFile(pointPath, &points, TEXT_LIMIT) == 0;
+    bool havePoints = pointPath && CalibReadTextHead(pointPath, &points, TEXT_LIMIT) == 0;
     return CmykCalibParseTexts((const u8 *)tables.data(), tables.size(),
                                havePoints ? (const u8 *)points.data() : nullptr, points.size(), record);
 }

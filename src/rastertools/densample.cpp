@@ -5,6 +5,12 @@
 #include "shell/mem.h"
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+
+// The sample buffer is taken by the options command, which a playing queue
+// runs on its player thread, and used by sampling on the user-interface
+// thread: this lock keeps it from being freed or replaced under a sample.
+static std::mutex SampleBufferLock;
 
 i32 DensitometerClampRadius(i32 radius)
 {
@@ -16,18 +22,19 @@ static bool NeedsBuffer(i32 method, i32 radius)
     return radius >= 1 && (method == DENS_METHOD_MEDIAN || method == DENS_METHOD_FREQUENT);
 }
 
-void DensitometerSampleBufferFree(DensitometerSettings *s)
+// With SampleBufferLock held.
+static void FreeBuffer(DensitometerSettings *s)
 {
     MemFree(s->ds_samples);
     s->ds_samples = nullptr;
     s->ds_sampleSlots = 0;
 }
 
-int DensitometerSampleBuffer(DensitometerSettings *s)
+// With SampleBufferLock held: a buffer for this method and radius.
+static int TakeBuffer(DensitometerSettings *s, i32 method, i32 r)
 {
-    DensitometerSampleBufferFree(s);
-    i32 r = DensitometerClampRadius(s->ds_radius);
-    if (!NeedsBuffer(s->ds_method, r))
+    FreeBuffer(s);
+    if (!NeedsBuffer(method, r))
         return 1;
     u32 side = 2 * (u32)r + 1, slots = side * side;
     s->ds_samples = (u8 *)MemCalloc(slots, DENS_SLOT_BYTES);
@@ -35,6 +42,18 @@ int DensitometerSampleBuffer(DensitometerSettings *s)
         return 0;
     s->ds_sampleSlots = slots;
     return 1;
+}
+
+void DensitometerSampleBufferFree(DensitometerSettings *s)
+{
+    std::lock_guard<std::mutex> hold(SampleBufferLock);
+    FreeBuffer(s);
+}
+
+int DensitometerSampleBuffer(DensitometerSettings *s)
+{
+    std::lock_guard<std::mutex> hold(SampleBufferLock);
+    return TakeBuffer(s, s->ds_method, DensitometerClampRadius(s->ds_radius));
 }
 
 // A slot as a number that orders like its bytes compared from byte 0.
@@ -115,18 +134,23 @@ int DensitometerSample(VirtualImage *vi, DensitometerSettings *s, ColorRec *out,
     if (method != DENS_METHOD_AVERAGE && method != DENS_METHOD_MEDIAN && method != DENS_METHOD_FREQUENT)
         r = 0;
     u32 side = 2 * (u32)r + 1;
-    // Median and most frequent work in the sample buffer, taken on first
-    // need when the settings came from the configuration file.
-    if (NeedsBuffer(method, r) && s->ds_sampleSlots < side * side && !DensitometerSampleBuffer(s))
+    std::lock_guard<std::mutex> hold(SampleBufferLock);
+    // Median and most frequent work in the sample buffer, which must hold
+    // this sample's whole square. The settings can be newer than the
+    // buffer (the configuration file, or a queue line that sets the method
+    // and radius before its options command takes a buffer): then a buffer
+    // of the size needed now is taken here. The average never uses it.
+    const bool buffered = NeedsBuffer(method, r);
+    if (buffered && (!s->ds_samples || s->ds_sampleSlots < side * side) && !TakeBuffer(s, method, r))
         r = 0;
     i32 x0 = std::max<i32>(0, at.x - r), x1 = std::min<i32>((i32)vi->vi_width - 1, at.x + r);
     i32 y0 = std::max<i32>(0, at.y - r), y1 = std::min<i32>((i32)vi->vi_height - 1, at.y + r);
     u32 width = (u32)(x1 - x0 + 1), n = width * (u32)(y1 - y0 + 1);
 
     u8 single[DENS_SLOT_BYTES];
-    u8 *slots = r > 0 && s->ds_samples ? s->ds_samples : single;
+    u8 *slots = buffered && r > 0 ? s->ds_samples : single;
     u64 average[DENS_SLOT_BYTES] = { 0 };
-    bool averaging = r > 0 && !s->ds_samples;
+    bool averaging = r > 0 && !buffered;
     u8 row[(2 * DENS_RADIUS_MAX + 1) * DENS_SLOT_BYTES];
     u32 k = 0;
     for (i32 y = y0; y <= y1; ++y) {

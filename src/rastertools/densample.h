@@ -47,7 +47,10 @@ void DensitometerSampleBufferFree(DensitometerSettings *settings);
 // coordinates (y down) and leaves in image coordinates (rows from the
 // bottom). 1 when a colour was sampled into `out`; 0 when no image is
 // given, the point lies outside the view, or no row could be read (out
-// unchanged). A median or most-frequent sample without a buffer takes one.
+// unchanged). A median or most-frequent sample whose buffer is missing or
+// smaller than its square takes one of the size it needs; the average
+// works without it. The buffer is guarded against the options command of
+// another thread.
 int DensitometerSample(VirtualImage *vi, DensitometerSettings *settings, ColorRec *out, PvPoint *point);
 
 // Reduces n pixels of bpp bytes (at most 8), laid out one per 8-byte slot

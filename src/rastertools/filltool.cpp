@@ -46,12 +46,15 @@ int FillMaskInit(VIRowStore *rs, VirtualImage *owner, u32 width, u32 height, int
         return PV_OK;
     }
     std::memset(rs, 0, sizeof *rs);
-    if (!width || !height)
+    // A strip holds whole rows: a mask row longer than a block has no
+    // strip to live in (an image that wide has no row store either).
+    const u64 rowBytes = ((u64)width + 7) / 8;
+    if (!width || !height || rowBytes > VIBlockSize)
         return PV_ERR_NOMEM;
     rs->rs_width = width;
     rs->rs_height = height;
     rs->rs_bytesPerPixel = 1;
-    rs->rs_rowBytes = (width + 7) / 8;
+    rs->rs_rowBytes = (u32)rowBytes;
     rs->rs_spill = &ImageSpillFile;
     rs->rs_rowsPerStrip = VIBlockSize / rs->rs_rowBytes;
     rs->rs_stripCount = (height + rs->rs_rowsPerStrip - 1) / rs->rs_rowsPerStrip;

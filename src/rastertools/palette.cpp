@@ -153,12 +153,12 @@ int ReadPaletteFile(const char *path, PaletteTable *palette)
 {
     if (!path || !palette)
         return PV_ERR_SYSTEM;
+    // Trailing bytes belong to no field: a file of any length is read as
+    // far as its header and colour map can reach.
     std::string bytes;
-    int rc = CalibReadWholeFile(path, &bytes, 1u << 20);
+    int rc = CalibReadFileHead(path, &bytes, PALETTE_FILE_LIMIT, nullptr);
     if (rc)
         return rc;
-    if (bytes.size() > PALETTE_FILE_LIMIT)
-        bytes.resize(PALETTE_FILE_LIMIT);   // trailing bytes belong to no field
     return ReadPaletteBytes((const u8 *)bytes.data(), bytes.size(), palette);
 }
 

@@ -2,6 +2,7 @@
 #include "rastertools/resizerot.h"
 #include "imagefiles/fmttable.h"
 #include "imagestore/vimage.h"
+#include "objects/render/importimage.h"
 #include "objects/render/resample.h"
 #include "queue/queuestate.h"
 #include "queue/queuetargets.h"
@@ -68,14 +69,36 @@ int ResizeQueueHook(PvHandle, QueueState *qs, int code)
     return QP_RUN;
 }
 
-PvHandle ResizeRotateExec(PvHandle window, u32 *r)
+// The file named in the record as an import record, which the compose
+// task opens for its rows and its completion frees.
+static int FileSource(PvHandle window, const u32 *r, ComposeParams *p)
 {
-    if (!r)
-        return nullptr;
+    if (!FormatCheckOp((int)r[RR_TYPE], FMT_MASK_IMPORT))
+        return PV_ERR_REPORTED;
+    static_assert((RR_MODE - RR_FILE) * sizeof(u32) >= PV_MAX_PATH, "the name field holds a path");
+    char path[PV_MAX_PATH + 1];
+    std::memcpy(path, &r[RR_FILE], PV_MAX_PATH);
+    path[PV_MAX_PATH] = 0;
+    i32 type = (i32)r[RR_TYPE], page = (i32)r[RR_IMAGE];
+    VirtualImage *requester = window ? VIRecordFromWindow(window) : nullptr;
+    VirtualImage *src = nullptr;
+    const i32 handle = ImportImageOpen(requester, &src, path, 0, &type, &page);
+    if (handle <= 0 || !src)
+        return PV_ERR_REPORTED;        // reported, ignored or cancelled there
+    ImportImageCloseReader(src);       // the task opens its own reader
+    p->cp_sourceKind = COMPOSE_SOURCE_FILE;
+    p->cp_sourceRecord = src;
+    if (!p->cp_sourceWidth || !p->cp_sourceHeight) {
+        p->cp_sourceWidth = (i32)src->vi_width;
+        p->cp_sourceHeight = (i32)src->vi_height;
+    }
+    return PV_OK;
+}
+
+int ResizeRotateParams(PvHandle window, const u32 *r, ComposeParams *p)
+{
+    std::memset(p, 0, sizeof *p);
     u32 model = (r[RR_FLAGS] & RR_FLAG_CMYK) ? COLOR_MODEL_CMYK : COLOR_MODEL_RGB;
-    ComposeParams *p = (ComposeParams *)MemCalloc(1, sizeof(ComposeParams));
-    if (!p)
-        return nullptr;   // no memory for the block: no window, nothing shown
     u32 bits = r[RR_NEW_BPP] ? r[RR_NEW_BPP] : (model == COLOR_MODEL_CMYK ? 40u : 32u);
     p->cp_bytesPerPixel = (i32)(bits / 8);
     p->cp_scaleX = GetDouble(&r[RR_SCALE_X]);
@@ -90,7 +113,6 @@ PvHandle ResizeRotateExec(PvHandle window, u32 *r)
     if (s)
         p->cp_background = s->sb_canvasColor;
     p->cp_maskMode = COMPOSE_MASK_PAD;
-    int e = PV_OK;
     switch (SourceOf(r)) {
     case RR_FULL:
         p->cp_sourceKind = COMPOSE_SOURCE_WINDOW;
@@ -98,36 +120,56 @@ PvHandle ResizeRotateExec(PvHandle window, u32 *r)
         p->cp_regionX0 = 0;
         p->cp_regionFirstRow = 0;
         p->cp_regionX1 = p->cp_sourceWidth - 1;
-        break;
+        return PV_OK;
     case RR_WINDOW:
         p->cp_sourceKind = COMPOSE_SOURCE_WINDOW;
         p->cp_sourceWindow = window;
         p->cp_regionX0 = (i32)r[RR_WIN];
         p->cp_regionFirstRow = (i32)r[RR_WIN + 1];
         p->cp_regionX1 = (i32)r[RR_WIN + 2];
-        break;
+        return PV_OK;
     case RR_CLIPBOARD:
-        p->cp_sourceKind = COMPOSE_SOURCE_CLIPBOARD;
-        break;
+        return ResizeClipboardSource(p);
     case RR_FILE_SOURCE:
-        if (!FormatCheckOp((int)r[RR_TYPE], 0x41))
-            e = PV_ERR_REPORTED;
-        p->cp_sourceKind = COMPOSE_SOURCE_FILE;
-        break;
+        return FileSource(window, r, p);
     default:
-        e = PV_ERR_REPORTED;
+        return PV_ERR_REPORTED;
     }
+}
+
+void ResizeRotateParamsRelease(ComposeParams *p)
+{
+    if (p->cp_sourceKind == COMPOSE_SOURCE_FILE && p->cp_sourceRecord && p->cp_sourceRecord->vi_importHandle)
+        ImportImageFree((i32)p->cp_sourceRecord->vi_importHandle);
+    p->cp_sourceRecord = nullptr;
+}
+
+PvHandle ResizeRotateExec(PvHandle window, u32 *r)
+{
+    if (!r)
+        return nullptr;
+    ComposeParams *p = (ComposeParams *)MemCalloc(1, sizeof(ComposeParams));
+    if (!p)
+        return nullptr;   // no memory for the block: no window, nothing shown
+    int e = ResizeRotateParams(window, r, p);
     PvHandle made = nullptr;
+    bool taken = false;   // the compose task owns the source from its start
     if (!e) {
+        u32 model = (r[RR_FLAGS] & RR_FLAG_CMYK) ? COLOR_MODEL_CMYK : COLOR_MODEL_RGB;
+        u32 bits = r[RR_NEW_BPP] ? r[RR_NEW_BPP] : (model == COLOR_MODEL_CMYK ? 40u : 32u);
         u32 dpi = r[RR_NEW_DPI] ? r[RR_NEW_DPI] : r[RR_DPI];
         made = ResizeNewWindowSeam(r[RR_NEW_W], r[RR_NEW_H], bits, dpi, model);
         if (!made)
             e = PV_ERR_REPORTED;
 #ifdef _WIN32
-        else
+        else {
             e = ComposeStart((HWND)made, p, 6402);
+            taken = e == PV_OK;
+        }
 #endif
     }
+    if (!taken)
+        ResizeRotateParamsRelease(p);
     MemFree(p);
     ReportError(e, nullptr);
     return made;

@@ -7,6 +7,7 @@
 #include "platform/pvbase.h"
 
 struct QueueState;
+struct ComposeParams;
 
 // Word positions in the resize record (the queue's are queuetargets.h's).
 enum ResizeWords {
@@ -35,3 +36,24 @@ extern ResizeNewWindowFn ResizeNewWindowSeam;
 // window and starts the compose task on it. Returns the new window, or
 // none (the block is freed in every case).
 PvHandle ResizeRotateExec(PvHandle window, u32 *record);
+
+// The compose block of a record (zeroed first): the new image's bits,
+// both scales, the angle, both qualities, the source size, full opacity,
+// the canvas colour, the padded mask mode, and the source with what the
+// compose task reads it through:
+//   FULL, WINDOW  the window, with the whole image or the record's
+//                 rectangle;
+//   CLIPBOARD     the internal clipboard's phantom window (whose mutex is
+//                 its lock) and row store;
+//   FILE          an import record of the file named in the record (its
+//                 path, format type and size; the task opens it for rows).
+// A source size the record leaves 0 is the clipboard's or the file's own.
+// 0, or -4: an unknown source or an empty clipboard (nothing shown), a
+// refused file type or a file that cannot be opened (reported).
+int ResizeRotateParams(PvHandle window, const u32 *record, ComposeParams *params);
+// Frees what a block of ResizeRotateParams holds (the file's import
+// record) when no compose task took it over.
+void ResizeRotateParamsRelease(ComposeParams *params);
+// The internal clipboard as the source of a block: 0, or -4 when it
+// holds no image of its own (the native build has no internal clipboard).
+int ResizeClipboardSource(ComposeParams *params);

@@ -132,6 +132,37 @@ TEST_F(Guides, DamagedFilesChangeNothing)
     EXPECT_EQ(GUIDE_FREE, b.gd_vert[2]);
 }
 
+TEST_F(Guides, EmptyFilesAreNotGuidesFiles)
+{
+    // An empty file reads into no buffer at all: start-up's default file
+    // and the ruler dialogs' reads both come through GuidesReadFile.
+    b.gd_vertCount = 1;
+    b.gd_vert[0] = 42;
+    GuidesBlock before = b;
+    EXPECT_EQ(GUIDES_BAD_FILE, GuidesReadText(nullptr, &b, nullptr, 0, GUIDES_REPLACE));
+    std::string path = Path("empty.gud");
+    { std::ofstream create(path, std::ios::binary); }
+    EXPECT_EQ(GUIDES_BAD_FILE, GuidesReadFile(&vi, &b, path.c_str(), GUIDES_MERGE));
+    EXPECT_EQ(0, std::memcmp(&before, &b, sizeof b));
+    std::filesystem::remove(path);
+
+    GuidesBlock keep = GlobalGuides;
+    char keepDir[PV_MAX_PATH];
+    std::memcpy(keepDir, ProgramDirectory, sizeof keepDir);
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    std::snprintf(ProgramDirectory, sizeof ProgramDirectory, "%s", dir.c_str());
+    const std::filesystem::path file = std::filesystem::path(dir) / "ZOL.GUD";
+    { std::ofstream create(file, std::ios::binary); }
+    GuidesBlockDefaults(&GlobalGuides);
+    GuidesDefaultFile(1);                            // the defaults stay
+    EXPECT_EQ(0, GlobalGuides.gd_vertCount);
+    EXPECT_EQ(0, GlobalGuides.gd_horzCount);
+    EXPECT_TRUE(Asked.empty());
+    std::filesystem::remove(file);
+    std::memcpy(ProgramDirectory, keepDir, sizeof keepDir);
+    GlobalGuides = keep;
+}
+
 TEST_F(Guides, MergeOverflowAsks)
 {
     std::string v200;

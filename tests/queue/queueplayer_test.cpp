@@ -52,7 +52,8 @@ u32 FindTest(const char *program, char *path, size_t size)
 {
     if (!std::strcmp(program, "missing"))
         return 2;
-    std::snprintf(path, size, "C:\\Program Files\\%s.exe", program);
+    std::snprintf(path, size, std::strchr(program, '.') ? "C:\\Program Files\\%s" : "C:\\Program Files\\%s.exe",
+                  program);
     return 0;
 }
 u32 StartTest(const ProgramStart *s)
@@ -349,6 +350,12 @@ TEST_F(QueuePlayer, ProgramOptionsAndCommandLine)
         { "tool", "x", "", "w q v", true, false, false, false, "\"C:\\Program Files\\tool.exe\" x" },
         { "tool", "x", "", "V", true, false, false, true, "\"C:\\Program Files\\tool.exe\" x" },
         { "missing", "x", "", "", false, false, false, false, nullptr },
+        // The command interpreter would replace %NAME% in a batch
+        // program's arguments: refused; a program gets them as written.
+        { "tool", "%PATH% 5%", "", "", true, false, false, false, "\"C:\\Program Files\\tool.exe\" %PATH% 5%" },
+        { "job.cmd", "a b", "", "", true, false, false, false, "\"C:\\Program Files\\job.cmd\" a b" },
+        { "job.CMD", "%PATH%", "", "", false, false, false, false, nullptr },
+        { "job.bat", "\"5%\"", "", "", false, false, false, false, nullptr },
     };
     for (const Case &c : cases) {
         Started.clear();
@@ -364,6 +371,8 @@ TEST_F(QueuePlayer, ProgramOptionsAndCommandLine)
         if (!c.started) {
             ASSERT_EQ(1u, Boxes().size()) << BoxText();
             EXPECT_EQ("EXEC:USER", Boxes()[0].caption);
+            EXPECT_EQ(std::strchr(c.arguments, '%') != nullptr,
+                      Boxes()[0].text.find("Cannot Hold '%'") != std::string::npos) << Boxes()[0].text;
             EXPECT_TRUE(Started.empty());
             continue;
         }
@@ -402,10 +411,29 @@ TEST_F(QueuePlayer, MemoryOptionAndQuotedArguments)
     EXPECT_EQ(0u, ParseProgramOptions("m2048").po_freeKilobytes);
     EXPECT_EQ(16u, ParseProgramOptions("QM16W").po_freeKilobytes);
     EXPECT_GT(ParseProgramOptions("M99999999999999999999999").po_freeKilobytes, 0u);
-    char out[16];
-    EXPECT_STREQ("\"a 'b' c d\"", QueueQuoteArgument("a \"b\"\tc\nd", out, sizeof out));
-    EXPECT_STREQ("\"0123456789abc\"", QueueQuoteArgument("0123456789abcdefgh", out, sizeof out));
-    EXPECT_STREQ("\"\"", QueueQuoteArgument("", out, sizeof out));
+    // One quoted argument: read back by the system's command-line rules
+    // (a program) or as written (a batch program).
+    struct Case { const char *text; int batch; const char *quoted; } cases[] = {
+        { "a \"b\"\tc\nd", 0, "\"a 'b' c d\"" },
+        { "0123456789abcdefgh", 0, "\"0123456789abc\"" },          // cut to fit
+        { "", 0, "\"\"" },
+        { "C:\\out\\", 0, "\"C:\\out\\\\\"" },                    // the closing quote stays
+        { "C:\\out\\", 1, "\"C:\\out\\\"" },
+        { "a\\\\b\\c", 0, "\"a\\\\b\\c\"" },                     // inner backslashes as they are
+        { "0123456789ab\\", 0, "\"0123456789ab\"" },             // no room for the double: cut before
+        { "0123456789ab\\", 1, "\"0123456789ab\\\"" },
+        { "0123456789\\\\\\", 0, "\"0123456789\\\\\"" },      // one of three fits, doubled
+        { "01234\\\\\\", 0, "\"01234\\\\\\\\\\\\\"" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        char out[16];
+        EXPECT_STREQ(c.quoted, QueueQuoteArgument(c.text, c.batch, out, sizeof out));
+    }
+    EXPECT_EQ(1, ProgramIsBatch("C:\\x\\Report.CMD"));
+    EXPECT_EQ(1, ProgramIsBatch("run.bat"));
+    EXPECT_EQ(0, ProgramIsBatch("run.exe"));
+    EXPECT_EQ(0, ProgramIsBatch("cmd"));
 }
 
 // ---- the running-queue list -------------------------------------------------------

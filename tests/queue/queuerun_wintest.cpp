@@ -604,6 +604,53 @@ TEST_F(QueueRun, ErrorContextReachesABatchFileAsOneArgumentOnly)
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(injected.c_str()));
 }
 
+TEST_F(QueueRun, ErrorContextEndingInABackslashArrivesWhole)
+{
+    std::string base = TempDir("pvq slash");
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string program = base + "\\handler.exe";
+    ASSERT_TRUE(CopyFileA(self, program.c_str(), FALSE));
+    std::string script = base + "\\handler.cmd";
+    std::string out = base + "\\out.txt";
+    {
+        std::ofstream cmd(script);
+        cmd << "@echo off\r\necho [%1] [%2]> \"" << out << "\"\r\n";
+    }
+    std::string dump = base + "\\args.txt";
+    auto run = [&](const std::string &handler, const char *context) {
+        QueueState *qs = new QueueState();
+        QueueStateInitTemplate(qs);
+        lstrcpynA(qs->qs_errorProgram.rr_program, handler.c_str(), PV_MAX_PATH);
+        lstrcpyA(qs->qs_errorProgram.rr_options, "W");
+        QueueSetError(qs, context);
+        QueueRunOnError(nullptr, qs, QP_UNKNOWN_CMD);
+        delete qs;
+    };
+    // A program splits its command line by the system's rules: the
+    // doubled backslash keeps the closing quote.
+    DeleteFileA(dump.c_str());
+    SetEnvironmentVariableA("PV_ARGDUMP", dump.c_str());
+    run(program, "C:\\out\\");
+    SetEnvironmentVariableA("PV_ARGDUMP", nullptr);
+    EXPECT_NE(std::string::npos, ReadAll(dump).find("handler.exe\n2\nC:\\out\\\n")) << ReadAll(dump);
+    // A batch program takes the argument as written.
+    DeleteFileA(out.c_str());
+    run(script, "C:\\out\\");
+    ASSERT_TRUE(PumpUntil([&] { return GetFileAttributesA(out.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+    Sleep(100);
+    EXPECT_EQ(0u, ReadAll(out).find("[\"C:\\out\\\"] []")) << ReadAll(out);
+    // The command interpreter would put the value of PATH in place of
+    // %PATH%: the batch program is not run, and the box says why.
+    DeleteFileA(out.c_str());
+    Boxes.clear();
+    run(script, "C:\\%PATH%\\x");
+    Sleep(200);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(out.c_str()));
+    ASSERT_EQ(1u, Boxes.size());
+    EXPECT_EQ(0u, Boxes[0].find("EXEC:USER: The Arguments of a Batch Program Cannot Hold '%'")) << Boxes[0];
+}
+
 // ---- the file hooks on a window's record -------------------------------------------------
 
 TEST_F(QueueRun, FileHooksStartFromTheWindowsFormatAndRefuseMissingObjectNames)

@@ -8,7 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include "imagefiles/filedlg.h"
+#include "imagestore/clipboard.h"
 #include "objects/edit/objrouter.h"
+#include "objects/render/resample.h"
+#include "rastertools/resizerot.h"
+#include "shell/errors.h"
 #include "rastertools/alphamask.h"
 #include "rastertools/rtcmds.h"
 #include "shell/cmdids.h"
@@ -268,6 +272,55 @@ TEST_F(MaskQueueTest, QueueLinesSaveAndLoadWithoutDialogs)
     EXPECT_EQ(0, Line("IMAGE:RESIZE/ROTATE SOURCE=FULL"));
     EXPECT_EQ(0, Line("IMAGE:RESIZE/ROTATE SOURCE=FULL SCALE=50,50"));   // no queue has played here
     Boxes.clear();   // the queue reports the failed line
+}
+
+// Resize/Rotate from the internal clipboard: the block holds the
+// clipboard's phantom window (whose mutex the compose task takes) and its
+// row store, from which the engine reads the source rows.
+class ResizeClipTest : public ImageViewTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, ClipSpillOpen());
+        ASSERT_EQ(1, ClipSetPhantomWindow(ClipboardPtr, 1));
+        Open(16, 8);
+    }
+    void TearDown() override {
+        ClipSetPhantomWindow(ClipboardPtr, 0);
+        ClipSpillClose();
+        ImageViewTest::TearDown();
+    }
+};
+
+TEST_F(ResizeClipTest, TheClipboardSourceIsItsPhantomWindowAndStore)
+{
+    u32 record[RR_WORDS] = {};
+    record[RR_SOURCE] = RR_CLIPBOARD;
+    ComposeParams p;
+    EXPECT_EQ(PV_ERR_REPORTED, ResizeRotateParams(view, record, &p));   // it holds nothing
+    ASSERT_EQ(0, ClipAllocImage(ClipboardPtr, 7, 5, 4));
+    std::vector<u32> row(7);
+    for (u32 y = 0; y < 5; ++y) {
+        for (u32 x = 0; x < 7; ++x)
+            row[x] = Pattern(x, y, 2);
+        ASSERT_EQ(0, RowStorePutRow(ClipboardPtr->cb_phantom, ClipboardPtr->cb_store, (const u8 *)row.data(),
+                                    0, 6, y, 0));
+    }
+    ClipboardPtr->cb_flags |= CLIPF_HOLDS;
+    ClipReleaseImage(ClipboardPtr);
+    ASSERT_EQ(PV_OK, ResizeRotateParams(view, record, &p));
+    EXPECT_EQ(COMPOSE_SOURCE_CLIPBOARD, p.cp_sourceKind);
+    EXPECT_EQ((PvHandle)ClipboardPtr->cb_phantom, p.cp_sourceWindow);
+    EXPECT_EQ(ClipboardPtr->cb_store, p.cp_sourceStore);
+    EXPECT_EQ(7, p.cp_sourceWidth);    // the record gave no size: the clipboard's
+    EXPECT_EQ(5, p.cp_sourceHeight);
+    std::vector<u32> got(7);
+    ASSERT_EQ(0, FetchSourceRow(&p, view, (u8 *)got.data(), 3));
+    for (u32 x = 0; x < 7; ++x)
+        EXPECT_EQ(Pattern(x, 3, 2), got[x]) << x;
+    // Rows still on the Windows clipboard are no store to read.
+    ClipboardPtr->cb_flags |= CLIPF_FROMSYSTEM;
+    EXPECT_EQ(PV_ERR_REPORTED, ResizeRotateParams(view, record, &p));
+    ClipboardPtr->cb_flags &= ~(u32)CLIPF_FROMSYSTEM;
 }
 
 } // namespace

@@ -241,6 +241,29 @@ TEST_F(CmykTest, DamagedFilesAreRefusedAndBadPointsVoidThePointFile)
     EXPECT_EQ(128, t->cc_pointCount);
     EXPECT_EQ(127, t->cc_points[8][127].cp_x);
     EXPECT_EQ(128, t->cc_points[8][127].cp_y);
+    // Files of more than a megabyte whose data is whole: the tables and
+    // parameters followed by blank lines, and 20000 point lines.
+    std::string lines;
+    for (int k = 0; k < 20000; ++k)
+        lines += points.substr(0, points.find('\n') + 1);
+    ASSERT_GT(lines.size(), 1u << 20);
+    WriteText(clt, good + std::string((3u << 19), '\n'));
+    WriteText(clc, points + lines);
+    *t = *keep;
+    ASSERT_EQ(0, CmykCalibReadFiles(clt.c_str(), clc.c_str(), t));
+    EXPECT_EQ(0, std::memcmp(r->cc_tables, t->cc_tables, sizeof r->cc_tables));
+    EXPECT_EQ(128, t->cc_pointCount);
+    EXPECT_EQ(127, t->cc_points[8][127].cp_x);
+    // A number the megabyte cuts in two is not read as a smaller one: the
+    // last gamma, 130, is cut after "13" and stays as it was.
+    std::string head = good.substr(0, good.rfind('\n', good.size() - 2) + 1) + "1 2 3 4 5 6 7 80 ";
+    WriteText(clt, head + std::string((1u << 20) - 2 - head.size(), ' ') + "130\n");
+    *t = *keep;
+    ASSERT_EQ(0, CmykCalibReadFiles(clt.c_str(), nullptr, t));
+    EXPECT_EQ(7, t->cc_percent[6]);
+    EXPECT_EQ(80, t->cc_gamma[0]);
+    EXPECT_EQ(keep->cc_gamma[1], t->cc_gamma[1]);
+    WriteText(clt, good);
     WriteText(clc, points.substr(0, 200) + " 256 " + points.substr(200));
     ASSERT_EQ(0, CmykCalibReadFiles(clt.c_str(), clc.c_str(), t));
     ASSERT_EQ(3, t->cc_pointCount);

@@ -106,6 +106,37 @@ TEST_F(SampleTest, TheSquareStopsAtTheImageEdges)
     EXPECT_EQ(9u, s.ds_sampleSlots);
 }
 
+TEST_F(SampleTest, SettingsNewerThanTheBufferSampleTheirWholeSquare)
+{
+    // A queue line sets the method and radius before its options command
+    // takes the buffer for them: the mouse moves in between sample with
+    // the buffer of the old settings (3 x 3) in place.
+    ViewImage img(20, 20);
+    View(img);
+    for (u32 y = 6; y <= 14; ++y)
+        for (u32 x = 6; x <= 14; ++x)
+            Put(img, x, y, { 90, 90, 90, 90 });
+    Put(img, 10, 10, { 0, 0, 0, 0 });
+    struct Case { i32 method; int blue; } cases[] = {
+        { DENS_METHOD_AVERAGE, (80 * 90 + 40) / 81 },   // 81 pixels, one of them 0
+        { DENS_METHOD_MEDIAN, 90 },
+        { DENS_METHOD_FREQUENT, 90 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method);
+        s.ds_radius = 1;
+        s.ds_method = DENS_METHOD_MEDIAN;
+        ASSERT_EQ(1, DensitometerSampleBuffer(&s));
+        ASSERT_EQ(9u, s.ds_sampleSlots);
+        s.ds_radius = 4;
+        s.ds_method = c.method;
+        ColorRec color = {};
+        ASSERT_EQ(1, At(img, s, 10, 10, &color));
+        EXPECT_EQ(c.blue, color.cr_blue);
+        EXPECT_EQ(c.blue, color.cr_alpha);
+    }
+}
+
 TEST_F(SampleTest, MostFrequentTakesTheLongestRunAndTheSmallerOfEqualRuns)
 {
     // A, B, B, C, C with A < B < C.

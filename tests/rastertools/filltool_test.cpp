@@ -173,6 +173,26 @@ TEST_F(FillTest, PixelTests)
     FillToolOp(H(t), FILL_OP_RELEASE);
 }
 
+TEST_F(FillTest, MaskRowsLongerThanABlockAreRefused)
+{
+    // Widths whose mask row is one block, a byte more, and one that
+    // overflows 32 bits when rounded up to whole bytes.
+    struct Case { u32 width; int result; u32 rowsPerStrip; } cases[] = {
+        { 8u * VIBlockSize, PV_OK, 1 },
+        { 8u * VIBlockSize + 1, PV_ERR_NOMEM, 0 },
+        { 0xFFFFFFFFu, PV_ERR_NOMEM, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        VIRowStore rs;
+        ASSERT_EQ(c.result, FillMaskInit(&rs, nullptr, c.width, 3, 1));
+        EXPECT_EQ(c.rowsPerStrip, rs.rs_rowsPerStrip);
+        EXPECT_EQ(c.result ? 0u : 3u, rs.rs_stripCount);
+        FillMaskInit(&rs, nullptr, 0, 0, 0);
+        EXPECT_EQ(nullptr, rs.rs_strips);
+    }
+}
+
 TEST_F(FillTest, MaskRowsBlankResidentAndSpilled)
 {
     vitest::TestImage t(100, 40);

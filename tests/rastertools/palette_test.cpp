@@ -121,6 +121,17 @@ TEST(Palette, FilesRoundTripAndReadEveryEntrySize)
         EXPECT_EQ(want.cr_light, back.pt_colors[i].cr_light);
     }
 
+    // Bytes after the colour map belong to no field, however many: a
+    // whole file followed by more than a megabyte reads as the file.
+    {
+        std::vector<u8> big = ReadBytes(dir + "a.pal");
+        big.resize(big.size() + (3u << 19), 0x5A);
+        std::ofstream(dir + "big.pal", std::ios::binary).write((const char *)big.data(), (std::streamsize)big.size());
+        std::memset(&back, 0, sizeof back);
+        ASSERT_EQ(0, ReadPaletteFile((dir + "big.pal").c_str(), &back));
+        EXPECT_EQ(0, std::memcmp(&p, &back, sizeof p));
+    }
+
     // The kind follows the extension ".COL" whatever the filter.
     ASSERT_EQ(0, WritePaletteFile((dir + "c.COL").c_str(), &p, PALETTE_FILTER_PAL));
     EXPECT_EQ((size_t)PALETTE_HEADER_BYTES + 1024, ReadBytes(dir + "c.COL").size());
