@@ -159,6 +159,31 @@ TEST_F(Objects, PointAndBandSelection)
     }
 }
 
+// In outline view a click on an object's outline picks it, also below a
+// larger object whose box holds the click; elsewhere the box test decides.
+TEST_F(Objects, OutlineViewPicksTheOutlineUnderTheClick)
+{
+    ObjRecord *low = Rect(100, 100, 200, 200), *high = Rect(50, 50, 300, 300);
+    w->ow_outlineView = 1;
+    struct Case { const char *what; i32 x, y; ObjRecord *picked; };
+    const Case cases[] = {
+        { "on the lower one's left edge", 100, 150, low },
+        { "on the upper one's edge", 300, 150, high },
+        { "on no outline: the top box", 250, 250, high },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjDeselectAll(&vi);
+        i32 pts[4];
+        Band(c.x, c.y, c.x, c.y, pts);
+        ObjSelectInRect(pts, &vi);
+        EXPECT_EQ(1, ObjSelectedCount);
+        EXPECT_EQ(c.picked, ObjCurrent);
+        EXPECT_EQ(nullptr, low->or_polygons);    // the contours are not kept
+    }
+    w->ow_outlineView = 0;
+}
+
 TEST_F(Objects, SelectAllNextAndPrevSkipUnusableLayers)
 {
     ObjRecord *a = Rect(10, 10, 20, 20), *b = Rect(30, 30, 40, 40, 1), *c = Rect(50, 50, 60, 60);
