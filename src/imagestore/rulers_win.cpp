@@ -117,11 +117,10 @@ static void RulerDraw(VirtualImage *vi, HDC dc, HWND ruler, const RulerWindowRec
             continue;
         ticks.push_back({ (i32)value, horz ? c.x + off.x : c.y + off.y });
     }
-    // Walk from the top of the view down when the origin is at the top.
+    // The ticks come in increasing values: on the vertical ruler from the
+    // top of the view down when the origin is at the top, from the bottom
+    // up otherwise, and the labels' overlap test walks the same way.
     const bool down = !horz && b->gd_rulerTopOrigin;
-    if (!horz && !down)
-        for (size_t i = 0; i < ticks.size() / 2; ++i)
-            std::swap(ticks[i], ticks[ticks.size() - 1 - i]);
     const i32 full = cx / 2;
     i32 M = 0;
     char label[32];

@@ -126,6 +126,35 @@ TEST_F(RulersTest, RulerOptionsOpensOnAndShowsTicks)
     EXPECT_FALSE(vi->vi_viewFlags & VIVIEW_RULERS);
 }
 
+// The vertical ruler labels every major tick that has room, with the
+// origin at the bottom (the default) as at the top: on a 400 x 300 image
+// at 1:1 the values 100 and 200 both carry labels, their ticks drawn again
+// in the active-caption colour.
+TEST_F(RulersTest, TheVerticalRulerLabelsEveryMajorTickFromEitherOrigin)
+{
+    Open(400, 300);
+    Script = [](HWND dlg) { PostMessageA(dlg, WM_COMMAND, IDOK, 0); };
+    ASSERT_EQ(1, RulersCommand(view, 1, 1));
+    Pump();
+    ASSERT_NE(nullptr, Ruler(101));
+    const COLORREF caption = GetSysColor(COLOR_ACTIVECAPTION);
+    ASSERT_NE(caption, GetSysColor(COLOR_WINDOWTEXT));
+    for (int top = 0; top < 2; top++) {
+        SCOPED_TRACE(top);
+        vi->vi_guidesCopy->gd_rulerTopOrigin = top;
+        RedrawWindow(Ruler(101), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RECT rr;
+        GetClientRect(Ruler(101), &rr);
+        POINT off = { 0, 0 };
+        MapWindowPoints(view, Ruler(101), &off, 1);
+        for (int value : { 100, 200 }) {
+            SCOPED_TRACE(value);
+            const int row = top ? 300 - value - 1 : value;
+            EXPECT_EQ(caption, PixelOf(Ruler(101), rr.right - 3, off.y + ClientY(row)));
+        }
+    }
+}
+
 TEST_F(RulersTest, UnitChangeReloadsTheOriginAndCancelKeepsTheBlock)
 {
     GlobalGuides.gd_rulerState = RULER_ON;

@@ -15,4 +15,5 @@ void AiSelectionSet(ObjRecord *group, VirtualImage *vi)
     ObjCurrent = group;
     ObjSelectedCount = 1;
     SelectionFrameUpdate(0, vi);
+    FrameFeedback(vi);
 }

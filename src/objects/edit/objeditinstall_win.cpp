@@ -48,6 +48,7 @@ static void Attributes(ToolAttributes *a)
     a->ta_edge = s->sb_secondColor;
     a->ta_opacity = s->sb_drawTransparency <= 255 ? 255 - (i32)s->sb_drawTransparency : 255;
     a->ta_softness = (i32)s->sb_softness;
+    a->ta_settings = s;
 }
 
 static void DeselectAll(VirtualImage *vi)

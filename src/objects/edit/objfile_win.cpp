@@ -12,6 +12,7 @@
 #include "objects/model/layertable.h"
 #include "objects/render/objdisp.h"
 #include "objects/edit/objdrawimage.h"
+#include "objects/edit/objframe.h"
 #include "objects/render/objfills.h"
 #include "objects/model/objio.h"
 #include "objects/edit/objquery.h"
@@ -294,13 +295,18 @@ static void MergeInto(VirtualImage *vi, ObjList *read)
         ObjListAppend(objects, o);
         if (w->ow_outlineView && !ObjDisplayKind(o, o->or_transform, vi))
             break;
-        if (select)
+        if (select) {
             o->or_selected = 1;
+            ObjSelectedCount++;
+            ObjCurrent = o;
+        }
     }
     ObjListFree(read);
     ObjSortByLayer(vi);
+    SelectionFrameUpdate(0, vi);
     if (!w->ow_outlineView)
         ObjDisplayAll(vi, 0);
+    FrameFeedback(vi);
     if (LayerTable *t = LayerTableOf(vi)) {
         for (i32 i = 0; i < t->lt_count; i++)
             t->lt_records[i].lr_flags &= ~(u32)LAYER_ACTIVE;

@@ -4,6 +4,7 @@
 #include "objects/edit/objframe.h"
 #include <math.h>
 #include <string.h>
+#include "imagestore/grid.h"
 #include "imagestore/vimage.h"
 #include "objects/render/objdisp.h"
 #include "objects/edit/objnodes.h"
@@ -22,11 +23,28 @@ i32 DrawToolIdPtr = 2120;
 FrameTransformRecord FrameRecord;
 
 static void NoReadout(VirtualImage *, const FrameTransformRecord *) {}
-static int NoSnap(i32 *, i32 *, VirtualImage *) { return 0; }
 void (*FrameReadoutHook)(VirtualImage *, const FrameTransformRecord *) = NoReadout;
-int (*ObjSnapHook)(i32 *, i32 *, VirtualImage *) = NoSnap;
 
-int ObjSnapPoint(i32 *x, i32 *y, VirtualImage *vi) { return ObjSnapHook(x, y, vi); }
+int ObjSnapPoint(i32 *x, i32 *y, VirtualImage *vi)
+{
+    if (!vi || !vi->vi_objWorld)
+        return 0;
+    ObjView v;
+    ObjViewOf(vi, &v);
+    i32 px = *x, py = *y;
+    ObjToImage(&px, &py, &v);
+    const int moved = GridSnapPoint(vi, &px, &py);
+    if (!moved)
+        return 0;
+    ImageToObj(&px, &py, &v);
+    // An axis that neither the grid nor a guide moved keeps its exact
+    // value: the way through image pixels would round it.
+    if (moved & 1)
+        *x = px;
+    if (moved & 2)
+        *y = py;
+    return moved;
+}
 
 static PickFrameState &F = PickFrame;
 

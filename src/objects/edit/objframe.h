@@ -73,9 +73,8 @@ void PickFrameApply(i32 x0, i32 y0, i32 x1, i32 y1, VirtualImage *vi);
 // Shows the frame's numbers in the status bar (the Windows build installs
 // the status bar's readout).
 extern void (*FrameReadoutHook)(VirtualImage *vi, const FrameTransformRecord *r);
-// Snaps an object point to the grid or guides; non-zero when it moved it
-// (default: no grid).
-extern int (*ObjSnapHook)(i32 *x, i32 *y, VirtualImage *vi);
+// Snaps an object point to the window's grid or guides (through image
+// pixels, per axis); the grid's bits of the axes it moved (1 x, 2 y), or 0.
 int  ObjSnapPoint(i32 *x, i32 *y, VirtualImage *vi);
 
 // XOR figures in window pixels (drawn twice, they leave the view as it was).

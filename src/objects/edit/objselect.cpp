@@ -293,16 +293,21 @@ int ObjPickByOutline(const i32 pts[4], VirtualImage *vi)
     for (ObjRecord *o = Objects(vi)->ol_tail; o; o = o->or_prev) {
         if (o->or_kind > OBJ_OPEN_PATH || !ObjLayerUsable(o->or_layer, vi))
             continue;
-        if (o->or_reflatten || !o->or_polygons)
-            ObjComputeBounds(o, o->or_transform, vi);
-        for (const ContourEntry *c = o->or_polygons; c && c->ce_points; c++) {
+        // The contours are transient: flattened for the test, freed after.
+        const bool built = o->or_reflatten || !o->or_polygons;
+        if (built && !ObjComputeOutline(o, o->or_transform, vi))
+            continue;
+        bool meets = false;
+        for (const ContourEntry *c = o->or_polygons; !meets && c && c->ce_points; c++) {
             const PolyPoint *p = c->ce_points;
-            for (i32 i = 0; i + 1 < c->ce_count; i++) {
-                if (SegmentMeets(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y, b)) {
-                    SelectAlone(o, vi);
-                    return 1;
-                }
-            }
+            for (i32 i = 0; !meets && i + 1 < c->ce_count; i++)
+                meets = SegmentMeets(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y, b);
+        }
+        if (built)
+            ObjFreePolygons(o);
+        if (meets) {
+            SelectAlone(o, vi);
+            return 1;
         }
     }
     return 0;

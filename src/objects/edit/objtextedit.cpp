@@ -305,10 +305,17 @@ int ObjTextEditCommit(int restoreTool, VirtualImage *vi)
         return 0;
     ObjWorld *w = vi->vi_objWorld;
     if (!ObjUndoCheckpoint(ObjUpdateRect, vi)) {
-        // The object stays as it was; the typed glyphs go.
+        // The object stays as it was; the typed glyphs go, from the screen
+        // too, and the object shows framed as before the re-edit.
         if (restoreTool) {
+            const PolyRect all = w->ow_clip;
+            if (w->ow_outlineView)
+                ObjInvalidateRect(&all, vi);
+            else
+                ObjTextEntryRedraw(&all, vi);   // the glyphs and caret drawn once more: gone
             EndReEdit(restoreTool);
             RestoreStyle(restoreTool);
+            FrameFeedback(vi);
         }
         return 0;
     }

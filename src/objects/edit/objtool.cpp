@@ -7,6 +7,7 @@
 #include "objects/model/layertable.h"
 #include "objects/render/objdisp.h"
 #include "objects/edit/objnodes.h"
+#include "objects/edit/objattr.h"
 #include "objects/edit/objframe.h"
 #include "objects/model/objreport.h"
 #include "objects/edit/objselect.h"
@@ -286,11 +287,22 @@ static int ApplyAttributes(ObjRecord *o, VirtualImage *vi)
     ToolAttributes ta;
     ToolAttributesHook(&ta);
     ObjAttributes *a = o->or_attr;
-    a->oa_edgeColour = ta.ta_edge;
-    a->oa_fillKind = ObjFillKind;
-    a->oa_fillOpacity = ta.ta_opacity;
-    a->oa_points[0].gp_colour = ta.ta_fill;
-    a->oa_fillTranslucent = ta.ta_opacity < 255 ? 1 : 0;
+    if (const SettingsBlock *s = ta.ta_settings) {
+        // The edge style in the second colour, the fill of the chosen kind,
+        // the shadow style: what the toolbox and the style dialogs show.
+        EdgeStyle edge = s->sb_edgeStyle;
+        edge.es_colour = ta.ta_edge;
+        ObjSetEdgeStyle(o, &edge, vi, &ta.ta_edge, 0);
+        if (!ObjSetFill(&s->sb_ramp, a, ObjFillKind, ta.ta_opacity, &ta.ta_fill))
+            return 0;
+        ObjSetShadowStyle(o, &s->sb_shadowStyle, vi);
+    } else {
+        a->oa_edgeColour = ta.ta_edge;
+        a->oa_fillKind = ObjFillKind;
+        a->oa_fillOpacity = ta.ta_opacity;
+        a->oa_points[0].gp_colour = ta.ta_fill;
+        a->oa_fillTranslucent = ta.ta_opacity < 255 ? 1 : 0;
+    }
     if (ObjFillKind == OBJ_FILL_BITMAP) {
         // Only a loaded bitmap is ever the current choice.
         if (BitmapFillCurrent.bf_index < 0)

@@ -40,12 +40,16 @@ int  ObjCreateFromTool(ObjNode *nodes, i32 count, i32 tool, int lasso, VirtualIm
 int  ObjToolApplyAttributes(ObjRecord *o, VirtualImage *vi);
 
 // What a new object takes from the settings (the Windows build reads the
-// calling thread's settings; the defaults give black on white).
+// calling thread's settings; the defaults give black on white). With a
+// settings block the object also takes its edge style, fill (kind by
+// ObjFillKind, ramps from the block's ramp) and shadow style from it.
+struct SettingsBlock;
 struct ToolAttributes {
     ColorRec ta_fill;               // the tool colour
     ColorRec ta_edge;               // the second colour
     i32 ta_opacity;                 // 0..255
     i32 ta_softness;                // pixels
+    const SettingsBlock *ta_settings;   // or null: the colours above only
 };
 extern void (*ToolAttributesHook)(ToolAttributes *out);
 // Called after the object was made or the gesture dropped.

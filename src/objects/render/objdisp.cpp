@@ -591,7 +591,9 @@ void ObjFreePolygons(ObjRecord *o)
     }
 }
 
-int ObjComputeBounds(ObjRecord *o, const ObjTransform *t, VirtualImage *vi)
+// A measure of one object without drawing; the contours stay on the
+// object when keep is set.
+static int Measure(ObjRecord *o, const ObjTransform *t, VirtualImage *vi, bool keep)
 {
     ObjDisplayState &ds = tlsDisplay;
     // A measure inside a joined collection keeps the collection's queues.
@@ -604,10 +606,15 @@ int ObjComputeBounds(ObjRecord *o, const ObjTransform *t, VirtualImage *vi)
     ds.ds_joinedNesting = 1;
     int ok = ObjDisplayKind(o, t, vi);
     QueuesFree();
-    ObjFreePolygons(o);
+    if (!keep || !ok)
+        ObjFreePolygons(o);
     ds = saved;
     return ok;
 }
+
+int ObjComputeBounds(ObjRecord *o, const ObjTransform *t, VirtualImage *vi) { return Measure(o, t, vi, false); }
+
+int ObjComputeOutline(ObjRecord *o, const ObjTransform *t, VirtualImage *vi) { return Measure(o, t, vi, true); }
 
 int ObjComputeSelectedBounds(VirtualImage *vi)
 {

@@ -106,6 +106,10 @@ int  ObjDisplayKind(ObjRecord *o, const ObjTransform *t, VirtualImage *vi);
 int  ObjDisplayPolygons(ObjRecord *o, const ObjTransform *t, VirtualImage *vi);
 void ObjFreePolygons(ObjRecord *o);
 int  ObjComputeBounds(ObjRecord *o, const ObjTransform *t, VirtualImage *vi);
+// Measures like ObjComputeBounds and keeps the flattened contours (object
+// space) in or_polygons for the caller, who frees them with
+// ObjFreePolygons. 0 when the object could not be measured.
+int  ObjComputeOutline(ObjRecord *o, const ObjTransform *t, VirtualImage *vi);
 // The measure pass of every selected object, from the top of the list.
 int  ObjComputeSelectedBounds(VirtualImage *vi);
 

@@ -189,6 +189,16 @@ TEST_F(ObjFileWinTest, SavedObjectsReopenIdenticalMergeAndOpenIntoANewWindow)
     EXPECT_EQ(ActiveId(v), o->or_layer);
     EXPECT_EQ(OBJ_FILL_BITMAP, ObjMembers(o)->ol_tail->or_attr->oa_fillKind);
     EXPECT_EQ(0, LayerTableOf(v)->lt_active);
+    // The merged objects are the selection: Delete removes them, and only them.
+    EXPECT_EQ(2, ObjSelectedCount);
+    EXPECT_EQ(1, ObjCurrent ? ObjCurrent->or_selected : 0);
+    ObjChildProc((HWND)v->vi_viewWindow, WM_COMMAND, 6106, 0);
+    ASSERT_EQ(2, Count(v));
+    EXPECT_EQ(0, ObjSelectedCount);
+    ASSERT_EQ(0, ObjReadFile(first.c_str(), v, 1, 0, nullptr));
+    ObjDeselectAll(v);
+    for (const ObjRecord *m = Objects(v)->ol_head; m; m = m->or_next)
+        EXPECT_EQ(0, m->or_selected);
 
     // A lasso world merges its lassos selected only under Pick or Nodes.
     v->vi_objWorld->ow_lasso = 1;

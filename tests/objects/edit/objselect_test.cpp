@@ -10,6 +10,7 @@
 #include "common/objfixture.h"
 #include "imagestore/vimage.h"
 #include "objects/render/objdisp.h"
+#include "imagestore/grid.h"
 #include "objects/edit/objframe.h"
 #include "objects/edit/objselect.h"
 #include "objects/edit/objtool.h"
@@ -156,6 +157,31 @@ TEST_F(Objects, PointAndBandSelection)
         EXPECT_EQ((i32)c.after.size(), ObjSelectedCount);
         EXPECT_EQ(c.current, c.after.empty() ? nullptr : ObjCurrent);
     }
+}
+
+// In outline view a click on an object's outline picks it, also below a
+// larger object whose box holds the click; elsewhere the box test decides.
+TEST_F(Objects, OutlineViewPicksTheOutlineUnderTheClick)
+{
+    ObjRecord *low = Rect(100, 100, 200, 200), *high = Rect(50, 50, 300, 300);
+    w->ow_outlineView = 1;
+    struct Case { const char *what; i32 x, y; ObjRecord *picked; };
+    const Case cases[] = {
+        { "on the lower one's left edge", 100, 150, low },
+        { "on the upper one's edge", 300, 150, high },
+        { "on no outline: the top box", 250, 250, high },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjDeselectAll(&vi);
+        i32 pts[4];
+        Band(c.x, c.y, c.x, c.y, pts);
+        ObjSelectInRect(pts, &vi);
+        EXPECT_EQ(1, ObjSelectedCount);
+        EXPECT_EQ(c.picked, ObjCurrent);
+        EXPECT_EQ(nullptr, low->or_polygons);    // the contours are not kept
+    }
+    w->ow_outlineView = 0;
 }
 
 TEST_F(Objects, SelectAllNextAndPrevSkipUnusableLayers)
@@ -375,7 +401,16 @@ TEST_F(Frame, MoveScaleAndRatio)
 {
     i32 before[4][2];
     Corners(before);
-    ObjSnapHook = [](i32 *x, i32 *, VirtualImage *) { *x = (*x / 1000) * 1000; return 1; };
+    // A grid of 10-pixel columns that always snaps, and no rows.
+    GridSettings grid;
+    GridSettingsDefaults(&grid);
+    grid.gs_state = GRID_ON;
+    grid.gs_snapMode = GRID_SNAP_ALWAYS;
+    grid.gs_freq[0] = 10;
+    grid.gs_freq[1] = 0;
+    GridConvertUnits(&grid, GRIDCONV_ALL | GRIDCONV_FROMCURRENT);
+    vi.vi_gridCopy = &grid;
+    vi.vi_viewFlags |= VIVIEW_GRID;
     const i32 mid[2] = { (PickFrame.pf_corners[0][0] + PickFrame.pf_corners[1][0]) / 2,
                          (PickFrame.pf_corners[0][1] + PickFrame.pf_corners[1][1]) / 2 };
     ObjDragMode = Press(mid);
@@ -385,9 +420,15 @@ TEST_F(Frame, MoveScaleAndRatio)
     Release();
     i32 moved[4][2];
     Corners(moved);
-    EXPECT_EQ(0, moved[0][0] % 1000) << "the smallest corner x lands on the grid";
-    EXPECT_EQ(before[0][1] + 500, moved[0][1]);
-    ObjSnapHook = [](i32 *, i32 *, VirtualImage *) { return 0; };
+    ObjView v;
+    ObjViewOf(&vi, &v);
+    i32 px = moved[0][0], py = moved[0][1];
+    ObjToImage(&px, &py, &v);
+    EXPECT_EQ(0, px % 10) << "the smallest corner x lands on the grid";
+    EXPECT_NE(before[0][0] + 1234, moved[0][0]);
+    EXPECT_EQ(before[0][1] + 500, moved[0][1]) << "no rows: y moves as dragged";
+    vi.vi_gridCopy = nullptr;
+    vi.vi_viewFlags &= ~(u32)VIVIEW_GRID;
 
     // The right edge's middle (m3): only the width changes, the left edge stays.
     Corners(before);

@@ -351,6 +351,36 @@ TEST_F(TextObjects, ARepaintWhileTypingShowsGlyphsAndCaretAsTheyWere)
     }
 }
 
+// A re-edit whose undo checkpoint is refused changes nothing: the text
+// keeps its glyphs and the view shows it framed as before the re-edit.
+TEST_F(TextObjects, ARefusedCheckpointEndsAReEditWithTheViewAsBefore)
+{
+    for (int outline = 0; outline < 2; outline++) {
+        SCOPED_TRACE(outline);
+        vi->vi_objWorld->ow_outlineView = outline;
+        ObjRecord *o = TypeText(60 + 150 * outline, 120, "Ab");
+        ASSERT_NE(nullptr, o);
+        Repaint();
+        int w, h;
+        const std::vector<u32> before = Capture(&w, &h);
+        ASSERT_EQ(0, Command(6115));
+        Key(VK_END);
+        Type("xy");
+        ObjSetAllocFailure(1);                  // the checkpoint's first copy fails
+        ObjChildProc(view, WM_CHAR, 27, 0);
+        ObjSetAllocFailure(0);
+        UpdateWindow(view);
+        EXPECT_EQ(0, TextEntryActive());
+        EXPECT_EQ("Ab|", Chars(o));
+        EXPECT_EQ(1, ObjSelectedCount);
+        EXPECT_EQ(0, Differing(before, Capture(&w, &h)));
+        ObjDeselectAll(vi);
+        Command(6112);
+        ObjListFree(&vi->vi_objWorld->ow_active.os_objects);
+        Repaint();
+    }
+}
+
 TEST_F(TextObjects, FinishedTextRendersIntoTheImageInsideItsBox)
 {
     auto rows = [&]() {

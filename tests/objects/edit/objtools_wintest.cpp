@@ -17,7 +17,10 @@
 #include "objects/render/objxor.h"
 #include "objects/edit/lassobox.h"
 #include "objects/model/layertable.h"
+#include "imagestore/grid.h"
 #include "shell/config.h"
+#include "shell/settings.h"
+#include "shell/threaddata.h"
 #include "shell/framehelp.h"
 #include "shell/mem.h"
 #include "shell/zidezlink.h"
@@ -94,6 +97,65 @@ TEST_F(DrawTools, RectanglesOvalsAndSquares)
         EXPECT_EQ(1, ObjSelectedCount);
         EXPECT_EQ(Top(), ObjCurrent);
     }
+}
+
+// A rectangle drawn with the grid on lands on the grid, and a new object
+// takes the styles chosen before it was drawn: the tool colour as its fill,
+// the edge style in the second colour, the shadow style.
+TEST_F(DrawTools, NewObjectsSnapToTheGridAndTakeTheCurrentStyles)
+{
+    SettingsBlock *s = ThreadSettings() ? ThreadSettings() : MasterSettings;
+    ASSERT_NE(nullptr, s);
+    const SettingsBlock saved = *s;
+    s->sb_toolColor = ColorRec{ 0, 0, 255, 255 };       // red: blue, green, red, alpha
+    s->sb_secondColor = ColorRec{ 255, 0, 0, 255 };
+    s->sb_edgeStyle.es_shape = EDGE_SHAPE_RECT;
+    s->sb_edgeStyle.es_width = s->sb_edgeStyle.es_height = 10;
+    s->sb_edgeStyle.es_opacity = 255;
+    s->sb_shadowStyle.ss_mode = SHADOW_OBJECTS;
+    s->sb_shadowStyle.ss_offset = 6;
+    s->sb_shadowStyle.ss_opacity = 128;
+    ASSERT_EQ(0, WindowGridAlloc(vi, 1));
+    GridSettings *g = vi->vi_gridCopy;
+    g->gs_state = GRID_ON;
+    g->gs_units = GRID_UNIT_PIXELS;
+    g->gs_snapMode = GRID_SNAP_CLOSE;
+    g->gs_freq[0] = g->gs_freq[1] = 20;
+    g->gs_origin[0] = g->gs_origin[1] = 0;
+    GridConvertUnits(g, GRIDCONV_ALL | GRIDCONV_FROMCURRENT);
+    vi->vi_viewFlags |= VIVIEW_GRID;
+
+    Tool(2108);
+    Drag(43, 37, 98, 83);                   // near the grid lines 40 and 100
+    ASSERT_EQ(1, Count());
+    ObjRecord *o = Top();
+    ObjView v;
+    ObjViewOf(vi, &v);
+    i32 c[4][2];
+    ObjTransformBoxCorners(o->or_baseBox, c, o->or_transform);
+    for (int i = 0; i < 2; i++) {
+        i32 x = c[i][0], y = c[i][1];
+        ObjToImage(&x, &y, &v);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(0, x % 20) << x;
+        EXPECT_EQ(0, y % 20) << y;
+    }
+    const ObjAttributes *a = o->or_attr;
+    EXPECT_EQ(OBJ_FILL_SOLID, a->oa_fillKind);
+    EXPECT_EQ(255, a->oa_points[0].gp_colour.cr_red);
+    EXPECT_EQ(0, a->oa_points[0].gp_colour.cr_blue);
+    EXPECT_EQ(OBJ_NIB_RECT, a->oa_nibShape);
+    i32 nib = 10, unused = 0;
+    ImageToObj(&nib, &unused, &v);
+    EXPECT_NEAR(nib, a->oa_nibWidth, 2);
+    EXPECT_EQ(255, a->oa_edgeColour.cr_blue);
+    EXPECT_EQ(1, a->oa_shadowOn);
+    EXPECT_EQ(128, a->oa_shadowOpacity);
+    EXPECT_GT(a->oa_shadowDistance, 0);
+
+    vi->vi_viewFlags &= ~(u32)VIVIEW_GRID;
+    WindowGridAlloc(vi, 0);
+    *s = saved;
 }
 
 TEST_F(DrawTools, ClickThenCtrlCornerDrag)
