@@ -53,7 +53,7 @@ const u8 ZigZag[64] = {
 
 // A Huffman table as the DHT segment carries it: the number of codes of
 // each length 1..16, then the symbols in code order.
-struct HuffSpec { u8 hs_counts[16]; const u8 *hs_symbols; u32 hs_symbolCount; };
+struct HuffTable { u8 ht_counts[16]; const u8 *ht_symbols; u32 ht_symbolCount; };
 
 // Table K.3, luminance DC differences.
 const u8 DcLumaSymbols[12] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 };
@@ -90,10 +90,10 @@ const u8 AcChromaSymbols[162] = {
     0xf9, 0xfa,
 };
 
-const HuffSpec DcLuma = { { 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 }, DcLumaSymbols, 12 };
-const HuffSpec DcChroma = { { 0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0 }, DcChromaSymbols, 12 };
-const HuffSpec AcLuma = { { 0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d }, AcLumaSymbols, 162 };
-const HuffSpec AcChroma = { { 0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77 }, AcChromaSymbols, 162 };
+const HuffTable DcLuma = { { 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 }, DcLumaSymbols, 12 };
+const HuffTable DcChroma = { { 0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0 }, DcChromaSymbols, 12 };
+const HuffTable AcLuma = { { 0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d }, AcLumaSymbols, 162 };
+const HuffTable AcChroma = { { 0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77 }, AcChromaSymbols, 162 };
 
 // cos(k pi / 16) for k = 0..8.
 const double CosSixteenths[9] = {
@@ -114,14 +114,14 @@ const double CosSixteenths[9] = {
 // The code and its length of every symbol of a table (Annex C).
 struct HuffCodes { u16 hc_code[256]; u8 hc_size[256]; };
 
-void BuildCodes(const HuffSpec &spec, HuffCodes *codes)
+void BuildCodes(const HuffTable &table, HuffCodes *codes)
 {
     std::memset(codes, 0, sizeof *codes);
     u32 code = 0, k = 0;
     for (u32 len = 1; len <= 16; len++) {
-        for (u32 i = 0; i < spec.hs_counts[len - 1]; i++, k++) {
-            codes->hc_code[spec.hs_symbols[k]] = (u16)code++;
-            codes->hc_size[spec.hs_symbols[k]] = (u8)len;
+        for (u32 i = 0; i < table.ht_counts[len - 1]; i++, k++) {
+            codes->hc_code[table.ht_symbols[k]] = (u16)code++;
+            codes->hc_size[table.ht_symbols[k]] = (u8)len;
         }
         code <<= 1;
     }
@@ -311,19 +311,20 @@ void PutQuant(std::vector<u8> *out, const u16 luma[64], const u16 chroma[64], u3
     }
 }
 
-void PutHuffman(std::vector<u8> *out, u32 tables)
+// The DC and AC tables of luma, and of chroma when kinds is 2.
+void PutHuffman(std::vector<u8> *out, u32 kinds)
 {
-    const HuffSpec *specs[4] = { &DcLuma, &AcLuma, &DcChroma, &AcChroma };
+    const HuffTable *tables[4] = { &DcLuma, &AcLuma, &DcChroma, &AcChroma };
     const u8 ids[4] = { 0x00, 0x10, 0x01, 0x11 };   // class << 4 | id
-    u32 n = tables * 2, length = 2;
+    u32 n = kinds * 2, length = 2;
     for (u32 i = 0; i < n; i++)
-        length += 17 + specs[i]->hs_symbolCount;
+        length += 17 + tables[i]->ht_symbolCount;
     Marker(out, 0xC4);
     Put16(out, length);
     for (u32 i = 0; i < n; i++) {
         out->push_back(ids[i]);
-        out->insert(out->end(), specs[i]->hs_counts, specs[i]->hs_counts + 16);
-        out->insert(out->end(), specs[i]->hs_symbols, specs[i]->hs_symbols + specs[i]->hs_symbolCount);
+        out->insert(out->end(), tables[i]->ht_counts, tables[i]->ht_counts + 16);
+        out->insert(out->end(), tables[i]->ht_symbols, tables[i]->ht_symbols + tables[i]->ht_symbolCount);
     }
 }
 

@@ -1,4 +1,4 @@
-// jpeg_wintestutil.h - shared pieces of the Windows tests of JPEG writing:
+// jpeg_wintestutil.h - shared parts of the Windows tests of JPEG writing:
 // a file's bytes, the quantisation tables and JFIF density it carries, and
 // tests/imagefiles/judge_jpeg.py run on a folder by the host's python
 // (PIL, ImageMagick) from under Wine.

@@ -66,8 +66,9 @@ INT_PTR RunTyping(HINSTANCE instance, int templateId, HWND parent, DLGPROC proc,
     return DialogBoxParamA(instance, MAKEINTRESOURCEA(templateId), parent, TypingProc, param);
 }
 
-// A queue store: a load takes the lines the test sets; the play's copy
-// of the queue stores them line by line.
+// The program keeps no queue lines, so the test brings a queue store: a
+// load takes the lines the test sets; the play's copy of the queue stores
+// them line by line.
 struct StoredLines { std::vector<std::string> text; std::vector<char *> pointers; };
 std::vector<std::string> QueueText;
 std::mutex StoreLock;
@@ -234,7 +235,6 @@ TEST_F(JpegExportTest, AQueuesQualityReachesTheFile)
         QueueText.push_back("FILE:SAVE-AS FILENAME=" + Name("queue", q) + " QUALITY=" + std::to_string(q));
     }
     QueueStoreSeam = &LineStore;
-    AvailabilitySeam = [](int, const VirtualImage *) { return 1; };
     QueueState *qs = ThreadQueue();
     QueueFreeLines(qs);
     ASSERT_EQ(0, QueueLoadFile(qs, "lines", 0));
@@ -247,7 +247,6 @@ TEST_F(JpegExportTest, AQueuesQualityReachesTheFile)
     EXPECT_FALSE(QueueAnyRunning());
     QueueFreeLines(qs);
     QueueStoreSeam = &QueueEmptyStore;
-    AvailabilitySeam = AvailabilityAsk;
     EXPECT_TRUE(Templates.empty());                   // a queue without [DIALOG] asks nothing
     for (int q : { 5, 60, 95 }) {
         SCOPED_TRACE(q);
