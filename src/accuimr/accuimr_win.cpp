@@ -6,11 +6,12 @@
 // colour table; every other picture arrives as 24 bits, or 32 when it has
 // alpha. Writing pulls every row from the caller's callback into a picture
 // and encodes it: TIFF, BMP, PCX and TGA by the library's own code (see
-// libcodecs.h), GIF and JPEG through the Imaging Component encoders.
+// libcodecs.h) and JPEG (jpegenc.h), GIF through the Imaging Component.
 //
 // The program serialises its calls on one mutex; the library still keeps
 // its few settings and its image table under a lock of its own.
 #include "accuimr/accuimr.h"
+#include "imagefiles/jpegenc.h"
 #include "imagefiles/libcodecs.h"
 #include <wincodec.h>
 #include <cstring>
@@ -707,7 +708,9 @@ ACCUAPI int __stdcall AccuLibWriteFile(HANDLE file, const BITMAPINFO *info, int 
     case ACCU_PCX: e = PcxEncode(pic, &bytes); break;
     case ACCU_TGA: e = TgaMappedEncode(pic, &bytes); break;
     case ACCU_GIF: e = WicEncode(pic, true, quality, &bytes); break;
-    default: e = WicEncode(pic, false, quality, &bytes); break;
+    // JPEG by our own encoder (jpegenc.h): the Imaging Component's ignores
+    // the quality under Wine and scales its tables its own way on Windows.
+    default: e = JpegEncode(pic, quality, &bytes); break;
     }
     if (e)
         return e;
