@@ -66,6 +66,10 @@ int  ClipAllocImage(ClipboardRec *clip, i32 width, i32 height, i32 bytesPerPixel
 // CLIPF_FROMSYSTEM from the open Windows image (as 4-byte pixels).
 int  ClipGetRow(HWND view, ClipboardRec *clip, u8 *out, i32 x0, i32 x1, i32 y, u32 access);
 
+// The toolbar buttons of the clipboard commands (6061 to 6064, 6104, 6105,
+// 6123), greyed or enabled for the view's image; the other buttons stay.
+void ClipUpdateButtons(HWND view);
+
 // Size of the own clipboard's image (0, 0 when it holds none) and whether
 // that image is CMYK.
 void ClipboardImageSize(int *width, int *height);

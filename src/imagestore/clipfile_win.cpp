@@ -52,7 +52,7 @@ static void ClipFileTaskDone(TaskDesc *t)
     SignalAlert();
     if (t->tk_command == CMD_CLIP_LOAD && t->tk_params[1])
         DestroyWindow((HWND)t->tk_params[1]);
-    UpdateToolbarButtons(t->tk_view ? VIRecordFromWindow(t->tk_view) : nullptr);
+    ClipUpdateButtons(t->tk_view);
     TaskDescFree(t);
 }
 

@@ -72,9 +72,10 @@ static int StartTask(HWND window, VirtualImage *image, HWND view, u32 command, T
     return 1;
 }
 
-static void ClipUpdateButtons(HWND view)
+void ClipUpdateButtons(HWND view)
 {
-    UpdateToolbarButtons(view ? VIRecordFromWindow(view) : nullptr);
+    static const int Commands[] = { 6061, 6062, 6063, 6064, 6105, 6104, 6123 };
+    UpdateCommandButtons(view ? VIRecordFromWindow(view) : nullptr, (int)PV_COUNTOF(Commands), Commands);
 }
 
 static void ClipSystemTaskDone(TaskDesc *t)

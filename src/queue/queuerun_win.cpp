@@ -17,6 +17,7 @@
 #include "imagestore/imagerec.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/vimage.h"
+#include "rastertools/filltool.h"
 #include "rastertools/rtstartup.h"
 #include "shell/cmdids.h"
 #include "shell/command.h"
@@ -572,6 +573,8 @@ void QueueToolRefresh(VirtualImage *vi)
         SettingsBlock *s = ThreadSettings() ? ThreadSettings() : MasterSettings;
         if (s && s->sb_tool == CMD_TOOL_BRUSH_ID)
             BrushToolOp(activeView, 1);
+        else if (s && s->sb_tool == CMD_TOOL_FILL_ID)
+            FillToolOp(activeView, FILL_OP_SETUP);
         RefreshWindowUI(vi);
         return;
     }

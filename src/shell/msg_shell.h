@@ -4,6 +4,13 @@
 
 #define PV_MSGS_SHELL(X) \
     X(MSG_PRODUCT_NAME,        "Pictavore") \
+    X(MSG_READOUT_LLC,         "Llc=") \
+    X(MSG_READOUT_URC,         " Urc=") \
+    X(MSG_READOUT_SIZ,         " Siz=") \
+    X(MSG_READOUT_SCA,         "Sca=") \
+    X(MSG_READOUT_ANG,         " Ang=") \
+    X(MSG_READOUT_SKW,         " Skw=") \
+    X(MSG_READOUT_LOC,         " Loc=") \
     X(MSG_ERR_CANCELLED,       "Cancelled By User") \
     X(MSG_ERR_NOMEM,           "Out Of Memory") \
     X(MSG_ERR_BADTYPE,         "Image Type Is Not Supported or Is Unknown") \

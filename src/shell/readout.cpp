@@ -2,9 +2,19 @@
 #include "shell/readout.h"
 #include <stdio.h>
 #include <string.h>
+#include "imagestore/rulerunits.h"
+#include "shell/msgtable.h"
 
-static int PixelUnits(VirtualImage *, i32 *, int) { return 0; }
-int (*RulerPixelsToUnitsHook)(VirtualImage *, i32 *, int) = PixelUnits;
+// An image-pixel pair in the rulers' unit (from the ruler origin when
+// origin is set); the unit class. Without rulers: pixels, class 0.
+static int ToUnits(VirtualImage *vi, i32 pair[2], int origin)
+{
+    PvPoint p = { pair[0], pair[1] };
+    const int unitClass = vi ? RulerPixelsToUnits(vi, &p, origin ? (u32)RULERPIX_FROMORIGIN : 0u) : 0;
+    pair[0] = p.x;
+    pair[1] = p.y;
+    return unitClass;
+}
 
 static const char *const Formats[3] = { "%d", "%.1f", "%.2f" };
 static const double Scales[3] = { 1.0, 0.1, 0.01 };
@@ -42,12 +52,12 @@ void StatusFormatRect(VirtualImage *vi, const i32 r[4], char *out, size_t size)
     i32 lo[2] = { r[0] < r[2] ? r[0] : r[2], r[1] < r[3] ? r[1] : r[3] };
     i32 hi[2] = { r[0] < r[2] ? r[2] : r[0], r[1] < r[3] ? r[3] : r[1] };
     i32 sz[2] = { hi[0] - lo[0] + 1, hi[1] - lo[1] + 1 };
-    RulerPixelsToUnitsHook(vi, lo, 1);
-    RulerPixelsToUnitsHook(vi, hi, 1);
-    const int u = RulerPixelsToUnitsHook(vi, sz, 0);
-    AppendPair(out, size, "Llc=", u, lo);
-    AppendPair(out, size, " Urc=", u, hi);
-    AppendPair(out, size, " Siz=", u, sz);
+    ToUnits(vi, lo, 1);
+    ToUnits(vi, hi, 1);
+    const int u = ToUnits(vi, sz, 0);
+    AppendPair(out, size, Msg(MSG_READOUT_LLC), u, lo);
+    AppendPair(out, size, Msg(MSG_READOUT_URC), u, hi);
+    AppendPair(out, size, Msg(MSG_READOUT_SIZ), u, sz);
 }
 
 void StatusFormatTransform(VirtualImage *vi, double sx, double sy, i32 angle, i32 skew, const i32 sizePair[2],
@@ -55,10 +65,11 @@ void StatusFormatTransform(VirtualImage *vi, double sx, double sy, i32 angle, i3
 {
     if (!size)
         return;
-    snprintf(out, size, "Sca=%.2f,%.2f Ang=%.1f Skw=%.1f", sx, sy, angle * 0.1, skew * 0.1);
+    snprintf(out, size, "%s%.2f,%.2f%s%.1f%s%.1f", Msg(MSG_READOUT_SCA), sx, sy, Msg(MSG_READOUT_ANG), angle * 0.1,
+             Msg(MSG_READOUT_SKW), skew * 0.1);
     i32 sz[2] = { sizePair[0], sizePair[1] }, loc[2] = { locPair[0], locPair[1] };
-    const int us = RulerPixelsToUnitsHook(vi, sz, 0);
-    AppendPair(out, size, " Siz=", us, sz);
-    const int ul = RulerPixelsToUnitsHook(vi, loc, 1);
-    AppendPair(out, size, " Loc=", ul, loc);
+    const int us = ToUnits(vi, sz, 0);
+    AppendPair(out, size, Msg(MSG_READOUT_SIZ), us, sz);
+    const int ul = ToUnits(vi, loc, 1);
+    AppendPair(out, size, Msg(MSG_READOUT_LOC), ul, loc);
 }

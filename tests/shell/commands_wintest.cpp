@@ -784,6 +784,25 @@ TEST_F(CommandsTest, ObjectToolChoiceFreesTheFillToolRecord)
     EXPECT_EQ(nullptr, vi->vi_fillRecord);
 }
 
+// After a queue the current tool is set up again for the active image:
+// the fill tool gets its record back, as the brush gets its operation.
+TEST_F(CommandsTest, AQueuesEndSetsUpTheFillToolAgain)
+{
+    HWND child = Open(64, 48, false);
+    ASSERT_NE(nullptr, child);
+    HWND view = ImageViewOfChild(child);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    ASSERT_NE(nullptr, vi);
+    const u32 tool = MasterSettings->sb_tool;
+    MasterSettings->sb_tool = 2105;
+    FillToolOp(view, FILL_OP_RELEASE);
+    ASSERT_EQ(nullptr, vi->vi_fillRecord);
+    QueueToolRefresh(vi);
+    EXPECT_NE(nullptr, vi->vi_fillRecord);
+    FillToolOp(view, FILL_OP_RELEASE);
+    MasterSettings->sb_tool = tool;
+}
+
 TEST_F(CommandsTest, LayersOptionsRunsItsDialogAndKeepsTheChoiceOnOk)
 {
     const i32 saved = LayersDeleteOption;

@@ -1,42 +1,48 @@
-// The rectangle and transform readouts in each unit class.
+// The rectangle and transform readouts in the rulers' unit of a window:
+// pixels without rulers, inches and millimetres with them.
 #include <gtest/gtest.h>
 #include <string>
+#include "imagestore/guideblock.h"
+#include "imagestore/rulerunits.h"
+#include "imagestore/vimage.h"
 #include "shell/readout.h"
 
 namespace {
 
-int Class;
-// Pixels held in the class's fraction: x 10 for tenths, x 100 for hundredths.
-int Units(VirtualImage *, i32 p[2], int)
+TEST(Readout, RectangleAndTransformInTheRulersUnit)
 {
-    const i32 f = Class == 1 ? 10 : Class == 2 ? 100 : 1;
-    p[0] *= f;
-    p[1] *= f;
-    return Class;
-}
-
-TEST(Readout, RectangleAndTransformPerUnitClass)
-{
-    RulerPixelsToUnitsHook = Units;
-    struct Case { int unitClass; const char *rect; const char *transform; };
+    struct Case { i32 units; const char *rect; const char *transform; };
     const Case cases[] = {
-        { 0, "Llc=3,4 Urc=10,20 Siz=8,17", "Sca=150.00,50.00 Ang=12.5 Skw=-3.0 Siz=8,17 Loc=3,4" },
-        { 1, "Llc=3.0,4.0 Urc=10.0,20.0 Siz=8.0,17.0", "Sca=150.00,50.00 Ang=12.5 Skw=-3.0 Siz=8.0,17.0 Loc=3.0,4.0" },
-        { 2, "Llc=3.00,4.00 Urc=10.00,20.00 Siz=8.00,17.00",
-          "Sca=150.00,50.00 Ang=12.5 Skw=-3.0 Siz=8.00,17.00 Loc=3.00,4.00" },
+        { 0, "Llc=0,0 Urc=299,149 Siz=300,150", "Sca=150.00,50.00 Ang=12.5 Skw=-3.0 Siz=300,150 Loc=0,0" },
+        { RULER_UNIT_PIXELS, "Llc=0,0 Urc=299,149 Siz=300,150",
+          "Sca=150.00,50.00 Ang=12.5 Skw=-3.0 Siz=300,150 Loc=0,0" },
+        // 300 dpi: hundredths of an inch, tenths of a millimetre.
+        { RULER_UNIT_INCHES, "Llc=0.00,0.00 Urc=1.00,0.50 Siz=1.00,0.50",
+          "Sca=150.00,50.00 Ang=12.5 Skw=-3.0 Siz=1.00,0.50 Loc=0.00,0.00" },
+        { RULER_UNIT_MM, "Llc=0.0,0.0 Urc=25.3,12.6 Siz=25.4,12.7",
+          "Sca=150.00,50.00 Ang=12.5 Skw=-3.0 Siz=25.4,12.7 Loc=0.0,0.0" },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.unitClass);
-        Class = c.unitClass;
+        SCOPED_TRACE(c.units);
+        VirtualImage vi = {};
+        vi.vi_width = 300;
+        vi.vi_height = 150;
+        vi.vi_xResolution = vi.vi_yResolution = 300;
+        GuidesBlock b;
+        GuidesBlockDefaults(&b);
+        if (c.units) {
+            b.gd_rulerUnits = c.units;
+            vi.vi_guidesCopy = &b;
+            vi.vi_viewFlags |= VIVIEW_RULERS;
+        }
         char text[200];
-        const i32 dragged[4] = { 10, 20, 3, 4 };    // either corner order reads the same
-        StatusFormatRect(nullptr, dragged, text, sizeof text);
+        const i32 dragged[4] = { 299, 149, 0, 0 };  // either corner order reads the same
+        StatusFormatRect(&vi, dragged, text, sizeof text);
         EXPECT_STREQ(c.rect, text);
-        const i32 size[2] = { 8, 17 }, loc[2] = { 3, 4 };
-        StatusFormatTransform(nullptr, 150.0, 50.0, 125, -30, size, loc, text, sizeof text);
+        const i32 size[2] = { 300, 150 }, loc[2] = { 0, 0 };
+        StatusFormatTransform(&vi, 150.0, 50.0, 125, -30, size, loc, text, sizeof text);
         EXPECT_STREQ(c.transform, text);
     }
-    Class = 0;
     char one[64];
     const i32 pixel[4] = { 5, 5, 5, 5 };
     StatusFormatRect(nullptr, pixel, one, sizeof one);

@@ -8,6 +8,7 @@
 #include <vector>
 #include "wintest_env.h"
 #include "common/framefixture.h"
+#include "imagestore/clipboard.h"
 #include "imagestore/display.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/newimage.h"
@@ -579,6 +580,25 @@ TEST_F(BarsTest, TipComesAfterTheRestAndAClickGoesThrough)
     UnhookWindowsHookEx(OtherHook);
     DestroyWindow(target);
     UnregisterClassA("PVTIPTARGET", AppInstance);
+}
+
+// The clipboard's tasks refresh the toolbar buttons of the clipboard
+// commands only: Paste follows its command, the zoom button is left alone.
+TEST_F(BarsTest, ClipboardTasksRefreshOnlyTheClipboardButtons)
+{
+    Send(nullptr, CMD_SHOW_TOOLBAR);
+    ASSERT_NE(nullptr, ToolbarWindow);
+    HWND paste = Button(6104), zoom = Button(6200);
+    ASSERT_NE(nullptr, paste);
+    ASSERT_NE(nullptr, zoom);
+    const bool pasteOn = CommandEnabled(nullptr, 6104) != 0, zoomOn = CommandEnabled(nullptr, 6200) != 0;
+    EnableWindow(paste, !pasteOn);
+    EnableWindow(zoom, !zoomOn);
+    ClipUpdateButtons(nullptr);
+    EXPECT_EQ(pasteOn, IsWindowEnabled(paste) != FALSE);
+    EXPECT_EQ(!zoomOn, IsWindowEnabled(zoom) != FALSE);
+    UpdateToolbarButtons(nullptr);
+    Send(nullptr, CMD_SHOW_TOOLBAR);
 }
 
 } // namespace

@@ -27,13 +27,7 @@ static void Caption(VirtualImage *vi)
         SetWindowTextA(child, BuildImageCaption(child));
 }
 
-static void Readout(VirtualImage *vi, const FrameTransformRecord *r)
-{
-    const i32 size[2] = { r->ft_newWidth, r->ft_newHeight }, loc[2] = { r->ft_x, r->ft_y };
-    char text[200];
-    StatusFormatTransform(vi, r->ft_scaleX, r->ft_scaleY, r->ft_angle, r->ft_skew, size, loc, text, sizeof text);
-    StatusPrintf(ViewOf(vi), "%s", text);
-}
+static void Readout(VirtualImage *vi, const FrameTransformRecord *r) { StatusShowTransform(vi, r, 0); }
 
 static void Attributes(ToolAttributes *a)
 {

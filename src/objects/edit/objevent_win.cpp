@@ -63,9 +63,7 @@ static void BoxStatus(VirtualImage *vi, i32 x, i32 y)
     ObjViewOf(vi, &v);
     ObjToImage(&x, &y, &v);
     const i32 r[4] = { BoxStart[0], BoxStart[1], x, y };
-    char text[160];
-    StatusFormatRect(vi, r, text, sizeof text);
-    Status(vi, text);
+    StatusShowRect(vi, r, 0);
 }
 
 static void Band(VirtualImage *vi, i32 count)
@@ -461,6 +459,7 @@ static void PickReadout(VirtualImage *vi)
 {
     FrameBuildRecord(&FrameRecord, PickFrame.pf_start.ot_width, PickFrame.pf_start.ot_height, vi);
     FrameFinishRecord(&FrameRecord, vi);
+    FrameCornersMin(&FrameRecord, &FrameRecord.ft_x, &FrameRecord.ft_y);
     FrameReadoutHook(vi, &FrameRecord);
 }
 

@@ -329,7 +329,7 @@ void FrameScaleDrag(i32 dx, i32 dy)
     F.pf_frame.ot_transY = F.pf_start.ot_transY + vy;
 }
 
-static void CornersMin(const FrameTransformRecord *r, i32 *x, i32 *y)
+void FrameCornersMin(const FrameTransformRecord *r, i32 *x, i32 *y)
 {
     *x = r->ft_corners[0];
     *y = r->ft_corners[1];
@@ -348,7 +348,7 @@ static void Move(i32 dx, i32 dy, VirtualImage *vi)
     FrameTransformRecord r = {};
     FrameBuildRecord(&r, F.pf_start.ot_width, F.pf_start.ot_height, vi);
     i32 x, y;
-    CornersMin(&r, &x, &y);
+    FrameCornersMin(&r, &x, &y);
     i32 sx = x, sy = y;
     ObjSnapPoint(&sx, &sy, vi);
     F.pf_delta.ot_transX += sx - x;
@@ -515,7 +515,7 @@ void FrameFeedback(VirtualImage *vi)
         FrameTransformRecord &r = FrameRecord;
         FrameBuildRecord(&r, F.pf_start.ot_width, F.pf_start.ot_height, vi);
         FrameFinishRecord(&r, vi);
-        CornersMin(&r, &r.ft_x, &r.ft_y);
+        FrameCornersMin(&r, &r.ft_x, &r.ft_y);
         FrameReadoutHook(vi, &r);
     }
     ObjWorld *w = vi->vi_objWorld;
@@ -561,7 +561,7 @@ void FrameBuildRecord(FrameTransformRecord *r, i32 baseWidth, i32 baseHeight, Vi
         r->ft_corners[2 * i + 1] = c[Order[i]][1];
     }
     i32 x, y;
-    CornersMin(r, &x, &y);
+    FrameCornersMin(r, &x, &y);
     ObjView v;
     ViewOf(vi, &v);
     ObjToImage(&x, &y, &v);
@@ -576,7 +576,7 @@ void FrameFinishRecord(FrameTransformRecord *r, VirtualImage *vi)
     for (int i = 0; i < 4; i++)
         ObjToImage(&r->ft_corners[2 * i], &r->ft_corners[2 * i + 1], &v);
     i32 x0, y0, x1 = r->ft_corners[0], y1 = r->ft_corners[1];
-    CornersMin(r, &x0, &y0);
+    FrameCornersMin(r, &x0, &y0);
     for (int i = 1; i < 4; i++) {
         if (r->ft_corners[2 * i] > x1) x1 = r->ft_corners[2 * i];
         if (r->ft_corners[2 * i + 1] > y1) y1 = r->ft_corners[2 * i + 1];

@@ -68,6 +68,8 @@ void FrameFeedback(VirtualImage *vi);
 void FrameMoveStart(VirtualImage *vi);
 void FrameBuildRecord(FrameTransformRecord *r, i32 baseWidth, i32 baseHeight, VirtualImage *vi);
 void FrameFinishRecord(FrameTransformRecord *r, VirtualImage *vi);
+// The smallest x and the smallest y of the record's four corners.
+void FrameCornersMin(const FrameTransformRecord *r, i32 *x, i32 *y);
 void PickFrameApply(i32 x0, i32 y0, i32 x1, i32 y1, VirtualImage *vi);
 
 // Shows the frame's numbers in the status bar (the Windows build installs
