@@ -226,6 +226,9 @@ LRESULT CALLBACK BitmapButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             lstrcpynA(bb->bb_valueText, (const char *)lp, sizeof bb->bb_valueText);
         InvalidateRect(hwnd, nullptr, FALSE);
         return 1;
+    case BM_GETIMAGE:
+        // The picture the button shows (0 when it shows its text instead).
+        return wp == IMAGE_BITMAP ? (LRESULT)Picture(bb) : 0;
     case BM_GETCHECK:
         return bb->bb_latched ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:

@@ -210,6 +210,8 @@ TEST_F(BarsTest, ToolbarShowsTheDefaultLayoutAfter6509)
         char text[64];
         GetWindowTextA(b, text, sizeof text);
         EXPECT_EQ(0, std::strncmp(text, "BMP_TLBAR_", 10));
+        // Its picture, not its resource name as text.
+        EXPECT_NE(0, SendMessageA(b, BM_GETIMAGE, IMAGE_BITMAP, 0)) << text;
     }
     EXPECT_GT(greyed, 0);
     EXPECT_LT(greyed, 13);
@@ -223,6 +225,31 @@ TEST_F(BarsTest, ToolbarShowsTheDefaultLayoutAfter6509)
     Send(nullptr, CMD_SHOW_TOOLBAR);
     EXPECT_FALSE(IsWindowVisible(ToolbarWindow));
     EXPECT_EQ(0, MdiTop());
+}
+
+// Every picture of the toolbar's table, and every resource the program
+// names, is found by its name: the resource directory's order is the one
+// the loader's search expects.
+BOOL CALLBACK CheckNamedResource(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR misses)
+{
+    if (!IS_INTRESOURCE(name) && !FindResourceA(module, name, type))
+        ((std::vector<std::string> *)misses)->push_back(name);
+    return TRUE;
+}
+
+TEST(Resources, EveryNamedResourceIsFoundByItsName)
+{
+    HMODULE module = GetModuleHandleA(nullptr);
+    std::vector<std::string> misses;
+    for (LPCSTR type : { RT_BITMAP, RT_GROUP_CURSOR, RT_GROUP_ICON, RT_MENU, RT_DIALOG, RT_RCDATA })
+        EnumResourceNamesA(module, type, CheckNamedResource, (LONG_PTR)&misses);
+    for (int i = 0; i < ToolbarButtonCount; ++i)
+        if (ToolbarButtons[i].tb_kind == TBK_PICTURE && !FindResourceA(module, ToolbarButtons[i].tb_name, RT_BITMAP))
+            misses.push_back(ToolbarButtons[i].tb_name);
+    std::string all;
+    for (const std::string &m : misses)
+        all += m + " ";
+    EXPECT_TRUE(misses.empty()) << all;
 }
 
 TEST_F(BarsTest, APressSendsItsCommandOnceAfterTheRelease)
