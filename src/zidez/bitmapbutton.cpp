@@ -47,6 +47,42 @@ static HBITMAP Picture(const BitmapButton *bb)
     return bb->bb_given ? bb->bb_given : bb->bb_resource;
 }
 
+// The ink of a picture for its greyed look: a monochrome bitmap, black
+// where the picture is dark, white where it is light (its background, the
+// face of its tile). Greying a colour picture directly would compare each
+// pixel with white only, and a picture on a grey or coloured ground would
+// come out as one solid block.
+static HBITMAP InkMask(HDC dc, HBITMAP pic, int w, int h)
+{
+    enum { INK_BELOW = 160 };   // luminance 0..255 under which a pixel is ink
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;   // top row first
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    const size_t stride = ((size_t)w + 15) / 16 * 2;   // monochrome rows are word-aligned
+    uint32_t *px = new (std::nothrow) uint32_t[(size_t)w * h];
+    uint8_t *bits = new (std::nothrow) uint8_t[stride * h]();
+    HBITMAP mask = nullptr;
+    if (px && bits && GetDIBits(dc, pic, 0, (UINT)h, px, &bi, DIB_RGB_COLORS) == h) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = px[(size_t)y * w + x];
+                const unsigned b = p & 0xFF, g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF;
+                if ((r * 30 + g * 59 + b * 11) / 100 >= INK_BELOW)
+                    bits[(size_t)y * stride + x / 8] |= (uint8_t)(0x80 >> (x % 8));
+            }
+        mask = CreateBitmap(w, h, 1, 1, bits);
+    }
+    delete[] px;
+    delete[] bits;
+    return mask;
+}
+
 static void Paint(HWND hwnd, BitmapButton *bb, HDC dc)
 {
     if (bb->bb_colorGen != ZidezColorGeneration())
@@ -72,9 +108,10 @@ static void Paint(HWND hwnd, BitmapButton *bb, HDC dc)
             BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
             SelectObject(mem, old);
             DeleteDC(mem);
-        } else {
-            DrawStateA(dc, nullptr, nullptr, (LPARAM)pic, 0, x, y, bm.bmWidth, bm.bmHeight,
+        } else if (HBITMAP ink = InkMask(dc, pic, bm.bmWidth, bm.bmHeight)) {
+            DrawStateA(dc, nullptr, nullptr, (LPARAM)ink, 0, x, y, bm.bmWidth, bm.bmHeight,
                        DST_BITMAP | DSS_DISABLED);
+            DeleteObject(ink);
         }
     } else {
         char text[128];
