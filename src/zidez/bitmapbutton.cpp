@@ -18,6 +18,45 @@ struct BitmapButton {
     char bb_valueText[32];
 };
 
+// The button greys of a picture of more than 256 colours follow the 3-D
+// system colours, as the loader maps them in pictures with a colour table:
+// the light grey ground becomes the button face, so the picture sits on
+// the face instead of in a grey square.
+static void MapButtonGreys(HBITMAP pic)
+{
+    BITMAP bm = {};
+    if (!GetObjectA(pic, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return;
+    const struct { uint32_t grey; int sysColor; } Greys[] = {
+        { 0xC0C0C0, COLOR_3DFACE }, { 0x808080, COLOR_3DSHADOW }, { 0xDFDFDF, COLOR_3DLIGHT },
+    };
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = bm.bmWidth;
+    bi.bmiHeader.biHeight = -bm.bmHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    const size_t n = (size_t)bm.bmWidth * bm.bmHeight;
+    uint32_t *px = new (std::nothrow) uint32_t[n];
+    HDC dc = GetDC(nullptr);
+    if (px && GetDIBits(dc, pic, 0, (UINT)bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight) {
+        bool changed = false;
+        for (size_t i = 0; i < n; ++i)
+            for (const auto &g : Greys)
+                if ((px[i] & 0xFFFFFF) == g.grey) {
+                    const COLORREF c = GetSysColor(g.sysColor);   // 0x00BBGGRR; the pixels are 0x00RRGGBB
+                    px[i] = (uint32_t)GetRValue(c) << 16 | (uint32_t)GetGValue(c) << 8 | GetBValue(c);
+                    changed = true;
+                    break;
+                }
+        if (changed)
+            SetDIBits(dc, pic, 0, (UINT)bm.bmHeight, px, &bi, DIB_RGB_COLORS);
+    }
+    ReleaseDC(nullptr, dc);
+    delete[] px;
+}
+
 static void LoadResourcePicture(HWND hwnd, BitmapButton *bb)
 {
     if (bb->bb_resource) {
@@ -37,8 +76,10 @@ static void LoadResourcePicture(HWND hwnd, BitmapButton *bb)
             continue;
         // Greys of small-palette pictures follow the 3-D system colours.
         bb->bb_resource = (HBITMAP)LoadImageA(inst, name, IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS);
-        if (bb->bb_resource)
+        if (bb->bb_resource) {
+            MapButtonGreys(bb->bb_resource);
             return;
+        }
     }
 }
 

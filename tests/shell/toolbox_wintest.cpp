@@ -132,6 +132,43 @@ TEST_F(Toolbox, SmallSwatchesStayOnTopWhenTheToolboxRepaints)
     s->sb_canvasColor = keep[2];
 }
 
+// The buttons' pictures sit on the button face: their light grey ground
+// takes the face colour of the system.
+TEST_F(Toolbox, PicturesSitOnTheButtonFace)
+{
+    ASSERT_TRUE(ZidezLoad());
+    ToolboxVisible = 1;
+    ShowToolbox();
+    HWND dlg = ToolboxWindow;
+    ASSERT_NE(nullptr, dlg);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (int id : { 2101, 2103, 2151, 2533 }) {
+        SCOPED_TRACE(id);
+        HWND b = GetDlgItem(dlg, id);
+        RECT rc;
+        GetClientRect(b, &rc);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bmp = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        SendMessageA(b, WM_PRINTCLIENT, (WPARAM)dc, PRF_CLIENT);
+        int ground = 0, onFace = 0;
+        for (int y = 2; y < rc.bottom - 2; ++y)
+            for (int x = 2; x < rc.right - 2; ++x) {
+                const COLORREF c = GetPixel(dc, x, y);
+                ground += c == RGB(192, 192, 192) && face != RGB(192, 192, 192);
+                onFace += c == face;
+            }
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+        EXPECT_EQ(0, ground);
+        EXPECT_GT(onFace, (rc.right - 4) * (rc.bottom - 4) / 2);
+    }
+    ToolboxDestroy();
+}
+
 TEST_F(Toolbox, CursorsByModifierKeys)
 {
     struct Case { int tool, keys, drawCursor; const char *name; };
