@@ -134,8 +134,6 @@ static void Paint(HWND hwnd, BitmapButton *bb, HDC dc)
     bool enabled = IsWindowEnabled(hwnd) != FALSE;
 
     FillRect(dc, &rc, GetSysColorBrush(down && !bb->bb_pushed ? COLOR_3DLIGHT : COLOR_BTNFACE));
-    RECT edge = rc;
-    DrawEdge(dc, &edge, down ? BDR_SUNKENOUTER | BDR_SUNKENINNER : EDGE_RAISED, BF_RECT);
     int shift = down ? 1 : 0;
 
     HBITMAP pic = Picture(bb);
@@ -175,6 +173,11 @@ static void Paint(HWND hwnd, BitmapButton *bb, HDC dc)
         }
         SelectObject(dc, oldFont);
     }
+
+    // The edge goes over the picture: a picture as tall or as wide as the
+    // button leaves the button's outline whole.
+    RECT edge = rc;
+    DrawEdge(dc, &edge, down ? BDR_SUNKENOUTER | BDR_SUNKENINNER : EDGE_RAISED, BF_RECT);
 
     if (bb->bb_valueText[0]) {
         HFONT font = ZidezCreateSmallFont(rc.bottom / 3, false);

@@ -133,7 +133,7 @@ TEST_F(Toolbox, SmallSwatchesStayOnTopWhenTheToolboxRepaints)
 }
 
 // The buttons' pictures sit on the button face: their light grey ground
-// takes the face colour of the system.
+// takes the face colour of the system, and the button's outline stays whole.
 TEST_F(Toolbox, PicturesSitOnTheButtonFace)
 {
     ASSERT_TRUE(ZidezLoad());
@@ -160,11 +160,15 @@ TEST_F(Toolbox, PicturesSitOnTheButtonFace)
                 ground += c == RGB(192, 192, 192) && face != RGB(192, 192, 192);
                 onFace += c == face;
             }
+        EXPECT_EQ(0, ground);
+        EXPECT_GT(onFace, (rc.right - 4) * (rc.bottom - 4) / 2);
+        // The button's outline runs whole across the picture (the tools'
+        // pictures are as tall as their buttons).
+        EXPECT_EQ(GetPixel(dc, 2, 1), GetPixel(dc, rc.right / 2, 1));
+        EXPECT_EQ(GetPixel(dc, 2, rc.bottom - 1), GetPixel(dc, rc.right / 2, rc.bottom - 1));
         SelectObject(dc, old);
         DeleteObject(bmp);
         DeleteDC(dc);
-        EXPECT_EQ(0, ground);
-        EXPECT_GT(onFace, (rc.right - 4) * (rc.bottom - 4) / 2);
     }
     ToolboxDestroy();
 }
