@@ -1,5 +1,6 @@
 // sysapi_win.cpp - system services of sysapi.h on Windows.
 #include "platform/sysapi.h"
+#include "platform/columnbox.h"
 #include <windows.h>
 #include <cstring>
 
@@ -25,6 +26,11 @@ size_t SysErrorText(u32 code, char *out, size_t outSize)
 
 int SysMessageBox(PvHandle owner, const char *text, const char *caption, u32 style)
 {
+    // Lines of a label, tabs and a value: the system's box aligns them by
+    // fixed tab stops of its font and cuts the longest; the column box
+    // lines them up in its font.
+    if (text && std::strchr(text, '\t') && (style & MB_TYPEMASK) == MB_OK)
+        return SysColumnBox(owner, text, caption, style);
     return MessageBoxA((HWND)owner, text, caption, style);
 }
 

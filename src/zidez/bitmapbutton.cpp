@@ -18,6 +18,45 @@ struct BitmapButton {
     char bb_valueText[32];
 };
 
+// The button greys of a picture of more than 256 colours follow the 3-D
+// system colours, as the loader maps them in pictures with a colour table:
+// the light grey ground becomes the button face, so the picture sits on
+// the face instead of in a grey square.
+static void MapButtonGreys(HBITMAP pic)
+{
+    BITMAP bm = {};
+    if (!GetObjectA(pic, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return;
+    const struct { uint32_t grey; int sysColor; } Greys[] = {
+        { 0xC0C0C0, COLOR_3DFACE }, { 0x808080, COLOR_3DSHADOW }, { 0xDFDFDF, COLOR_3DLIGHT },
+    };
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = bm.bmWidth;
+    bi.bmiHeader.biHeight = -bm.bmHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    const size_t n = (size_t)bm.bmWidth * bm.bmHeight;
+    uint32_t *px = new (std::nothrow) uint32_t[n];
+    HDC dc = GetDC(nullptr);
+    if (px && GetDIBits(dc, pic, 0, (UINT)bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight) {
+        bool changed = false;
+        for (size_t i = 0; i < n; ++i)
+            for (const auto &g : Greys)
+                if ((px[i] & 0xFFFFFF) == g.grey) {
+                    const COLORREF c = GetSysColor(g.sysColor);   // 0x00BBGGRR; the pixels are 0x00RRGGBB
+                    px[i] = (uint32_t)GetRValue(c) << 16 | (uint32_t)GetGValue(c) << 8 | GetBValue(c);
+                    changed = true;
+                    break;
+                }
+        if (changed)
+            SetDIBits(dc, pic, 0, (UINT)bm.bmHeight, px, &bi, DIB_RGB_COLORS);
+    }
+    ReleaseDC(nullptr, dc);
+    delete[] px;
+}
+
 static void LoadResourcePicture(HWND hwnd, BitmapButton *bb)
 {
     if (bb->bb_resource) {
@@ -37,14 +76,52 @@ static void LoadResourcePicture(HWND hwnd, BitmapButton *bb)
             continue;
         // Greys of small-palette pictures follow the 3-D system colours.
         bb->bb_resource = (HBITMAP)LoadImageA(inst, name, IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS);
-        if (bb->bb_resource)
+        if (bb->bb_resource) {
+            MapButtonGreys(bb->bb_resource);
             return;
+        }
     }
 }
 
 static HBITMAP Picture(const BitmapButton *bb)
 {
     return bb->bb_given ? bb->bb_given : bb->bb_resource;
+}
+
+// The ink of a picture for its greyed look: a monochrome bitmap, black
+// where the picture is dark, white where it is light (its background, the
+// face of its tile). Greying a colour picture directly would compare each
+// pixel with white only, and a picture on a grey or coloured ground would
+// come out as one solid block.
+static HBITMAP InkMask(HDC dc, HBITMAP pic, int w, int h)
+{
+    enum { INK_BELOW = 160 };   // luminance 0..255 under which a pixel is ink
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;   // top row first
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    const size_t stride = ((size_t)w + 15) / 16 * 2;   // monochrome rows are word-aligned
+    uint32_t *px = new (std::nothrow) uint32_t[(size_t)w * h];
+    uint8_t *bits = new (std::nothrow) uint8_t[stride * h]();
+    HBITMAP mask = nullptr;
+    if (px && bits && GetDIBits(dc, pic, 0, (UINT)h, px, &bi, DIB_RGB_COLORS) == h) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = px[(size_t)y * w + x];
+                const unsigned b = p & 0xFF, g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF;
+                if ((r * 30 + g * 59 + b * 11) / 100 >= INK_BELOW)
+                    bits[(size_t)y * stride + x / 8] |= (uint8_t)(0x80 >> (x % 8));
+            }
+        mask = CreateBitmap(w, h, 1, 1, bits);
+    }
+    delete[] px;
+    delete[] bits;
+    return mask;
 }
 
 static void Paint(HWND hwnd, BitmapButton *bb, HDC dc)
@@ -57,8 +134,6 @@ static void Paint(HWND hwnd, BitmapButton *bb, HDC dc)
     bool enabled = IsWindowEnabled(hwnd) != FALSE;
 
     FillRect(dc, &rc, GetSysColorBrush(down && !bb->bb_pushed ? COLOR_3DLIGHT : COLOR_BTNFACE));
-    RECT edge = rc;
-    DrawEdge(dc, &edge, down ? BDR_SUNKENOUTER | BDR_SUNKENINNER : EDGE_RAISED, BF_RECT);
     int shift = down ? 1 : 0;
 
     HBITMAP pic = Picture(bb);
@@ -72,9 +147,10 @@ static void Paint(HWND hwnd, BitmapButton *bb, HDC dc)
             BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
             SelectObject(mem, old);
             DeleteDC(mem);
-        } else {
-            DrawStateA(dc, nullptr, nullptr, (LPARAM)pic, 0, x, y, bm.bmWidth, bm.bmHeight,
+        } else if (HBITMAP ink = InkMask(dc, pic, bm.bmWidth, bm.bmHeight)) {
+            DrawStateA(dc, nullptr, nullptr, (LPARAM)ink, 0, x, y, bm.bmWidth, bm.bmHeight,
                        DST_BITMAP | DSS_DISABLED);
+            DeleteObject(ink);
         }
     } else {
         char text[128];
@@ -97,6 +173,11 @@ static void Paint(HWND hwnd, BitmapButton *bb, HDC dc)
         }
         SelectObject(dc, oldFont);
     }
+
+    // The edge goes over the picture: a picture as tall or as wide as the
+    // button leaves the button's outline whole.
+    RECT edge = rc;
+    DrawEdge(dc, &edge, down ? BDR_SUNKENOUTER | BDR_SUNKENINNER : EDGE_RAISED, BF_RECT);
 
     if (bb->bb_valueText[0]) {
         HFONT font = ZidezCreateSmallFont(rc.bottom / 3, false);
@@ -226,6 +307,9 @@ LRESULT CALLBACK BitmapButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             lstrcpynA(bb->bb_valueText, (const char *)lp, sizeof bb->bb_valueText);
         InvalidateRect(hwnd, nullptr, FALSE);
         return 1;
+    case BM_GETIMAGE:
+        // The picture the button shows (0 when it shows its text instead).
+        return wp == IMAGE_BITMAP ? (LRESULT)Picture(bb) : 0;
     case BM_GETCHECK:
         return bb->bb_latched ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:

@@ -340,6 +340,54 @@ TEST_F(ExportTest, SaveOptionsDialogsFollowTheirControls)
     EXPECT_EQ(24u, o.so_words[SO_BITS]);
 }
 
+// Every layout of the save options shows all its controls whole: each lies
+// inside the dialog's client area.
+TEST_F(ExportTest, SaveOptionsLayoutsHoldTheirControls)
+{
+    ModalDialogSeam = RunDriven;
+    struct Case { u32 type; const char *title; };
+    const Case cases[] = {
+        { 0, "TGA Save Options" }, { 1, "TIF Save Options" }, { 3, "Image Save Options" },
+        { 4, "JPEG Quality" }, { 5, "Image Save Options" }, { 30, "KRDS Save Options" },
+    };
+    static std::vector<std::string> Outside;
+    static std::string Title;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        SaveOptions o = {};
+        o.so_words[SO_TYPE] = c.type;
+        o.so_words[SO_BITS] = 24;
+        o.so_words[SO_PHOTOMETRIC] = 1;
+        o.so_words[SO_QUALITY] = 50;
+        Outside.clear();
+        Title.clear();
+        Drive = [](HWND dlg) {
+            char text[64] = {};
+            GetWindowTextA(dlg, text, sizeof text);
+            Title = text;
+            RECT client;
+            GetClientRect(dlg, &client);
+            for (HWND w = GetWindow(dlg, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+                if (!(GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE))   // the dialog is not shown yet
+                    continue;
+                RECT r;
+                GetWindowRect(w, &r);
+                MapWindowPoints(nullptr, dlg, (POINT *)&r, 2);
+                if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom) {
+                    GetWindowTextA(w, text, sizeof text);
+                    Outside.push_back(std::to_string(GetDlgCtrlID(w)) + " '" + text + "'");
+                }
+            }
+        };
+        ASSERT_EQ(1, ImageSaveOptionsDialog(FrameWindow, &o));
+        EXPECT_EQ(c.title, Title);
+        std::string all;
+        for (const std::string &w : Outside)
+            all += w + " ";
+        EXPECT_TRUE(Outside.empty()) << all;
+    }
+}
+
 TEST_F(ExportTest, PageQuestionOfAMultiPageFile)
 {
     std::string gif = std::string(PV_TEST_DATA) + "/libfiles/pil-mapped8-pages3.gif";

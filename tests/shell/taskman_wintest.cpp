@@ -74,6 +74,53 @@ protected:
     VirtualImage *record = nullptr;
 };
 
+// Counts, in a button's drawing, the pixels of its picture's area that have
+// the face colour and those that have the shadow colour.
+struct GreyLook { int face, shadow; };
+GreyLook LookOf(HWND button)
+{
+    RECT rc;
+    GetClientRect(button, &rc);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    SendMessageA(button, WM_PRINTCLIENT, (WPARAM)dc, PRF_CLIENT);
+    GreyLook look = { 0, 0 };
+    BITMAP bm = {};
+    GetObjectA((HBITMAP)SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0), sizeof bm, &bm);
+    const int x0 = (rc.right - bm.bmWidth) / 2, y0 = (rc.bottom - bm.bmHeight) / 2;
+    // Inside the button's edge, where the picture lies.
+    for (int y = y0 + 2; y < y0 + bm.bmHeight - 2; ++y)
+        for (int x = x0 + 2; x < x0 + bm.bmWidth - 2; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            look.face += c == GetSysColor(COLOR_BTNFACE);
+            look.shadow += c == GetSysColor(COLOR_3DSHADOW);
+        }
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    return look;
+}
+
+TEST_F(TaskManagerTest, WithNoTaskEveryButtonShowsItsPictureGreyed)
+{
+    ASSERT_EQ(0, Count());
+    for (int id : { 7000, 7001, 7002, 7004, 7005, 7003, 7006 }) {
+        SCOPED_TRACE(id);
+        HWND b = GetDlgItem(toolbar, id);
+        ASSERT_NE(nullptr, b);
+        EXPECT_FALSE(IsWindowEnabled(b));
+        ASSERT_NE(0, SendMessageA(b, BM_GETIMAGE, IMAGE_BITMAP, 0));
+        // The picture's ink in the shadow colour on the face: not a block
+        // of one colour.
+        const GreyLook look = LookOf(b);
+        EXPECT_GT(look.shadow, 0);
+        EXPECT_GT(look.face, look.shadow);
+    }
+}
+
 TEST_F(TaskManagerTest, ListsTaskSuspendsResumesKillsAndRemovesIt)
 {
     EXPECT_EQ(0, Count());

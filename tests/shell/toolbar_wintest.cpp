@@ -8,14 +8,18 @@
 #include <vector>
 #include "wintest_env.h"
 #include "common/framefixture.h"
+#include "imagefiles/fmtprocs.h"
 #include "imagestore/clipboard.h"
 #include "imagestore/display.h"
+#include "imagestore/imginfo.h"
+#include "imagestore/imginfotext.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/newimage.h"
 #include "imagestore/vimage.h"
 #include "imagestore/vimem.h"
 #include "imagestore/vispill.h"
 #include "objects/edit/objrouter.h"
+#include "platform/sysapi.h"
 #include "queue/queuerun.h"
 #include "queue/queuestate.h"
 #include "resources/resource.h"
@@ -211,6 +215,8 @@ TEST_F(BarsTest, ToolbarShowsTheDefaultLayoutAfter6509)
         char text[64];
         GetWindowTextA(b, text, sizeof text);
         EXPECT_EQ(0, std::strncmp(text, "BMP_TLBAR_", 10));
+        // Its picture, not its resource name as text.
+        EXPECT_NE(0, SendMessageA(b, BM_GETIMAGE, IMAGE_BITMAP, 0)) << text;
     }
     EXPECT_GT(greyed, 0);
     EXPECT_LT(greyed, 13);
@@ -224,6 +230,31 @@ TEST_F(BarsTest, ToolbarShowsTheDefaultLayoutAfter6509)
     Send(nullptr, CMD_SHOW_TOOLBAR);
     EXPECT_FALSE(IsWindowVisible(ToolbarWindow));
     EXPECT_EQ(0, MdiTop());
+}
+
+// Every picture of the toolbar's table, and every resource the program
+// names, is found by its name: the resource directory's order is the one
+// the loader's search expects.
+BOOL CALLBACK CheckNamedResource(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR misses)
+{
+    if (!IS_INTRESOURCE(name) && !FindResourceA(module, name, type))
+        ((std::vector<std::string> *)misses)->push_back(name);
+    return TRUE;
+}
+
+TEST(Resources, EveryNamedResourceIsFoundByItsName)
+{
+    HMODULE module = GetModuleHandleA(nullptr);
+    std::vector<std::string> misses;
+    for (LPCSTR type : { RT_BITMAP, RT_GROUP_CURSOR, RT_GROUP_ICON, RT_MENU, RT_DIALOG, RT_RCDATA })
+        EnumResourceNamesA(module, type, CheckNamedResource, (LONG_PTR)&misses);
+    for (int i = 0; i < ToolbarButtonCount; ++i)
+        if (ToolbarButtons[i].tb_kind == TBK_PICTURE && !FindResourceA(module, ToolbarButtons[i].tb_name, RT_BITMAP))
+            misses.push_back(ToolbarButtons[i].tb_name);
+    std::string all;
+    for (const std::string &m : misses)
+        all += m + " ";
+    EXPECT_TRUE(misses.empty()) << all;
 }
 
 TEST_F(BarsTest, APressSendsItsCommandOnceAfterTheRelease)
@@ -470,6 +501,110 @@ TEST_F(BarsTest, ImageInfoShowsTheActiveImage)
     Boxes.clear();
     Send(nullptr, CMD_SHOW_IMAGEINFO);
     EXPECT_TRUE(Boxes.empty());
+}
+
+// What the open information box shows: its static texts with their places
+// and whether each is drawn whole, its client area and its OK button.
+struct ShownText { std::string text; RECT place; bool whole; };
+struct ShownBox { bool found = false; std::vector<ShownText> texts; RECT client = {}, ok = {}; };
+ShownBox Shown;
+
+BOOL CALLBACK ReadBoxChild(HWND w, LPARAM box)
+{
+    char cls[32] = {}, text[256] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    RECT r;
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, (HWND)box, (POINT *)&r, 2);
+    if (GetDlgCtrlID(w) == IDOK)
+        Shown.ok = r;
+    if (lstrcmpiA(cls, "Static") || (GetWindowLongA(w, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+        return TRUE;
+    GetWindowTextA(w, text, sizeof text);
+    HDC dc = GetDC(w);
+    HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(w, WM_GETFONT, 0, 0));
+    RECT need = { 0, 0, 0, 0 };
+    DrawTextA(dc, text, -1, &need, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    Shown.texts.push_back({ text, r, need.right <= r.right - r.left && need.bottom <= r.bottom - r.top });
+    return TRUE;
+}
+
+BOOL CALLBACK FindInfoBox(HWND w, LPARAM)
+{
+    char caption[64] = {};
+    GetWindowTextA(w, caption, sizeof caption);
+    if (!IsWindowVisible(w) || std::strcmp(caption, "Image Information"))
+        return TRUE;
+    Shown.found = true;
+    GetClientRect(w, &Shown.client);
+    EnumChildWindows(w, ReadBoxChild, (LPARAM)w);
+    PostMessageA(w, WM_COMMAND, IDOK, 0);
+    return FALSE;
+}
+
+void CALLBACK ReadInfoBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (!Shown.found)
+        EnumThreadWindows(GetCurrentThreadId(), FindInfoBox, 0);
+    if (Shown.found)
+        KillTimer(nullptr, timer);
+}
+
+const ShownText *ShownLine(const char *text)
+{
+    for (const ShownText &t : Shown.texts)
+        if (t.text == text)
+            return &t;
+    return nullptr;
+}
+
+TEST_F(BarsTest, ImageInfoBoxAlignsItsValuesAndShowsEachWhole)
+{
+    HWND child = Open(64, 48);
+    ASSERT_NE(nullptr, child);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    char keptPath[sizeof vi->vi_path];
+    std::memcpy(keptPath, vi->vi_path, sizeof keptPath);
+    std::snprintf(vi->vi_path, sizeof vi->vi_path, "%s", "C:\\a.tga");
+    // The facts of a file as the Image Info command gathers them, shown by
+    // the box the program shows at run time.
+    ImageFileInfo info = {};
+    ImageInfoFromRecord(&info, vi);
+    info.fi_fileSize = 12332;
+    info.fi_dateText = "12/19/2026 (17:47:33)";
+    MessageBoxSeam = SysMessageBox;
+    Shown = ShownBox();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, ReadInfoBox);
+    ShowImageInfo(&info, child, IMGINFO_WINDOW);
+    KillTimer(nullptr, timer);
+    std::memcpy(vi->vi_path, keptPath, sizeof keptPath);
+    ASSERT_TRUE(Shown.found);
+
+    // Every label and value a line of its own, each drawn whole inside the box.
+    for (const ShownText &t : Shown.texts) {
+        SCOPED_TRACE(t.text);
+        EXPECT_TRUE(t.whole);
+        EXPECT_GE(t.place.left, 0);
+        EXPECT_LE(t.place.right, Shown.client.right);
+    }
+    // The values start in one column, to the right of every label.
+    const char *labels[] = { "File Name:", "File Size:", "File Date/Time:", "Image Type:", "Origin:" };
+    const char *values[] = { "C:\\a.tga", "12332 bytes", "12/19/2026 (17:47:33)", "True Color", "Bottom Left" };
+    const ShownText *first = ShownLine(values[0]);
+    ASSERT_NE(nullptr, first);
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(values[i]);
+        const ShownText *label = ShownLine(labels[i]), *value = ShownLine(values[i]);
+        ASSERT_NE(nullptr, label);
+        ASSERT_NE(nullptr, value);
+        EXPECT_EQ(first->place.left, value->place.left);
+        EXPECT_EQ(label->place.top, value->place.top);
+        EXPECT_LT(label->place.right, value->place.left);
+    }
+    EXPECT_GT(Shown.ok.top, ShownLine("Offset:")->place.bottom);
+    EXPECT_LE(Shown.ok.bottom, Shown.client.bottom);
 }
 
 TEST_F(BarsTest, HelpGoesToTheHelpService)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include "shell/config.h"
+#include "shell/settings.h"
 #include "shell/toolbox.h"
 #include "shell/zidezlink.h"
 
@@ -57,6 +58,12 @@ TEST_F(Toolbox, GridOfToolsThenStylesThenSwatches)
     GetWindowRect(dlg, &whole);
     EXPECT_EQ(wg + 2, whole.right - whole.left);
     EXPECT_EQ(bg.bottom + 2, whole.bottom - whole.top);
+    // The client area holds the controls exactly: none is cut at the right
+    // or the bottom (the caption bar's close box among them).
+    RECT client;
+    GetClientRect(dlg, &client);
+    EXPECT_EQ(wg, client.right);
+    EXPECT_EQ(bg.bottom, client.bottom);
     EXPECT_EQ(MA_NOACTIVATE, SendMessageA(dlg, WM_MOUSEACTIVATE, (WPARAM)dlg, 0));
     SIZE none;
     const POINT origin = { 0, 0 }, zeroRows = { 2, 0 };
@@ -69,6 +76,101 @@ TEST_F(Toolbox, GridOfToolsThenStylesThenSwatches)
     ToolboxDestroy();
     EXPECT_EQ(nullptr, ToolboxWindow);
     ToolboxVisible = 1;
+}
+
+// The colour at the middle of a toolbox control, as the screen shows it.
+COLORREF MiddlePixel(HWND dlg, int id)
+{
+    const RECT r = ChildRect(dlg, id);
+    HDC dc = GetDC(dlg);
+    const COLORREF c = GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ReleaseDC(dlg, dc);
+    return c;
+}
+
+void Pump(void)
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+TEST_F(Toolbox, SmallSwatchesStayOnTopWhenTheToolboxRepaints)
+{
+    ASSERT_TRUE(ZidezLoad());
+    ASSERT_NE(nullptr, MasterSettings);
+    SettingsBlock *s = MasterSettings;
+    const ColorRec keep[3] = { s->sb_toolColor, s->sb_secondColor, s->sb_canvasColor };
+    s->sb_toolColor = {};
+    s->sb_toolColor.cr_red = 255;
+    s->sb_secondColor = {};
+    s->sb_secondColor.cr_green = 255;
+    s->sb_canvasColor = {};
+    s->sb_canvasColor.cr_blue = 255;
+    ToolboxVisible = 1;
+    ShowToolbox();
+    HWND dlg = ToolboxWindow;
+    ASSERT_NE(nullptr, dlg);
+    SetWindowPos(dlg, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        // A repaint of the whole toolbox, as when a window uncovers it.
+        RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        EXPECT_EQ(RGB(255, 0, 0), MiddlePixel(dlg, 2115));
+        EXPECT_EQ(RGB(0, 255, 0), MiddlePixel(dlg, 2116));
+        const RECT bg = ChildRect(dlg, 2114);
+        HDC dc = GetDC(dlg);
+        EXPECT_EQ(RGB(0, 0, 255), GetPixel(dc, bg.right - 2, bg.top + 2));
+        ReleaseDC(dlg, dc);
+    }
+    ToolboxDestroy();
+    s->sb_toolColor = keep[0];
+    s->sb_secondColor = keep[1];
+    s->sb_canvasColor = keep[2];
+}
+
+// The buttons' pictures sit on the button face: their light grey ground
+// takes the face colour of the system, and the button's outline stays whole.
+TEST_F(Toolbox, PicturesSitOnTheButtonFace)
+{
+    ASSERT_TRUE(ZidezLoad());
+    ToolboxVisible = 1;
+    ShowToolbox();
+    HWND dlg = ToolboxWindow;
+    ASSERT_NE(nullptr, dlg);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (int id : { 2101, 2103, 2151, 2533 }) {
+        SCOPED_TRACE(id);
+        HWND b = GetDlgItem(dlg, id);
+        RECT rc;
+        GetClientRect(b, &rc);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bmp = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        SendMessageA(b, WM_PRINTCLIENT, (WPARAM)dc, PRF_CLIENT);
+        int ground = 0, onFace = 0;
+        for (int y = 2; y < rc.bottom - 2; ++y)
+            for (int x = 2; x < rc.right - 2; ++x) {
+                const COLORREF c = GetPixel(dc, x, y);
+                ground += c == RGB(192, 192, 192) && face != RGB(192, 192, 192);
+                onFace += c == face;
+            }
+        EXPECT_EQ(0, ground);
+        EXPECT_GT(onFace, (rc.right - 4) * (rc.bottom - 4) / 2);
+        // The button's outline runs whole across the picture (the tools'
+        // pictures are as tall as their buttons).
+        EXPECT_EQ(GetPixel(dc, 2, 1), GetPixel(dc, rc.right / 2, 1));
+        EXPECT_EQ(GetPixel(dc, 2, rc.bottom - 1), GetPixel(dc, rc.right / 2, rc.bottom - 1));
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    ToolboxDestroy();
 }
 
 TEST_F(Toolbox, CursorsByModifierKeys)
