@@ -15,7 +15,9 @@
 #include "imagefiles/fmttable.h"
 #include "imagefiles/msg_imagefiles.h"
 #include "imagefiles/preview.h"
+#include "imagestore/imginfo.h"
 #include "imagestore/vimage.h"
+#include "rastertools/colorpick.h"
 #include "shell/errors.h"
 #include "shell/frame.h"
 #include "shell/framehelp.h"
@@ -92,11 +94,9 @@ void InitialDir(const char *dir, char *out, size_t size)
         out[n - 1] = 0;
 }
 
-void ReportDialogError(void)
+void ReportDialogError(HWND owner)
 {
-    DWORD e = CommDlgExtendedError();
-    if (e)
-        MessageBoxF(FrameWindow, nullptr, PV_MB_OK | PV_MB_ICONSTOP, "Common Dialog Error %#lx", (unsigned long)e);
+    CommonDialogError(CommDlgExtendedError(), owner ? owner : FrameWindow);
 }
 
 // The full path of the file list's selection, or false (none, a folder,
@@ -120,11 +120,16 @@ bool SelectedPath(HWND dlg, char *out, size_t size)
     return len > 0 && (size_t)len < size;
 }
 
-void ShowInfoOf(const char *path)
+// "&Info": the facts of a file the probe reads whole, owned by the dialog;
+// the short box of what its name tells when it cannot (busy: -2).
+void ShowInfoOf(HWND dlg, const char *path)
 {
     ImageFileInfo info = {};
     int r = ImageFileProbe(path, FormatTypeOfName(path), &info);
-    FormatFileInfoText(path, r == -2 ? 1 : 0);
+    if (r == 0)
+        ShowImageInfo(&info, dlg, 0);
+    else
+        FormatFileInfoText(path, r == -2 ? 1 : 0);
 }
 
 void StartPreview(HWND dlg, const char *path)
@@ -235,9 +240,9 @@ UINT_PTR CALLBACK ImageFileDlgHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         }
         case IDC_INFO_BUTTON:
             if (PreviewName[0])
-                ShowInfoOf(PreviewName);
+                ShowInfoOf(dlg, PreviewName);
             else if (SelectedPath(dlg, path, sizeof path))
-                ShowInfoOf(path);
+                ShowInfoOf(dlg, path);
             return TRUE;
         case IDC_PREVIEW_CHECK:
             PreviewSwitch = IsDlgButtonChecked(dlg, IDC_PREVIEW_CHECK) == BST_CHECKED;
@@ -301,7 +306,7 @@ UINT_PTR CALLBACK FileDlgHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         char path[PV_MAX_PATH];
         if (LOWORD(wp) == IDC_INFO_BUTTON) {
             if (SelectedPath(dlg, path, sizeof path))
-                ShowInfoOf(path);
+                ShowInfoOf(dlg, path);
             return TRUE;
         }
         if (LOWORD(wp) == IDC_HELP_BUTTON) {
@@ -380,7 +385,7 @@ int ImageFileDialog(HWND owner, char *path, VirtualImage *vi, char *dir, int mod
                 FolderOf(path, dir, PV_MAX_PATH);
             result = 1;
         } else
-            ReportDialogError();
+            ReportDialogError(owner);
         MemFree(filter);
     }
     DialogLockLeave();
@@ -425,7 +430,7 @@ int FileDialog(HWND owner, char *path, char *dir, const char *defExt, int mode, 
             FolderOf(path, dir, PV_MAX_PATH);
         result = 1;
     } else
-        ReportDialogError();
+        ReportDialogError(owner);
     DialogLockLeave();
     HelpContextId = oldHelp;
     return result;
@@ -517,7 +522,7 @@ int PrintDialog(HWND view, int setup)
     HelpContextId = oldHelp;
     int result = 0;
     if (!ok) {
-        ReportDialogError();
+        ReportDialogError(FrameWindow);
         if (pd->hDC)
             DeleteDC(pd->hDC);
     } else if (setup)

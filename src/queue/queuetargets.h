@@ -19,9 +19,9 @@
 
 // ---- word positions in the settings' records -----------------------------
 // alpha mask (IMAGE:ALPHA-MASK): state, mode, value
-#define QT_ALPHA_STATE   (&QT_SB.sb_alphaMask[0])
-#define QT_ALPHA_MODE    (&QT_SB.sb_alphaMask[1])
-#define QT_ALPHA_VALUE   (&QT_SB.sb_alphaMask[2])
+#define QT_ALPHA_STATE   (&QT_SB.sb_alphaMask[ALPHAMASK_STATE])
+#define QT_ALPHA_MODE    (&QT_SB.sb_alphaMask[ALPHAMASK_MODE])
+#define QT_ALPHA_VALUE   (&QT_SB.sb_alphaMask[ALPHAMASK_VALUE])
 // colour planes: model, channel-off flags, four random values
 #define QT_PLANE_MODEL   (&QT_SB.sb_colorPlane[0])
 #define QT_PLANE_FLAGS   (&QT_SB.sb_colorPlane[1])

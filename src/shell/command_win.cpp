@@ -87,7 +87,7 @@ enum {
     DIALOG_MODE_EXPORT = 28203,
     CALIB_REDRAW_OTHERS = 0x10, CALIB_REDRAW_THIS = 0x04, CALIB_CLEAR = 0x3E,
     CMYK_REDRAW_OTHERS = 0x200, CMYK_REDRAW_THIS = 0x400, CMYK_CLEAR = 0x3E50,
-    CMD_MASK_BUILD_RUN = 30911, MASK_BUILD_REQUEST = 2,
+    CMD_MASK_BUILD_RUN = 30911, MASK_BUILD_REQUEST = ALPHAMASK_BUILD,
     LINK_MODE_DEFAULT = 31301, LINK_RESIZE_ZOOM = 31308, LINK_MODE_WORD = 0, LINK_RESIZE_WORD = 2,
     CMD_HELP_CONTEXT = 6807, CMD_TEXT_PICK_STYLE = 2144, CMD_HOVER_TIPS = 3175, CMD_NODE_FIRST = 28302, CMD_NODE_LAST = 28311,
 };
@@ -166,9 +166,9 @@ int MaskEditCommand(Cmd &c)
     FinishObjectEdit(c);
     if (c.id == CMD_MASK_WIPE && c.vi && c.s) {
         if (c.playing())
-            c.vi->vi_maskView[0] = c.s->sb_alphaMask[0];
+            c.vi->vi_maskView[ALPHAMASK_VALUE] = c.s->sb_alphaMask[ALPHAMASK_VALUE];
         else if (c.qs && (c.qs->qs_flags & QF_RECORDING))
-            c.s->sb_alphaMask[0] = c.vi->vi_maskView[0];
+            c.s->sb_alphaMask[ALPHAMASK_VALUE] = c.vi->vi_maskView[ALPHAMASK_VALUE];
     }
     AlphaMaskEditCmd(c.view, c.id);
     if (c.id != CMD_MASK_BUILD_RUN)
@@ -406,11 +406,26 @@ int CloseWindowCommand(Cmd &c)
     return 0;
 }
 
+// RENDER:OBJECTS runs only on an image that no task holds, in a window
+// that is not a Draw window, with no object or mask edit and no fill
+// pending; the object edit is finished first.
+int RenderObjects(Cmd &c)
+{
+    if (!c.vi || !c.s || ImageIsBusy(c.vi) || (c.vi->vi_windowFlags & VIWIN_DRAW) ||
+        c.s->sb_editState == EDIT_OBJECTS || c.s->sb_editState == EDIT_ALPHAMASK || FillIsPending(c.vi))
+        return 0;
+    FinishObjectEdit(c);
+    const int r = ObjRenderObjectsCommand();
+    c.record(c.id);
+    return r;
+}
+
 int CloseAllCommand(Cmd &c, bool shutdown)
 {
+    if (!shutdown && !c.guard(c.id))
+        return 0;
+    c.record(c.id);
     if (!shutdown) {
-        if (!c.guard(c.id))
-            return 0;
         if (c.playing() && c.vi && c.vi->vi_busyMutex)
             ReleaseMutex((HANDLE)c.vi->vi_busyMutex);
     }
@@ -1305,8 +1320,7 @@ int Dispatch(Cmd &c)
     case CMD_FILE_NEW_OBJS:
         return NewObjects(c);
     case CMD_RENDER_OBJECTS:
-        c.record(id);
-        return ObjRenderObjectsCommand();
+        return RenderObjects(c);
     case CMD_FILE_ALPHA_SAVE: case CMD_FILE_ALPHA_LOAD: case CMD_FILE_ALPHA_MERGE:
     case CMD_FILE_ALPHA_SUBTRACT: case CMD_FILE_ALPHA_INTERSECT:
     case CMD_FILE_CLIPBOARD_LOAD: case CMD_FILE_CLIPBOARD_SAVE: case CMD_FILE_CLIPBOARD_CLEAR:

@@ -58,6 +58,12 @@ struct PosterizeRecord {
 };
 
 
+// The four words of an alpha-mask state (the settings' sb_alphaMask and an
+// image's vi_maskView): the state (30901, 2129, 2128), the mode (30904,
+// 30905), the build request (1: command 6400 builds the mask) and the
+// value 0..255 that the wipe command uses.
+enum AlphaMaskWord { ALPHAMASK_STATE = 0, ALPHAMASK_MODE = 1, ALPHAMASK_BUILD = 2, ALPHAMASK_VALUE = 3 };
+
 struct SaveOptions { u32 so_words[10]; };
 // The edge of new and selected objects, in pixels and control ids.
 enum EdgeShapeId { EDGE_SHAPE_OVAL = 28001, EDGE_SHAPE_RECT = 28002, EDGE_SHAPE_NONE = 28003 };
@@ -142,7 +148,7 @@ struct SettingsBlock {
     ColorRec sb_canvasColor;
     NewImageParams sb_newImage;
     u32 sb_furtherWords[3];
-    u32 sb_alphaMask[4];
+    u32 sb_alphaMask[4];         // AlphaMaskWord: the image's vi_maskView words
     u32 sb_colorPlane[10];       // first word: colour model without an image
     FilterRecord sb_filters[FILTER_RECORD_COUNT];
     FilterRecord *sb_currentFilter;

@@ -722,6 +722,57 @@ TEST_F(QueueRun, SessionRecordedThroughTheDispatcherReplaysTheSameCommands)
     EXPECT_TRUE(Boxes.empty());
 }
 
+// A queue line's alpha-mask value reaches the image's value word, the one
+// the wipe command uses, and leaves the build request alone.
+TEST_F(QueueRun, AlphaMaskValueOfAQueueLineReachesTheImage)
+{
+    HWND view = Open(32, 24);
+    VirtualImage *vi = VIRecordFromWindow(view);
+    ASSERT_NE(nullptr, vi);
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
+    Load({ "IMAGE:ALPHA-MASK VALUE=128" });
+    Send(view, CMD_QUEUE_PLAY);
+    ASSERT_TRUE(PumpUntil([] { return !QueueAnyRunning(); }));
+    EXPECT_TRUE(Boxes.empty()) << (Boxes.empty() ? "" : Boxes[0]);
+    EXPECT_EQ(128u, vi->vi_maskView[ALPHAMASK_VALUE]);
+    EXPECT_EQ(0u, vi->vi_maskView[ALPHAMASK_BUILD]);
+}
+
+TEST_F(QueueRun, CloseAllIsRecorded)
+{
+    HWND view = Open(32, 24);
+    VirtualImage *vi = VIRecordFromWindow(view);
+    ASSERT_NE(nullptr, vi);
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
+    QueueFreeLines(ThreadQueue());
+    Send(view, CMD_QUEUE_RECORD);
+    ASSERT_TRUE(ThreadQueue()->qs_flags & QF_RECORDING);
+    Send(view, 6505);
+    EXPECT_TRUE(PumpUntil([this] { return Children() == 0; }));
+    ThreadQueue()->qs_flags &= ~(u32)QF_RECORDING;
+    ASSERT_EQ(1, ThreadQueue()->qs_lineCount);
+    EXPECT_STREQ("WINDOW:CLOSEALL", ThreadQueue()->qs_lines[0]);
+}
+
+// RENDER:OBJECTS runs (and is recorded) only outside a Draw window.
+TEST_F(QueueRun, RenderObjectsRunsOnlyOutsideADrawWindow)
+{
+    HWND view = Open(32, 24);
+    VirtualImage *vi = VIRecordFromWindow(view);
+    ASSERT_NE(nullptr, vi);
+    QueueFreeLines(ThreadQueue());
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
+    Send(view, CMD_QUEUE_RECORD);
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    Send(view, 6415);
+    EXPECT_EQ(0, ThreadQueue()->qs_lineCount);
+    vi->vi_windowFlags &= ~(u32)VIWIN_DRAW;
+    Send(view, 6415);
+    ThreadQueue()->qs_flags &= ~(u32)QF_RECORDING;
+    ASSERT_EQ(1, ThreadQueue()->qs_lineCount);
+    EXPECT_EQ(0, std::strncmp("RENDER:OBJECTS", ThreadQueue()->qs_lines[0], 14)) << ThreadQueue()->qs_lines[0];
+}
+
 TEST_F(QueueRun, ForgedSuspendRequestsAreIgnored)
 {
     HWND view = Open(64, 48);
