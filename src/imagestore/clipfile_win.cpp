@@ -231,8 +231,11 @@ static i32 ClipSaveFileTask(TaskDesc *t)
     rec->vi_pixelAspect = { 100, 100 };
     rec->vi_bytesPerPixel = store->rs_bytesPerPixel;
     rec->vi_bitsPerPixel = so.so_words[SAVE_WORD_BITS] ? so.so_words[SAVE_WORD_BITS] : 8 * store->rs_bytesPerPixel;
-    if (rec->vi_bitsPerPixel <= 8)
+    if (rec->vi_bitsPerPixel <= 8) {
+        // 8 bits or fewer: the clipboard goes out as an 8-bit grey image.
+        rec->vi_bitsPerPixel = 8;
         rec->vi_typeFlags |= VITYPE_GREY;
+    }
     if (so.so_words[SAVE_WORD_COMPRESS] & 1)
         rec->vi_typeFlags |= VITYPE_COMPRESSED;
     if (rec->vi_bitsPerPixel == 16 && so.so_words[6])

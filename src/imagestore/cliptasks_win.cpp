@@ -3,6 +3,7 @@
 // own clipboard, 1987 Windows clipboard).
 #include "imagestore/clipboard.h"
 #include "imagestore/clipcmds.h"
+#include "imagestore/display.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/msg_imagestore.h"
 #include "imagestore/newimage.h"
@@ -248,6 +249,8 @@ static i32 ClipToNewImageTask(TaskDesc *t)
     const bool overlay = !(clip->cb_flags & (CLIPF_FROMFILE | CLIPF_FROMSYSTEM)) && !CopyOver;
     u8 *row = ThreadDataGet()->td_rowBufferA, *under = ThreadDataGet()->td_rowBufferB;
     StatusPrintf(view, "%s %s", Msg(MSG_CLIP_COPY_FROM), Msg(MSG_CLIP_PRESS_ESC));
+    // The rows reach the screen in batches as they are written.
+    DisplayBatch(target, BATCH_OPEN | BATCH_THRESHOLD, nullptr, RowBatch);
     int e = PV_OK;
     for (i32 y = 0; y < h && e == PV_OK; ++y) {
         if (EscPressed(nullptr)) {
@@ -274,6 +277,7 @@ static i32 ClipToNewImageTask(TaskDesc *t)
         }
         ProgressPercent(view, y + 1, h);
     }
+    DisplayBatch(target, BATCH_FLUSH, nullptr, 0);
     StatusPrintf(view, "%s", "");
     clip->cb_flags = saved;
     if (source == NI_PRESET_SYSCLIPCOPY)

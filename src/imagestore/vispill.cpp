@@ -20,6 +20,8 @@ VISpillFile ImageSpillFile = { "", PV_INVALID_FILE, nullptr, 0 };
 VISpillFile ClipboardSpillFile = { "", PV_INVALID_FILE, nullptr, 0 };
 i64 SpillFileMinSize = 262144;
 i64 SpillFileMaxSize = 2147483647;
+i64 ClipSpillMinSize = 262144;
+i64 ClipSpillMaxSize = 2147483647;
 i32 SpillDeleteAtExit = 1;
 
 static const char ImageSpillName[] = "ZMBSPILL.TMP";
@@ -59,14 +61,17 @@ int SpillFileOpen(VISpillFile *sf, const char *folder, const char *fileName)
         FileClose(h);
         return PV_ERR_SYSTEM;
     }
-    if (SetFileLength(h, SpillFileMinSize) != PV_OK)
+    const bool clip = sf == &ClipboardSpillFile;
+    const i64 minSize = clip ? ClipSpillMinSize : SpillFileMinSize;
+    i64 &maxSize = clip ? ClipSpillMaxSize : SpillFileMaxSize;
+    if (SetFileLength(h, minSize) != PV_OK)
         return PV_ERR_REPORTED;
     h = FileOpen(sf->sf_name, FOPEN_READWRITE, 0);
     if (!HandleValid(h))
         return SaveLastError(PV_ERR_SYSTEM);
-    if (SpillFileMaxSize < SpillFileMinSize)
-        SpillFileMaxSize = SpillFileMinSize;
-    i64 slots = SpillFileMaxSize / VIBlockSize;
+    if (maxSize < minSize)
+        maxSize = minSize;
+    i64 slots = maxSize / VIBlockSize;
     if (slots > 0x7FFFFFFF)
         slots = 0x7FFFFFFF;
     u8 *bitmap = (u8 *)MemCalloc(((size_t)slots + 7) / 8 + 1, 1);

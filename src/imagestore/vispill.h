@@ -35,6 +35,9 @@ extern VISpillFile ClipboardSpillFile;
 // VIBlockSize; raised to the minimum when smaller).
 extern i64 SpillFileMinSize;
 extern i64 SpillFileMaxSize;
+// The same two of the internal clipboard's spill file.
+extern i64 ClipSpillMinSize;
+extern i64 ClipSpillMaxSize;
 // Delete the file at exit (0: keep it and clear its archive attribute).
 extern i32 SpillDeleteAtExit;
 
@@ -45,7 +48,9 @@ int  SpillFileCreate(void);
 // nothing when it is not open.
 void SpillFileDelete(void);
 // Opens (creating or reusing) `fileName` in `folder` as a spill file, all
-// slots free; no message. 0, -2 (system error saved), -3 or -4.
+// slots free, with the sizes of its kind (the clipboard's for
+// ClipboardSpillFile, the image store's for any other); no message. 0, -2
+// (system error saved), -3 or -4.
 int  SpillFileOpen(VISpillFile *sf, const char *folder, const char *fileName);
 // Closes a spill file, deleting it when asked, and frees its bitmap.
 void SpillFileClose(VISpillFile *sf, int deleteFile);

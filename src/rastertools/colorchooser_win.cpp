@@ -6,6 +6,7 @@
 #include "shell/config.h"
 #include "shell/errors.h"
 #include "shell/frame.h"
+#include "shell/msgtable.h"
 #include "shell/framehelp.h"
 #include "shell/report.h"
 #include "shell/winplace.h"
@@ -38,7 +39,7 @@ int WplLoad(HWND owner, const char *path)
     bool asked = !path;
     if (asked) {
         int filter = 1;
-        if (!PaletteFileDialog(FrameWindow, 0, WplFilter, "wpl", nullptr, name, 259, &filter, nullptr)) {
+        if (!WplFileDialog(FrameWindow, 0, WplFilter, "wpl", nullptr, name, 259, &filter, nullptr)) {
             CommonDialogError(CommDlgExtendedError(), owner == (HWND)-1 ? nullptr : owner);
             return 0;
         }
@@ -53,8 +54,17 @@ int WplLoad(HWND owner, const char *path)
         return 1;
     }
     if (asked) {
-        SaveLastError(PV_ERR_SYSTEM);
-        ReportError(PV_ERR_SYSTEM, path);
+        // A file that is there but too short is no palette: say so, not
+        // whatever system error came last.
+        WIN32_FILE_ATTRIBUTE_DATA fa;
+        if (GetFileAttributesExA(path, GetFileExInfoStandard, &fa) && !(fa.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            fa.nFileSizeHigh == 0 && fa.nFileSizeLow < 64) {
+            MessageBoxF(owner == (HWND)-1 ? nullptr : owner, nullptr, PV_MB_OK | PV_MB_ICONSTOP, Msg(MSG_WPL_TOO_SHORT),
+                        path);
+        } else {
+            SaveLastError(PV_ERR_SYSTEM);
+            ReportError(PV_ERR_SYSTEM, path);
+        }
     }
     return 0;
 }
@@ -73,7 +83,7 @@ int WplSaveAs(HWND owner)
 {
     char name[260] = "";
     int filter = 1;
-    if (!PaletteFileDialog(FrameWindow, 1, WplFilter, "wpl", nullptr, name, 259, &filter, nullptr)) {
+    if (!WplFileDialog(FrameWindow, 1, WplFilter, "wpl", nullptr, name, 259, &filter, nullptr)) {
         CommonDialogError(CommDlgExtendedError(), owner);
         return 0;
     }

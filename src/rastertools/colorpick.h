@@ -31,13 +31,17 @@ void PaletteReloadCommand(void);
 // thread's palette and ramp.
 int  RampPaletteCommand(HWND owner);
 
-// The file dialog of the palette and .WPL commands (tests replace it):
-// 1 with a chosen path, else 0 (cancelled or failed, CommDlgExtendedError
-// tells which).
+// The file dialogs of the palette commands (tests replace them).
 typedef int (*PaletteFileDialogFn)(HWND owner, int save, const char *filter, const char *defExt,
                                    const char *title, char *path, int pathSize, int *filterIndex,
                                    const char *initialDir);
+// .PAL and .COL: the program's file dialog (FileDialog); its result, 1
+// with a chosen path, 2 when cancelled (a failure is reported there).
 extern PaletteFileDialogFn PaletteFileDialog;
+// .WPL: the plain Windows file dialog, with no overwrite prompt; 1 with a
+// chosen path, else 0 (cancelled or failed, CommDlgExtendedError tells
+// which).
+extern PaletteFileDialogFn WplFileDialog;
 
 // The Windows colour chooser on 0x00RRGGBB: 1 with a chosen colour.
 int  ChooseColorDialog(HWND owner, u32 *rgb);

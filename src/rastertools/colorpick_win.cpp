@@ -3,6 +3,7 @@
 #include "rastertools/colorpick.h"
 #include <commdlg.h>
 #include "rastertools/colordlg.h"
+#include "imagefiles/filedlg.h"
 #include "imagestore/imgwin.h"
 #include "imagestore/vimage.h"
 #include "objects/edit/objrouter.h"
@@ -119,9 +120,21 @@ void FillColorBox(HWND control, const ColorRec *color, int flags)
 
 // {==== palette files through the file dialog ==============================
 
-static int DefaultPaletteFileDialog(HWND owner, int save, const char *filter, const char *defExt,
-                                    const char *title, char *path, int pathSize, int *filterIndex,
-                                    const char *initialDir)
+static int ProgramFileDialog(HWND owner, int save, const char *filter, const char *defExt, const char *title,
+                             char *path, int pathSize, int *filterIndex, const char *initialDir)
+{
+    char dir[PV_MAX_PATH];
+    std::snprintf(dir, sizeof dir, "%s", initialDir ? initialDir : "");
+    char chosen[PV_MAX_PATH];
+    std::snprintf(chosen, sizeof chosen, "%s", path);
+    const int r = FileDialog(owner, chosen, dir, defExt, save ? 1 : 0, title, filter, filterIndex);
+    if (r == 1)
+        std::snprintf(path, (size_t)pathSize, "%s", chosen);
+    return r;
+}
+
+static int PlainFileDialog(HWND owner, int save, const char *filter, const char *defExt, const char *title,
+                           char *path, int pathSize, int *filterIndex, const char *initialDir)
 {
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
@@ -133,14 +146,15 @@ static int DefaultPaletteFileDialog(HWND owner, int save, const char *filter, co
     ofn.lpstrInitialDir = initialDir && *initialDir ? initialDir : nullptr;
     ofn.lpstrTitle = title;
     ofn.lpstrDefExt = defExt;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (save ? 0u : (DWORD)OFN_FILEMUSTEXIST);
     BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
     if (ok && filterIndex)
         *filterIndex = (int)ofn.nFilterIndex;
     return ok ? 1 : 0;
 }
 
-PaletteFileDialogFn PaletteFileDialog = DefaultPaletteFileDialog;
+PaletteFileDialogFn PaletteFileDialog = ProgramFileDialog;
+PaletteFileDialogFn WplFileDialog = PlainFileDialog;
 
 static int PaletteFilterNumber = PALETTE_FILTER_PAL;   // kept for the next save
 
@@ -154,19 +168,18 @@ int PaletteLoadSave(HWND owner, PaletteTable *palette, int direction)
     std::snprintf(path, sizeof path, "%s", s->sb_paletteFile);
     int filter = PaletteFilterNumber;
     int save = direction == 1;
-    if (!PaletteFileDialog(owner, save, Filter, "PAL", save ? "Save Color Palette" : "Load Color Palette",
-                           path, (int)sizeof path, &filter, PaletteFilePath)) {
-        CommonDialogError(CommDlgExtendedError(), owner);
-        return 2;
-    }
+    const int chosen = PaletteFileDialog(owner, save, Filter, "PAL", save ? "Save Color Palette" : "Load Color Palette",
+                                         path, (int)sizeof path, &filter, PaletteFilePath);
+    if (chosen != 1)
+        return chosen;
     if (save)
         PaletteFilterNumber = filter;
-    std::snprintf(s->sb_paletteFile, sizeof s->sb_paletteFile, "%s", path);
     int rc = save ? WritePaletteFile(path, palette, filter) : ReadPaletteFile(path, palette);
     if (rc != 0) {
-        ReportError(rc, path);
+        ReportError(rc, path);   // the settings keep naming the palette they hold
         return 2;
     }
+    std::snprintf(s->sb_paletteFile, sizeof s->sb_paletteFile, "%s", path);
     QueueState *qs = ThreadQueue();
     if (qs && (qs->qs_flags & QF_RECORDING) && FrameRecorder)
         FrameRecorder(owner, qs, nullptr, 2660, 3);

@@ -43,7 +43,7 @@ int AvailabilityAsk(int query, const VirtualImage *vi)
     case AQ_HAS_SELECTION:    return ObjHasSelection(vi);
     case AQ_WORLD_CONTENT:    return vi && vi->vi_objWorld && ObjWorldHasContent(vi->vi_objWorld);
     case AQ_OBJ_UNDO:         return ObjUndoAvailable(vi);
-    case AQ_OBJ_CLIPBOARD:    return ObjClipboardFull();
+    case AQ_OBJ_CLIPBOARD:    return ObjClipboardFull(vi);
     case AQ_TEXT_ENTRY:       return TextEntryActive();
     case AQ_FILL_PENDING:     return FillIsPending(vi);
     case AQ_CLIP_BUSY:        return ClipIsBusy();

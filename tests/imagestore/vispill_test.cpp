@@ -251,6 +251,31 @@ TEST_F(SpillTest, FullSpillFileMakesRowAccessReportNoMemory)
     EXPECT_TRUE(img.Matches(1, 0, VIGET_DIRECT));
 }
 
+// The clipboard's spill file has sizes of its own: the image store's
+// limit does not bound it, nor its the image store's.
+TEST_F(SpillTest, TheClipboardsSpillFileHasItsOwnSizes)
+{
+    const i64 savedClipMax = ClipSpillMaxSize, savedClipMin = ClipSpillMinSize;
+    SpillFileClose(&ImageSpillFile, 1);
+    SpillFileClose(&ClipboardSpillFile, 1);
+    SpillFileMaxSize = 2 * (i64)VIBlockSize;
+    ClipSpillMaxSize = 5 * (i64)VIBlockSize;
+    ClipSpillMinSize = 3 * (i64)VIBlockSize;
+    ASSERT_EQ(0, SpillFileOpen(&ImageSpillFile, folder.c_str(), "ZMBSPILL.TMP"));
+    ASSERT_EQ(0, SpillFileOpen(&ClipboardSpillFile, folder.c_str(), "ZMBCLIPB.TMP"));
+    EXPECT_EQ(2u, ImageSpillFile.sf_slotCount);
+    EXPECT_EQ(5u, ClipboardSpillFile.sf_slotCount);
+    EXPECT_EQ(262144, FileLength(ImageSpillFile.sf_handle));
+    EXPECT_EQ(3 * (i64)VIBlockSize, FileLength(ClipboardSpillFile.sf_handle));
+    // A largest size below the least is raised to it.
+    SpillFileClose(&ClipboardSpillFile, 1);
+    ClipSpillMaxSize = 1;
+    ASSERT_EQ(0, SpillFileOpen(&ClipboardSpillFile, folder.c_str(), "ZMBCLIPB.TMP"));
+    EXPECT_EQ(3u, ClipboardSpillFile.sf_slotCount);
+    ClipSpillMaxSize = savedClipMax;
+    ClipSpillMinSize = savedClipMin;
+}
+
 TEST_F(SpillTest, WhichStoresReclaimMayPick)
 {
     HeapAvailBytes = Blocks(8);

@@ -349,7 +349,7 @@ std::string FakeDialogPath;
 int FakeDialog(HWND, int, const char *, const char *, const char *, char *path, int size, int *, const char *)
 {
     if (FakeDialogPath.empty())
-        return 0;                      // cancelled
+        return 2;                      // cancelled
     std::snprintf(path, (size_t)size, "%s", FakeDialogPath.c_str());
     return 1;
 }
@@ -373,8 +373,10 @@ TEST_F(ColorDialogTest, PaletteLoadSaveReportsDamageAndKeepsThePalette)
         f.write("0123456789", 10);            // far short of 256 records
     }
     PaletteTable before = s->sb_palette;
+    const std::string named = s->sb_paletteFile;
     EXPECT_EQ(2, PaletteLoadSave(nullptr, &s->sb_palette, 0));
     EXPECT_EQ(0, std::memcmp(&before, &s->sb_palette, sizeof before));
+    EXPECT_EQ(named, s->sb_paletteFile);        // still the name of the palette it holds
     ASSERT_EQ(1u, Seen.size());
     EXPECT_NE(std::string::npos, Seen[0].caption.find("short.pal"));
     Seen.clear();
@@ -395,6 +397,17 @@ TEST_F(ColorDialogTest, PaletteLoadSaveReportsDamageAndKeepsThePalette)
     EXPECT_EQ(2, PaletteLoadSave(nullptr, &s->sb_palette, 0));
     EXPECT_TRUE(Seen.empty());
     PaletteFileDialog = saved;
+
+    // A .WPL file of 63 bytes is refused with a message of its own.
+    PaletteFileDialogFn savedWpl = WplFileDialog;
+    WplFileDialog = FakeDialog;
+    FakeDialogPath = dir + "\\short.wpl";
+    std::ofstream(FakeDialogPath, std::ios::binary) << std::string(63, '\x11');
+    EXPECT_EQ(0, WplLoad(nullptr, nullptr));
+    ASSERT_EQ(1u, Seen.size());
+    EXPECT_NE(std::string::npos, Seen[0].text.find("Fewer Than 64 Bytes")) << Seen[0].text;
+    Seen.clear();
+    WplFileDialog = savedWpl;
     std::filesystem::remove_all(dir);
 }
 

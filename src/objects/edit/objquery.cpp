@@ -72,7 +72,11 @@ int ObjHasClosedObject(const VirtualImage *vi)
 }
 
 int ObjUndoAvailable(const VirtualImage *vi) { return HasWorld(vi) && vi->vi_objWorld->ow_active.os_undoPresent; }
-int ObjClipboardFull(void) { return ObjDrawClipboard.oc_objects.ol_head != nullptr; }
+int ObjClipboardFull(const VirtualImage *vi)
+{
+    const bool lasso = HasWorld(vi) && vi->vi_objWorld->ow_lasso;
+    return (lasso ? ObjLassoClipboard : ObjDrawClipboard).oc_objects.ol_head != nullptr;
+}
 int ObjLassoClipboardFull(void) { return ObjLassoClipboard.oc_objects.ol_head != nullptr; }
 int ObjHasRemovedLassos(const VirtualImage *vi)
 {

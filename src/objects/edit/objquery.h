@@ -22,7 +22,9 @@ int ObjCanCrop(const VirtualImage *vi);
 int ObjHasClosedObject(const VirtualImage *vi);
 int ObjUndoAvailable(const VirtualImage *vi);
 // The object clipboard holds objects; the lasso clipboard holds lassos.
-int ObjClipboardFull(void);
+// The object clipboard of the window's kind (lassos for a lasso world,
+// else Draw objects) holds objects.
+int ObjClipboardFull(const VirtualImage *vi);
 int ObjLassoClipboardFull(void);
 // The world's removed-lasso lists are not empty.
 int ObjHasRemovedLassos(const VirtualImage *vi);

@@ -46,6 +46,21 @@ protected:
     ObjList *Top() { return &w->ow_active.os_objects; }
 };
 
+// Paste asks the object clipboard of the window's kind.
+TEST_F(Query, TheClipboardOfTheWindowsKindDecidesPaste)
+{
+    ObjRecord *o = Add(&ObjLassoClipboard.oc_objects, OBJ_RECT);
+    EXPECT_EQ(0, ObjClipboardFull(&vi));        // a Draw world: the Draw clipboard is empty
+    w->ow_lasso = 1;
+    EXPECT_EQ(1, ObjClipboardFull(&vi));
+    ObjListUnlink(&ObjLassoClipboard.oc_objects, o);
+    ObjListAppend(&ObjDrawClipboard.oc_objects, o);
+    EXPECT_EQ(0, ObjClipboardFull(&vi));
+    w->ow_lasso = 0;
+    EXPECT_EQ(1, ObjClipboardFull(&vi));
+    ObjListFree(&ObjDrawClipboard.oc_objects);
+}
+
 TEST_F(Query, ClosedObjectsAreFoundAtAnyDepthWithoutASelection)
 {
     EXPECT_EQ(0, ObjHasClosedObject(&vi));
