@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build/fuzz) and runs each for a
-# bounded time, every one seeded: the codecs with the codec test files, the
+# bounded time, every one seeded: the codecs with the codec test files (the
+# image-format library's BMP reader with every BMP fixture, its resolution
+# reader with the JPEG and TIFF ones), the
 # configuration reader with the default pv.ini, the queue-line parser with
 # the lines of the tests and a dictionary of the command table's words, the
 # scan converter with a few shapes, the object-file reader with files of
@@ -97,6 +99,13 @@ for target in "${targets[@]}"; do
         poly_fuzz) poly_seeds "$corpus" ;;
         dib_fuzz)  cp "$root"/src/resources/toolbar/*.bmp "$corpus/" ;;
         pcx_fuzz)  cp "$root"/tests/data/libfiles/*.pcx "$corpus/" ;;
+        bmp_fuzz)  cp "$root"/tests/data/libfiles/*.bmp "$root"/src/resources/toolbar/*.bmp "$corpus/" ;;
+        libres_fuzz)
+            # The page byte first, then the file.
+            for f in "$root"/tests/data/libfiles/*.jpg "$root"/tests/data/libfiles/*.tif \
+                     "$root"/tests/data/codecs/*.tif; do
+                { printf '\000'; cat "$f"; } >"$corpus/$(basename "$f")"
+            done ;;
         guides_fuzz) cp "$root"/tests/data/guides/*.gud "$corpus/" ;;
         clipdib_fuzz) cp "$root"/tests/data/dib/*.dib "$corpus/" ;;
         palette_fuzz) cp "$root"/tests/data/palette/seed.* "$corpus/" ;;

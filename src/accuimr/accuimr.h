@@ -10,7 +10,9 @@
 // -13 bad handle, -18 user cancel, -21 pixel depth unsupported).
 //
 // Reading a file's header:  AccuLibReadFile(file, 0, page, rows, user, header)
-//   calls header(BITMAPINFO with colour table, user) first; its -18 ends
+//   calls header(BITMAPINFO with colour table, user) first (its
+//   compression is the file's: BI_RLE8 or BI_RLE4 for a run-length BMP,
+//   else BI_RGB; its resolution 0 when the file stores none); its -18 ends
 //   the read there (and is the result); otherwise rows(row, user, index,
 //   bytes) per row, index 0 the top row.
 // Loading a page as a DIB:  AccuLibSetLoadSize(w, h) (0, 0: own size);

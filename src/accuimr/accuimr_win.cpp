@@ -1,8 +1,9 @@
 // accuimr_win.cpp - accuimr5.dll: the calls of the image-format library.
 //
-// A file is read whole into memory and decoded into a LibPicture: PCX by
-// the library's own code, every other format through the Windows Imaging
-// Component (pages are frames). Palette pictures keep their indices and
+// A file is read whole into memory and decoded into a LibPicture: PCX and
+// BMP by the library's own code, every other format through the Windows
+// Imaging Component (pages are frames), with the resolution the file
+// stores read from its bytes. Palette pictures keep their indices and
 // colour table; every other picture arrives as 24 bits, or 32 when it has
 // alpha. Writing pulls every row from the caller's callback into a picture
 // and encodes it: TIFF, BMP, PCX and TGA by the library's own code (see
@@ -187,15 +188,10 @@ static int WicDecode(const std::vector<u8> &bytes, int page, LibPicture *pic, in
         return ACCU_ERR_CORRUPT;
     if ((u64)w * h > LIB_MAX_PIXELS)
         return ACCU_ERR_MEMORY;
-    // GIF keeps no resolution (the Imaging Component makes one up).
-    GUID container = {};
-    decoder->GetContainerFormat(&container);
-    double dx = 0, dy = 0;
-    if (!SameGuid(container, GUID_ContainerFormatGif)
-        && SUCCEEDED(frame->GetResolution(&dx, &dy)) && dx > 0 && dy > 0 && dx < 100000 && dy < 100000) {
-        pic->lp_xDpm = (u32)(dx * 39.37007874015748 + 0.5);
-        pic->lp_yDpm = (u32)(dy * 39.37007874015748 + 0.5);
-    }
+    // The resolution the file stores, read from its bytes: the Imaging
+    // Component makes up 96 dpi for a file that stores none (GIF, ICO, a
+    // JPEG without density), where the program takes its own default.
+    LibStoredResolution(bytes.data(), bytes.size(), page, &pic->lp_xDpm, &pic->lp_yDpm);
 
     u32 bits = 0;
     for (const IndexedFormat &f : IndexedFormats)
@@ -268,15 +264,20 @@ static int WicDecode(const std::vector<u8> &bytes, int page, LibPicture *pic, in
     return ACCU_OK;
 }
 
-// The picture of one page of a file's bytes.
+// The picture of one page of a file's bytes. PCX and BMP are the
+// library's own: a BMP never reaches the Imaging Component, whose decoder
+// faults on some valid ones (32-bit BI_BITFIELDS under Wine).
 static int DecodeBytes(const std::vector<u8> &bytes, int page, LibPicture *pic, int *pages, bool wantPixels)
 {
-    if (PcxProbe(bytes.data(), bytes.size())) {
+    const bool pcx = PcxProbe(bytes.data(), bytes.size()), bmp = !pcx && BmpProbe(bytes.data(), bytes.size());
+    if (pcx || bmp) {
         if (pages)
             *pages = 1;
         if (page != 0)
             return ACCU_ERR_PAGE;
-        return PcxDecode(bytes.data(), bytes.size(), pic);
+        if (pcx)
+            return PcxDecode(bytes.data(), bytes.size(), pic);
+        return wantPixels ? BmpDecode(bytes.data(), bytes.size(), pic) : BmpReadFacts(bytes.data(), bytes.size(), pic);
     }
     return WicDecode(bytes, page, pic, pages, wantPixels);
 }
@@ -458,7 +459,7 @@ ACCUAPI int __stdcall AccuLibReadFile(HANDLE file, INT_PTR, int page, AccuLibRow
     info.h.biHeight = (LONG)pic.lp_height;
     info.h.biPlanes = 1;
     info.h.biBitCount = (WORD)pic.lp_bits;
-    info.h.biCompression = BI_RGB;
+    info.h.biCompression = pic.lp_compression;     // the file's: RLE rows are compressed
     info.h.biXPelsPerMeter = (LONG)pic.lp_xDpm;
     info.h.biYPelsPerMeter = (LONG)pic.lp_yDpm;
     info.h.biClrUsed = pic.lp_bits <= 8 ? pic.lp_colors : 0;
@@ -587,7 +588,9 @@ static int WicEncode(const LibPicture &pic, bool gif, int quality, std::vector<u
         return ACCU_ERR_FORMAT;
     u32 w = pic.lp_width, h = pic.lp_height;
     frame->SetSize(w, h);
-    frame->SetResolution(pic.lp_xDpm ? pic.lp_xDpm * 0.0254 : 72.0, pic.lp_yDpm ? pic.lp_yDpm * 0.0254 : 72.0);
+    // Whole dots per inch, rounded (the encoder truncates what it is given).
+    frame->SetResolution(pic.lp_xDpm ? (double)LibDpmToDpi(pic.lp_xDpm) : 72.0,
+                         pic.lp_yDpm ? (double)LibDpmToDpi(pic.lp_yDpm) : 72.0);
     WICPixelFormatGUID fmt = gif ? GUID_WICPixelFormat8bppIndexed : GUID_WICPixelFormat24bppBGR;
     if (FAILED(frame->SetPixelFormat(&fmt)))
         return ACCU_ERR_FORMAT;

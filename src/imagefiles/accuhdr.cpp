@@ -4,6 +4,7 @@
 #include "imagefiles/imgfilelib.h"
 #include "imagefiles/fmtprocs.h"
 #include "imagefiles/imgio.h"
+#include "imagefiles/libcodecs.h"
 #include "imagestore/dib.h"
 #include <cstring>
 
@@ -66,9 +67,10 @@ void AccuInfoFromHeader(ImageFileInfo *info, i32 width, i32 height, u32 bits, u3
     info->fi_height = height < 0 ? (u32)-(i64)height : (u32)height;
     info->fi_originX = info->fi_originY = 0;
     info->fi_bitsPerPixel = bits;
-    i64 rx = (i64)(xPelsPerMeter * 0.0254 + 0.5), ry = (i64)(yPelsPerMeter * 0.0254 + 0.5);
-    info->fi_resolutionX = rx < 1 ? defaultDpiX : (u32)rx;
-    info->fi_resolutionY = ry < 1 ? defaultDpiY : (u32)ry;
+    u32 rx = xPelsPerMeter > 0 ? LibDpmToDpi((u32)xPelsPerMeter) : 0;
+    u32 ry = yPelsPerMeter > 0 ? LibDpmToDpi((u32)yPelsPerMeter) : 0;
+    info->fi_resolutionX = rx < 1 ? defaultDpiX : rx;
+    info->fi_resolutionY = ry < 1 ? defaultDpiY : ry;
     u32 flags = IMGF_LIBRARY | IMGF_SEQUENTIAL | IMGF_NO_REWRITE;
     if (bits == 1)
         flags |= IMGF_MONOCHROME;
@@ -119,7 +121,11 @@ void ExpandPaletteRow(u8 *row, const u8 *table, i32 width, int bits)
             index = (row[k >> 1] >> ((k & 1) ? 0 : 4)) & 15;
         else
             index = row[k];
-        std::memcpy(row + (size_t)k * 4, table + (size_t)index * 4, 4);
+        // The entry's fourth byte is a DIB's reserved byte, 0 as a rule,
+        // not an alpha: a palette picture is opaque.
+        u8 *px = row + (size_t)k * 4;
+        const u8 *c = table + (size_t)index * 4;
+        px[0] = c[0]; px[1] = c[1]; px[2] = c[2]; px[3] = 255;
     }
 }
 

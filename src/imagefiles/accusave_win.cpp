@@ -10,6 +10,8 @@
 #include "accuimr/accuimr.h"
 #include "imagefiles/dither216.h"
 #include "imagefiles/exportjob.h"
+#include "imagefiles/fmtfile.h"
+#include "imagefiles/libcodecs.h"
 #include "imagefiles/fmtprocs.h"
 #include "imagefiles/fmttable.h"
 #include "imagefiles/msg_imagefiles.h"
@@ -28,6 +30,7 @@
 #include "shell/settings.h"
 #include "shell/threaddata.h"
 #include "shell/winplace.h"
+#include "platform/fileio.h"
 #include <cstdio>
 #include <cstring>
 
@@ -81,7 +84,8 @@ int TempFileBeside(const char *target, char *temp, size_t size)
 
 int TempFileReplace(const char *temp, const char *target)
 {
-    if (MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    // As the native road's writers: a read-only target is never replaced.
+    if (FileReplace(temp, target))
         return 0;
     return SaveLastError(PV_ERR_SYSTEM);
 }
@@ -215,9 +219,18 @@ int AccuSaveImage(TaskDesc *task)
         bmi.h.biPlanes = 1;
         bmi.h.biBitCount = (WORD)s.ws_bits;
         bmi.h.biCompression = BI_RGB;
-        bmi.h.biXPelsPerMeter = (LONG)(vi->vi_xResolution * 39.37007874015748 + 0.5);
-        bmi.h.biYPelsPerMeter = (LONG)(vi->vi_yResolution * 39.37007874015748 + 0.5);
+        u32 xDpm = LibDpiToDpm(vi->vi_xResolution), yDpm = LibDpiToDpm(vi->vi_yResolution);
+        bmi.h.biXPelsPerMeter = (LONG)(xDpm > 0x7FFFFFFF ? 0x7FFFFFFF : xDpm);
+        bmi.h.biYPelsPerMeter = (LONG)(yDpm > 0x7FFFFFFF ? 0x7FFFFFFF : yDpm);
 
+        // A read-only target is refused before anything is written, with
+        // the system's "Access denied." as on the native road.
+        const bool saveAs = task->tk_command == CMD_EXPORT;
+        const char *target = saveAs ? job->ej_path : vi->vi_path;
+        if (FmtTargetWritable(target) != 0) {
+            ReportError(PV_ERR_SYSTEM, target);
+            break;
+        }
         // The output: a new file beside the target.
         if (!TempFileBeside(job->ej_path, temp, sizeof temp)) {
             temp[0] = 0;
@@ -273,9 +286,6 @@ int AccuSaveImage(TaskDesc *task)
             break;
         }
         // Complete: the new file takes the target's place.
-        bool saveAs = task->tk_command == CMD_EXPORT;
-        char target[PV_MAX_PATH];
-        std::snprintf(target, sizeof target, "%s", saveAs ? job->ej_path : vi->vi_path);
         SettingsBlock *settings = ThreadSettings();
         if (!saveAs && settings && settings->sb_backupMode == 0 && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES) {
             // A plain save keeps the previous content under the .BAK name.

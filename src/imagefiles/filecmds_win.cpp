@@ -325,13 +325,11 @@ int ExportImageDialog(VirtualImage *vi, SaveOptions *options, char *path)
     FormatSaveOptionsGet(index, options);
     w[SO_FLAGS] = ImageFormatTable[index].fe_flags;
     u32 tableBits = ImageFormatTable[index].fe_bitsPerPixel;
+    bool kept = FormatSaveOptionsKept(index);
     SettingsLockLeave();
-    u32 f = vi ? vi->vi_typeFlags : 0;
-    w[SO_BITS] = vi && vi->vi_bitsPerPixel >= 8 ? vi->vi_bitsPerPixel : tableBits;
-    bool cmyk = vi && (vi->vi_colorModel == COLOR_MODEL_CMYK || (f & IMGF_CMYK));
-    w[SO_PHOTOMETRIC] = (f & (IMGF_GREY8 | IMGF_MONOCHROME)) ? 0 : cmyk ? 2 : 1;
-    w[SO_COMPRESSION] = ((f & IMGF_COMPRESSED) ? 1u : 0u) + ((f & IMGF_LZW) ? 2u : 0u);
-    w[SO_DITHER] = (f & IMGF_DITHER16) ? 1 : 0;
+    // The format's own options: as the user last accepted them, else
+    // adapted to the image (never to what an export in another format wrote).
+    SaveOptionsForImage(options, tableBits, kept, vi);
     i32 type = (i32)w[SO_TYPE];
     if (type < FMT_TYPE_PLUGIN) {
         if (ImageSaveOptionsDialog(FrameWindow, options) != 1)

@@ -173,6 +173,11 @@ static bool TempNameBeside(const char *path, char *out, size_t size)
     return false;
 }
 
+int FmtTargetWritable(const char *path)
+{
+    return FileMayReplace(path) ? PV_OK : SaveLastError(PV_ERR_SYSTEM);
+}
+
 int FmtCreateBeside(FmtStateHeader *h, const char *path, u32 sharing)
 {
     h->fs_file = PV_INVALID_FILE;
@@ -183,9 +188,9 @@ int FmtCreateBeside(FmtStateHeader *h, const char *path, u32 sharing)
     std::strcpy(h->fs_finalPath, path);
     // A read-only target is refused before anything is written beside it
     // (the replace at the end would refuse it too).
-    if (!FileMayReplace(path)) {
+    if (int e = FmtTargetWritable(path)) {
         h->fs_tempPath[0] = 0;
-        return SaveLastError(PV_ERR_SYSTEM);
+        return e;
     }
     h->fs_file = FileOpen(h->fs_tempPath, FOPEN_READWRITE | FOPEN_CREATE, sharing);
     if (h->fs_file == PV_INVALID_FILE) {

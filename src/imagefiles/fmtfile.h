@@ -124,7 +124,13 @@ int  FmtOpenExisting(const char *path, u32 openFlags, u32 *typeFlags, PvFile *fi
 // when the image carries IMGF_READ_ONLY. 0, -2 (errno EMFILE when out of
 // handles) or -13 without a state.
 int  FmtReopenFile(VirtualImage *image);
-// Creates the file a writer writes: a new file beside path. 0 or -2.
+// Whether a save may put its file at path: 0 when path does not exist or
+// may be replaced; -2 with the system's access-denied error saved (shown
+// as "Access denied.") when it is read-only. Every save, native or through
+// the image-format library, asks this before it writes anything.
+int  FmtTargetWritable(const char *path);
+// Creates the file a writer writes: a new file beside path. 0 or -2
+// (a read-only path is refused by FmtTargetWritable).
 int  FmtCreateBeside(FmtStateHeader *h, const char *path, u32 sharing);
 // Closes a writer's file; when complete, puts it in place of the final
 // path (0, or -2 when that fails), else deletes it. Clears the source's

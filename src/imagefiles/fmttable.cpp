@@ -282,8 +282,24 @@ void FormatSaveOptionsGet(int index, SaveOptions *options)
     options->so_words[7] = e.fe_plugin;
 }
 
+// Entries whose save options the user accepted in this run.
+static bool OptionsKept[IMAGE_FORMAT_ENTRIES];
+
+bool FormatSaveOptionsKept(int index)
+{
+    return index >= 0 && index < IMAGE_FORMAT_ENTRIES && OptionsKept[index];
+}
+
+void FormatSaveOptionsForget(void)
+{
+    for (bool &k : OptionsKept)
+        k = false;
+}
+
 void FormatSaveOptionsPut(int index, const SaveOptions *options)
 {
+    if (index >= 0 && index < IMAGE_FORMAT_ENTRIES)
+        OptionsKept[index] = true;
     ImageFormatEntry &e = ImageFormatTable[index];
     e.fe_bitsPerPixel = options->so_words[2];
     e.fe_colorModel = options->so_words[3];

@@ -104,4 +104,9 @@ char *ImageTypeTextOf(u32 width, u32 height, u32 bitsPerPixel, u32 typeFlags,
 // record are not pointer-sized and are left alone). The caller holds
 // SettingsLock.
 void FormatSaveOptionsGet(int index, SaveOptions *options);
+// Put also marks the entry's options as the user's for the rest of the
+// run: Kept answers whether they are (an export then starts from them,
+// SaveOptionsForImage). Forget clears every mark (tests).
 void FormatSaveOptionsPut(int index, const SaveOptions *options);
+bool FormatSaveOptionsKept(int index);
+void FormatSaveOptionsForget(void);

@@ -51,7 +51,8 @@ int AccuDibFind(const u8 *dib, size_t size, AccuDibLayout *layout);
 
 // Expands the first `width` pixels of a row of 1, 4 or 8-bit indices in
 // place to 4 bytes each from `table` (2^bits entries of 4 bytes, B, G, R,
-// fourth byte). The row must hold 4 x width bytes.
+// reserved): B, G, R of the entry and alpha 255, since a colour table
+// carries no alpha. The row must hold 4 x width bytes.
 void ExpandPaletteRow(u8 *row, const u8 *table, i32 width, int bits);
 
 // Fits an image into a preview control by the pixel aspects (percent):

@@ -34,5 +34,14 @@ u32 LibIndexAt(const u8 *row, u32 x, u32 bits)
     }
 }
 
-u32 LibDpiToDpm(u32 dpi) { return (u32)(dpi * 39.37007874015748 + 0.5); }
-u32 LibDpmToDpi(u32 dpm) { return (u32)(dpm * 0.0254 + 0.5); }
+// An inch is 254 / 10000 metres; reckoned in whole numbers, rounded half up.
+u32 LibDpiToDpm(u32 dpi)
+{
+    u64 dpm = ((u64)dpi * 10000 + 127) / 254;
+    return dpm > 0xFFFFFFFFu ? 0xFFFFFFFFu : (u32)dpm;
+}
+
+u32 LibDpmToDpi(u32 dpm)
+{
+    return (u32)(((u64)dpm * 254 + 5000) / 10000);
+}

@@ -2,6 +2,9 @@
 // dialog layout edits them.
 #include "imagefiles/saveopts.h"
 #include "imagefiles/filedlgids.h"
+#include "imagefiles/fmtprocs.h"
+#include "imagestore/vimage.h"
+#include "rastertools/colorrec.h"
 #include "shell/settings.h"
 
 void SaveOptionsShape(SaveOptions *o, int *templateId, int *layout)
@@ -64,4 +67,29 @@ void SaveOptionsShape(SaveOptions *o, int *templateId, int *layout)
     }
     *templateId = t;
     *layout = l;
+}
+
+void SaveOptionsForImage(SaveOptions *o, u32 tableBits, bool kept, const VirtualImage *vi)
+{
+    u32 *w = o->so_words;
+    const u32 flags = vi ? vi->vi_typeFlags : 0;
+    const bool cmyk = vi && (vi->vi_colorModel == COLOR_MODEL_CMYK || (flags & IMGF_CMYK));
+    if (kept) {
+        if (cmyk)
+            w[SO_PHOTOMETRIC] = 2;
+        else if (w[SO_PHOTOMETRIC] == 2)
+            w[SO_PHOTOMETRIC] = 1;
+        return;
+    }
+    const bool ownFile = !vi || !(vi->vi_viewFlags & VIVIEW_HASFILE) || vi->vi_formatType == (i32)w[SO_TYPE];
+    if (!ownFile) {
+        u32 bits = 8 * vi->vi_bytesPerPixel;
+        w[SO_BITS] = bits >= 8 ? bits : tableBits;
+        w[SO_PHOTOMETRIC] = cmyk ? 2 : 1;
+        return;
+    }
+    w[SO_BITS] = vi && vi->vi_bitsPerPixel >= 8 ? vi->vi_bitsPerPixel : tableBits;
+    w[SO_PHOTOMETRIC] = (flags & (IMGF_GREY8 | IMGF_MONOCHROME)) ? 0 : cmyk ? 2 : 1;
+    w[SO_COMPRESSION] = ((flags & IMGF_COMPRESSED) ? 1u : 0u) + ((flags & IMGF_LZW) ? 2u : 0u);
+    w[SO_DITHER] = (flags & IMGF_DITHER16) ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/pvbase.h"
 
 struct SaveOptions;
+struct VirtualImage;
 
 // Words of a SaveOptions.
 enum SaveOptionsWord {
@@ -31,6 +32,23 @@ enum { SO_GREY_ONLY = 8, SO_CASE_GREY = 99 };
 // layout that edit it: 0 when the format has no dialog (accept at once).
 // The grey-only (32154) and CMYK TIFF (32156) templates do not exist.
 void SaveOptionsShape(SaveOptions *options, int *templateId, int *layout);
+
+// The options an export to a format starts from: each format keeps its
+// own. `options` holds the format's table entry
+// (FormatSaveOptionsGet), `tableBits` the entry's depth, and `kept` says
+// whether the user accepted options for this format earlier in the run:
+//  - kept: the format's own options stand as they were accepted, whatever
+//    another format's export wrote before; only the photometric word
+//    follows the image's colour model (2 for a CMYK image, never 2 else);
+//  - not kept: they are adapted to the image: its depth when
+//    8 or more (else tableBits), grey for an 8-bit grey or 1-bit image,
+//    CMYK for a CMYK one, colour otherwise, its compression and 16-bit
+//    dithering. What the image is comes from its record only when the
+//    record's file is of this format, or it has none; a file of another
+//    format that an export wrote says nothing of this one, and the image's
+//    own pixels count (8 x bytes per pixel, their colour model), with the
+//    format's compression and dithering.
+void SaveOptionsForImage(SaveOptions *options, u32 tableBits, bool kept, const VirtualImage *image);
 
 #ifdef _WIN32
 #include <windows.h>

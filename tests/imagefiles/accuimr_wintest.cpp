@@ -1,6 +1,8 @@
 // accuimr5.dll and the bridge's reads under Wine: files of outside writers
-// (multi-page GIF and TIFF, PCX of 1, 8 and 24 bits, RLE8 BMP) read to
-// their pixels, sizes, resolutions and pages; every format the library
+// (multi-page GIF and TIFF, PCX of 1, 8, 24 bits and grey, grey and colour
+// JPEG, BMP of every kind) read to their pixels (opaque unless the file has
+// alpha), sizes, resolutions (the default one where a file stores none),
+// pages and previews; resolutions written rounded; every format the library
 // writes read back by the library, and left in bin/libout with the pixels
 // expected, for the PIL and ImageMagick judges that ctest runs afterwards.
 #include <gtest/gtest.h>
@@ -35,13 +37,26 @@ void Palette(u32 i, u8 out[3])
 }
 u32 Bit(u32 x, u32 y) { return ((x / 2) + y) % 2; }
 
-enum Kind { KIND_RGB, KIND_MAPPED, KIND_BW };
+u8 Grey(u32 x, u32 y) { return (u8)(((x / 2) * 20 + y * 9) % 256); }
+u8 Alpha(u32 x, u32 y) { return (u8)((x * 20 + y * 10) % 256); }
+// The levels of the 16-bit fixtures (make-lib-fixtures.py).
+u8 Level(u32 q, u32 bits) { u32 m = (1u << bits) - 1; return (u8)((q * 255 + m / 2) / m); }
+
+enum Kind { KIND_RGB, KIND_MAPPED, KIND_BW, KIND_GREY, KIND_565, KIND_555, KIND_RGBA };
 void Want(Kind kind, u32 x, u32 y, u32 k, u8 out[3])
 {
-    if (kind == KIND_RGB) Rgb(x, y, k, out);
-    else if (kind == KIND_MAPPED) Palette(Index(x, y, k), out);
-    else out[0] = out[1] = out[2] = Bit(x, y) ? 255 : 0;
+    u32 q[3] = { (x * 5 + y) % 32, (x * 3 + y * 7) % 64, (x + y * 3) % 32 };
+    switch (kind) {
+    case KIND_RGB: case KIND_RGBA: Rgb(x, y, k, out); break;
+    case KIND_MAPPED: Palette(Index(x, y, k), out); break;
+    case KIND_BW: out[0] = out[1] = out[2] = Bit(x, y) ? 255 : 0; break;
+    case KIND_GREY: out[0] = out[1] = out[2] = Grey(x, y); break;
+    case KIND_565: out[0] = Level(q[0], 5); out[1] = Level(q[1], 6); out[2] = Level(q[2], 5); break;
+    case KIND_555: out[0] = Level(q[0], 5); out[1] = Level(q[1] >> 1, 5); out[2] = Level(q[2], 5); break;
+    }
 }
+// Every picture but the one with alpha arrives opaque.
+u8 WantAlpha(Kind kind, u32 x, u32 y) { return kind == KIND_RGBA ? Alpha(x, y) : 255; }
 
 std::string Data(const char *name) { return std::string(PV_TEST_DATA) + "/libfiles/" + name; }
 std::string OutDir() { return std::string(PV_BIN_DIR) + "/libout"; }
@@ -72,6 +87,7 @@ void ExpectPage(const std::string &path, int page, Kind kind, double minPsnr = 0
                     ASSERT_EQ(0, d) << path << " page " << page << " pixel " << x << "," << y << " channel " << c;
                 }
             }
+            ASSERT_EQ(WantAlpha(kind, x, y), px[3]) << path << " page " << page << " alpha of " << x << "," << y;
         }
     }
     FreeImportDIB(&dib);
@@ -80,21 +96,77 @@ void ExpectPage(const std::string &path, int page, Kind kind, double minPsnr = 0
     }
 }
 
-struct FileCase { const char *file; Kind kind; int pages; u32 dpi; u32 bits; };
+struct FileCase { const char *file; Kind kind; int pages; u32 dpi; u32 bits; double psnr; };
+
+// The open dialog's preview of the file in a 26 x 60 box: the picture at
+// twice its size, centred, bottom row first, opaque unless it has alpha.
+void ExpectPreview(const std::string &path, Kind kind, double minPsnr)
+{
+    HWND box = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 2 * W, 60, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, box);
+    u8 *buffer = nullptr;
+    u32 bw = 0, bh = 0;
+    ASSERT_EQ(1, AccuPreviewFile(box, path.c_str(), nullptr, &buffer, &bw, &bh));
+    DestroyWindow(box);
+    ASSERT_NE(nullptr, buffer);
+    ASSERT_EQ(2u * W, bw);
+    ASSERT_EQ(60u, bh);
+    const u32 top = (60 - 2 * H) / 2;
+    double squares = 0;
+    for (u32 r = 0; r < 2u * H; r++)
+        for (u32 x = 0; x < 2u * W; x++) {
+            const u8 *px = buffer + ((size_t)(top + r) * bw + x) * 4;
+            u32 sx = x / 2, sy = H - 1 - r / 2;
+            u8 want[3];
+            Want(kind, sx, sy, 0, want);
+            for (int c = 0; c < 3; c++) {
+                int d = (int)px[2 - c] - (int)want[c];
+                squares += (double)d * d;
+                if (minPsnr <= 0) {
+                    ASSERT_EQ(0, d) << path << " preview pixel " << x << "," << r;
+                }
+            }
+            ASSERT_EQ(WantAlpha(kind, sx, sy), px[3]) << path << " preview alpha " << x << "," << r;
+        }
+    MemFree(buffer);
+    if (minPsnr > 0 && squares > 0) {
+        EXPECT_GE(10 * std::log10(255.0 * 255.0 / (squares / (4 * W * H * 3))), minPsnr) << path;
+    }
+}
 
 } // namespace
 
 TEST(AccuLibrary, ReadsFilesOfOutsideWriters)
 {
     DefaultResolution[0] = DefaultResolution[1] = 300;
+    // Files that store no resolution take the default one (300 dpi).
     const FileCase cases[] = {
-        { "pil-mapped8-pages3.gif", KIND_MAPPED, 3, 300, 8 },      // GIF has no resolution
-        { "magick-rgb24-pages3.tif", KIND_RGB, 3, 200, 24 },
-        { "pil-bw1.pcx", KIND_BW, 1, 100, 1 },
-        { "pil-mapped8.pcx", KIND_MAPPED, 1, 100, 8 },
-        { "pil-rgb24.pcx", KIND_RGB, 1, 100, 24 },
-        // The Imaging Component decodes run-length BMP to true colour.
-        { "magick-mapped8-rle.bmp", KIND_MAPPED, 1, 96, 24 },
+        { "pil-mapped8-pages3.gif", KIND_MAPPED, 3, 300, 8, 0 },      // GIF has no resolution
+        { "magick-rgb24-pages3.tif", KIND_RGB, 3, 200, 24, 0 },
+        { "pil-rgb24-nores.tif", KIND_RGB, 1, 300, 24, 0 },
+        { "pil-bw1.pcx", KIND_BW, 1, 100, 1, 0 },
+        { "pil-mapped8.pcx", KIND_MAPPED, 1, 100, 8, 0 },
+        { "pil-grey8.pcx", KIND_GREY, 1, 100, 8, 0 },
+        { "pil-rgb24.pcx", KIND_RGB, 1, 100, 24, 0 },
+        { "pil-grey8.jpg", KIND_GREY, 1, 300, 8, 40 },                // JFIF with an aspect only
+        { "pil-rgb24-300dpi.jpg", KIND_RGB, 1, 300, 24, 24 },
+        // BMP is the library's own: every kind, none through the Imaging
+        // Component (which faults on the 32-bit BI_BITFIELDS ones).
+        { "magick-mapped8-rle.bmp", KIND_MAPPED, 1, 96, 8, 0 },
+        { "pil-bw1.bmp", KIND_BW, 1, 150, 1, 0 },
+        { "pil-mapped8.bmp", KIND_MAPPED, 1, 150, 8, 0 },
+        { "pil-rgb24.bmp", KIND_RGB, 1, 150, 24, 0 },
+        { "magick-mapped4.bmp", KIND_MAPPED, 1, 96, 4, 0 },
+        { "magick-rgb565.bmp", KIND_565, 1, 72, 24, 0 },
+        { "magick-argb32.bmp", KIND_RGBA, 1, 72, 32, 0 },
+        { "hand-core-mapped8.bmp", KIND_MAPPED, 1, 300, 8, 0 },
+        { "hand-core-rgb24.bmp", KIND_RGB, 1, 300, 24, 0 },
+        { "hand-topdown-rgb24.bmp", KIND_RGB, 1, 150, 24, 0 },
+        { "hand-rle4.bmp", KIND_MAPPED, 1, 96, 4, 0 },
+        { "hand-rgb555.bmp", KIND_555, 1, 72, 24, 0 },
+        { "hand-bitfields32.bmp", KIND_RGB, 1, 300, 24, 0 },
+        { "hand-bitfields32-rgb.bmp", KIND_RGB, 1, 300, 24, 0 },      // faults in Wine's decoder
+        { "hand-topdown-bitfields10.bmp", KIND_RGB, 1, 300, 24, 0 },
     };
     for (const FileCase &c : cases) {
         SCOPED_TRACE(c.file);
@@ -105,6 +177,7 @@ TEST(AccuLibrary, ReadsFilesOfOutsideWriters)
         EXPECT_EQ((u32)W, info.fi_width);
         EXPECT_EQ((u32)H, info.fi_height);
         EXPECT_EQ(c.dpi, info.fi_resolutionX);
+        EXPECT_EQ(c.dpi, info.fi_resolutionY);
         EXPECT_EQ(c.bits, info.fi_bitsPerPixel);
         EXPECT_EQ((u32)(c.pages - 1), info.fi_page);
         EXPECT_NE(0u, info.fi_fileSize);
@@ -115,7 +188,8 @@ TEST(AccuLibrary, ReadsFilesOfOutsideWriters)
         EXPECT_EQ(W, size[0]);
         EXPECT_EQ(c.bits, bits);
         for (int p = 0; p < c.pages; p++)
-            ExpectPage(path, p, c.kind);
+            ExpectPage(path, p, c.kind, c.psnr);
+        ExpectPreview(path, c.kind, c.psnr);
         int page = 7;
         EXPECT_EQ(c.pages > 1 ? 1 : 0, AskImagePage(path.c_str(), &page, 0));
         EXPECT_EQ(c.pages > 1 ? 7 : 0, page);
@@ -282,6 +356,49 @@ TEST(AccuLibrary, WriteEndsWhenARowIsRefusedAndRefusesUnknownIds)
     EXPECT_EQ(0u, GetFileSize(f, nullptr));
     CloseHandle(f);
     DeleteFileA(path.c_str());
+}
+
+TEST(AccuLibrary, ResolutionsAreWrittenRounded)
+{
+    // 300 dpi is 11811 pixels per metre; 11811 x 0.0254 is 299.9994.
+    CreateDirectoryA(OutDir().c_str(), nullptr);
+    struct Case { const char *name; int id; } cases[] = {
+        { "res300.jpg", ACCU_JPG }, { "res300.bmp", ACCU_BMP }, { "res300.pcx", ACCU_PCX },
+        { "res300.tif", ACCU_TIF_LZW },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bmi bmi;
+        u32 stride;
+        std::vector<u8> px = Picture(KIND_RGB, 24, &bmi, &stride);
+        bmi.h.biXPelsPerMeter = bmi.h.biYPelsPerMeter = 11811;
+        std::string path = OutDir() + "/" + c.name;
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, f);
+        WriteState ws = { px.data(), stride, 0, -1 };
+        ASSERT_EQ(0, AccuLibWriteFile(f, (const BITMAPINFO *)&bmi, c.id, PullRow, &ws));
+        u8 head[20] = {};
+        DWORD n = 0;
+        SetFilePointer(f, 0, nullptr, FILE_BEGIN);
+        ReadFile(f, head, sizeof head, &n, nullptr);
+        CloseHandle(f);
+        if (c.id == ACCU_JPG) {
+            // JFIF density: dots per inch, 300 by 300.
+            ASSERT_EQ(0, std::memcmp(head + 6, "JFIF", 4));
+            EXPECT_EQ(1, head[13]);
+            EXPECT_EQ(300, head[14] << 8 | head[15]);
+            EXPECT_EQ(300, head[16] << 8 | head[17]);
+        }
+        ImageFileInfo info = {};
+        ASSERT_EQ(0, AccuReadFileInfo(path.c_str(), &info));
+        EXPECT_EQ(300u, info.fi_resolutionX);
+        EXPECT_EQ(300u, info.fi_resolutionY);
+        // Left for the judges, with the resolution they must read.
+        WriteRaw(path + ".raw", KIND_RGB);
+        HANDLE d = CreateFileA((path + ".dpi").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        WriteFile(d, "300", 3, &n, nullptr);
+        CloseHandle(d);
+    }
 }
 
 // }==== writing

@@ -516,3 +516,113 @@ TEST_F(ExportTest, OpenImageAsksForThePageAndOpensNothing)
     EXPECT_EQ(windows, after);                  // no window was opened
     ThreadSettings()->sb_imageFile[0] = 0;
 }
+
+// {==== read-only targets and the options of each format
+
+namespace {
+
+// The save-options dialog, driven by what `Picks` says to click.
+std::vector<int> Picks;
+void ClickPicks(HWND dlg)
+{
+    for (int id : Picks)
+        Click(dlg, id);
+}
+
+std::string OutPath(const std::string &name)
+{
+    std::string p = OutDir() + "\\" + name;
+    for (char &c : p)
+        if (c == '/') c = '\\';
+    return p;
+}
+
+} // namespace
+
+TEST_F(ExportTest, ReadOnlyTargetsAreRefusedOnBothRoads)
+{
+    Open(20, 12);
+    FillCube();
+    ModalDialogSeam = RunDriven;
+    Drive = ClickPicks;
+    MessageBoxSeam = AnswerYes;
+    struct Case { const char *name; std::vector<int> picks; } cases[] = {
+        // The library road...
+        { "ro.bmp", {} }, { "ro.gif", {} }, { "ro.jpg", {} }, { "ro.pcx", {} },
+        { "ro-8bit.tif", { IDC_SO_BITS8, IDC_SO_COLOR } },
+        { "ro-lzw.tif", { IDC_SO_BITS24, IDC_SO_COMPRESS_YES } },
+        // ...and the native road, which refused them already.
+        { "ro.tga", {} }, { "ro-32bit.tif", { IDC_SO_BITS32, IDC_SO_COMPRESS_NO } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = OutPath(c.name);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        const char old[] = "a read-only file that must stay as it is";
+        std::ofstream(path, std::ios::binary).write(old, sizeof old);
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        TypedName = path;
+        Picks = c.picks;
+        Boxes.clear();
+        EXPECT_EQ(1, ExportImageCommand(view, 6006));
+        EXPECT_EQ(std::vector<u8>(old, old + sizeof old), ReadAll(path));
+        EXPECT_NE(0u, GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+        EXPECT_FALSE(LeftoverTemp(OutDir()));
+        bool asked = false, denied = false;
+        for (const std::string &b : Boxes) {
+            asked |= b.find("Already Exists") != std::string::npos;
+            denied |= b.find("Access denied") != std::string::npos;
+        }
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(denied) << (Boxes.empty() ? "no box" : Boxes.back());
+        EXPECT_STRNE(path.c_str(), vi->vi_path);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    }
+    Boxes.clear();
+}
+
+TEST_F(ExportTest, EachFormatKeepsItsOwnOptions)
+{
+    ImageFormatEntry saved[IMAGE_FORMAT_ENTRIES + 1];
+    std::memcpy(saved, ImageFormatTable, sizeof saved);
+    FormatSaveOptionsForget();
+    Open(20, 12);
+    FillCube();
+    ModalDialogSeam = RunDriven;
+    Drive = ClickPicks;
+    MessageBoxSeam = AnswerYes;
+    // Exports the window under `name` with the clicks given (none: Enter);
+    // the bits per pixel and type flags of the file written.
+    auto exportAs = [&](const char *name, std::vector<int> picks, int type, u32 *flags) -> u32 {
+        std::string path = OutPath(name);
+        DeleteFileA(path.c_str());
+        TypedName = path;
+        Picks = picks;
+        EXPECT_EQ(1, ExportImageCommand(view, 6006));
+        ImageFileInfo info = {};
+        EXPECT_EQ(0, ImageFileProbe(path.c_str(), type, &info)) << name;
+        *flags = info.fi_typeFlags;
+        return info.fi_bitsPerPixel;
+    };
+    u32 flags = 0;
+    // An 8-bit colour PCX, then a TIFF with Enter: the TIFF's own options
+    // (a TIFF of the image's depth), not the PCX's 216-colour palette.
+    EXPECT_EQ(8u, exportAs("kept.pcx", { IDC_SO_BITS8, IDC_SO_COLOR }, FMT_TYPE_PCX, &flags));
+    u32 bits = exportAs("kept.tif", {}, FMT_TYPE_TIFF, &flags);
+    EXPECT_GE(bits, 24u);
+    EXPECT_FALSE(flags & IMGF_COLORMAPPED);
+    // The TIFF options chosen (24 bits) stay TIFF's; the PCX ones PCX's.
+    EXPECT_EQ(24u, exportAs("kept.tif", { IDC_SO_BITS24 }, FMT_TYPE_TIFF, &flags));
+    EXPECT_EQ(8u, exportAs("kept.pcx", {}, FMT_TYPE_PCX, &flags));
+    EXPECT_EQ(24u, exportAs("kept.tif", {}, FMT_TYPE_TIFF, &flags));
+    EXPECT_FALSE(flags & IMGF_COLORMAPPED);
+    Picks = {};
+    Boxes.clear();
+    DeleteFileA(OutPath("kept.pcx").c_str());
+    DeleteFileA(OutPath("kept.tif").c_str());
+    std::memcpy(ImageFormatTable, saved, sizeof saved);
+    FormatSaveOptionsForget();
+}
+
+// }==== read-only targets and the options of each format

@@ -2,7 +2,8 @@
 # Judges the files the image-format library wrote under Wine (the Windows
 # test leaves each as NAME with NAME.raw, its expected R, G, B pixels, top
 # row first): PIL and ImageMagick must read the same pixels, JPEG within a
-# PSNR bound.
+# PSNR bound; where NAME.dpi gives a resolution, PIL must read that one
+# (to the nearest dot per inch).
 #   judge_lib.py DIR
 import math, os, subprocess, sys
 from PIL import Image
@@ -46,6 +47,12 @@ def main():
                     bad += 1
             elif got != want:
                 print(f'{f}: {who} pixels differ', file=sys.stderr)
+                bad += 1
+        if os.path.exists(path + '.dpi'):
+            want_dpi = int(open(path + '.dpi').read())
+            dpi = Image.open(path).info.get('dpi')
+            if not dpi or any(round(float(v)) != want_dpi for v in dpi):
+                print(f'{f}: PIL reads {dpi} dpi, not {want_dpi}', file=sys.stderr)
                 bad += 1
         print(f'{f}: judged')
     return 1 if bad else 0

@@ -270,12 +270,15 @@ TEST(LibBridge, FindsTheDibsParts)
 TEST(LibBridge, ExpandsPaletteRowsWithBlackPastTheColoursUsed)
 {
     // 1 bit, 10 pixels: pixel 0 is bit 7 of byte 0, pixel 9 bit 6 of byte 1.
+    // Every pixel is opaque: the table's fourth bytes (0) are no alpha.
     u8 table[256 * 4] = {};
     table[4] = table[5] = table[6] = 255;
     u8 row[40] = { 0x80, 0x40 };
     ExpandPaletteRow(row, table, 10, 1);
-    for (int x = 0; x < 10; x++)
+    for (int x = 0; x < 10; x++) {
         EXPECT_EQ((x == 0 || x == 9) ? 255 : 0, row[x * 4]) << x;
+        EXPECT_EQ(255, row[x * 4 + 3]) << x;
+    }
 
     // 4 bits through a DIB with 2 colours used: indices 2..15 come out black.
     std::vector<u8> d = DibHeader(40, 4, 1, 4, 0, 2, 8 + 4);
@@ -287,8 +290,28 @@ TEST(LibBridge, ExpandsPaletteRowsWithBlackPastTheColoursUsed)
     u8 px[16] = {};
     std::memcpy(px, d.data() + l.dl_pixelOffset, 2);
     ExpandPaletteRow(px, l.dl_table, 4, 4);
-    const u8 want[16] = { 10, 20, 30, 0, 40, 50, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    const u8 want[16] = { 10, 20, 30, 255, 40, 50, 60, 255, 0, 0, 0, 255, 0, 0, 0, 255 };
     EXPECT_EQ(0, std::memcmp(px, want, 16));
+
+    // Palette and grey PCX files through the expansion: opaque.
+    for (const char *file : { "pil-mapped8.pcx", "pil-grey8.pcx", "pil-bw1.pcx" }) {
+        SCOPED_TRACE(file);
+        std::vector<u8> bytes = LoadFile(LibData(file));
+        LibPicture pic;
+        ASSERT_EQ(LIB_OK, PcxDecode(bytes.data(), bytes.size(), &pic));
+        ASSERT_LE(pic.lp_bits, 8u);
+        std::vector<u8> line((size_t)pic.lp_width * 4);
+        for (u32 y = 0; y < pic.lp_height; y++) {
+            std::memcpy(line.data(), LibRow(&pic, y), (pic.lp_width * pic.lp_bits + 7) / 8);
+            ExpandPaletteRow(line.data(), pic.lp_palette, (i32)pic.lp_width, (int)pic.lp_bits);
+            for (u32 x = 0; x < pic.lp_width; x++) {
+                ASSERT_EQ(255, line[x * 4 + 3]) << x << "," << y;
+                if (std::strcmp(file, "pil-grey8.pcx") == 0) {
+                    ASSERT_EQ(Grey(x, pic.lp_height - 1 - y), line[x * 4]) << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 TEST(LibBridge, HeaderFactsErrorTextsAndFormatIds)
