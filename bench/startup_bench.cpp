@@ -14,8 +14,9 @@
 //      one clock for all processes).
 // Prints medians and bests, and the ratios Pictavore / bare window.
 //
-// Build and run: scripts/bench.sh win startup_bench [rounds]  (the native
-// build has no windows to time and only says so).
+// Build and run: scripts/bench.sh win startup_bench (8 timed and 3 traced
+// rounds; startup_bench.exe [rounds [traced]] under Wine chooses others).
+// The native build has no windows to time and only says so.
 #include <cstdio>
 
 #ifndef _WIN32
@@ -208,8 +209,8 @@ void PrintTrace(const Program &p, int rounds)
             ms[k][st.st_name].push_back(st.st_ms);
         }
     }
-    std::printf("\n%s, traced (median of %d; ms since CreateProcess, then since WM_CLOSE):\n", p.pg_label,
-                rounds);
+    std::printf("\n%s, traced (median of %d; ms since CreateProcess, then since WM_CLOSE; each stamp ends\n"
+                "the stage whose length follows it):\n", p.pg_label, rounds);
     for (int k = 0; k < 2; ++k) {
         double last = 0;
         for (const std::string &name : order[k]) {
