@@ -12,9 +12,10 @@
 //      programs stamp their stages (shell/stagetrace.h); each stamp is
 //      shown against the process start or against WM_CLOSE (the counter is
 //      one clock for all processes).
-// Prints medians and bests, and the ratios Pictavore / bare window.
+// Prints medians and bests, and the ratios Pictavore / bare window (the
+// median of the rounds' own ratios is the one to judge by).
 //
-// Build and run: scripts/bench.sh win startup_bench (8 timed and 3 traced
+// Build and run: scripts/bench.sh win startup_bench (12 timed and 3 traced
 // rounds; startup_bench.exe [rounds [traced]] under Wine chooses others).
 // The native build has no windows to time and only says so.
 #include <cstdio>
@@ -244,7 +245,7 @@ int main(int argc, char **argv)
         *std::strchr(other, ',') = 0;
         Pictavore = { other, other + std::strlen(other) + 1, other };
     }
-    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
     int traced = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
     if (FindWindowA(Pictavore.pg_class, nullptr)) {
         std::fprintf(stderr, "a Pictavore frame is already running\n");
@@ -257,6 +258,10 @@ int main(int argc, char **argv)
     RunOnce(Pictavore);
 
     Series bare, pv;
+    // Each round's pair is started back to back, so the ratio within a
+    // round is the least disturbed by the machine's load changing between
+    // rounds: its median is the figure to judge by.
+    std::vector<double> roundRatios, roundExtra;
     std::printf("round   bare: visible   exit    pictavore: visible   exit   (ms)\n");
     for (int i = 0; i < rounds; ++i) {
         Run a, b;
@@ -269,6 +274,10 @@ int main(int argc, char **argv)
         }
         bare.Add(a);
         pv.Add(b);
+        if (a.rn_ok && b.rn_ok) {
+            roundRatios.push_back(b.rn_visible / a.rn_visible);
+            roundExtra.push_back(b.rn_exit - a.rn_exit);
+        }
         std::printf("%5d   %13.1f %6.1f    %18.1f %6.1f\n", i + 1, a.rn_visible, a.rn_exit, b.rn_visible,
                     b.rn_exit);
     }
@@ -278,9 +287,11 @@ int main(int argc, char **argv)
                 bv, be, pvv, pve);
     std::printf("best    bare: visible %.1f ms, exit %.1f ms;  pictavore: visible %.1f ms, exit %.1f ms\n",
                 Best(bare.se_visible), Best(bare.se_exit), Best(pv.se_visible), Best(pv.se_exit));
-    std::printf("start-up ratio (pictavore / bare, medians): %.2f  (goal: at most 1.25)\n", bv > 0 ? pvv / bv : 0);
-    std::printf("exit ratio (pictavore / bare, medians): %.2f; pictavore exits %.1f ms later (goal: at most 500)\n",
-                be > 0 ? pve / be : 0, pve - be);
+    std::printf("start-up ratio (pictavore / bare): %.2f median of the rounds' ratios, %.2f of the medians, "
+                "%.2f of the bests  (goal: at most 1.25)\n", Median(roundRatios), bv > 0 ? pvv / bv : 0,
+                Best(bare.se_visible) > 0 ? Best(pv.se_visible) / Best(bare.se_visible) : 0);
+    std::printf("exit: pictavore ends %.1f ms after the bare window (median of the rounds' differences; "
+                "ratio of the medians %.2f)  (goal: at most 500 ms)\n", Median(roundExtra), be > 0 ? pve / be : 0);
 
     if (traced > 0) {
         PrintTrace(Bare, traced);
