@@ -297,7 +297,7 @@ static INT_PTR CALLBACK ToolboxDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         }
         // No default focus: the dialog manager would give it to the first
         // button and so activate the toolbox, which never takes the
-        // activation (the frame keeps it from start-up on).
+        // activation from the frame and the image windows.
         return FALSE;
     case WM_PAINT: {
         PAINTSTRUCT ps;
