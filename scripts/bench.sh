@@ -43,7 +43,9 @@ if [ "$which" = win ] || [ "$which" = all ]; then
     mapfile -t have < <(built_names "$out")
     cmake --build "$out" -j "$jobs" --target "${have[@]}"
     PV_WINE_BUILD="$out"
-    PV_XVFB=0
+    # A benchmark that opens windows needs a screen: the caller's, or an
+    # Xvfb screen of its own when none is set.
+    if [ -n "${DISPLAY:-}" ]; then PV_XVFB=0; else PV_XVFB=1; fi
     . "$root/scripts/wine-env.sh"
     trap pv_wine_stop EXIT
     pv_wine_start

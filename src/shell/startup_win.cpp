@@ -19,6 +19,7 @@
 #include "shell/msgtable.h"
 #include "shell/report.h"
 #include "shell/settings.h"
+#include "shell/stagetrace.h"
 #include "shell/statusbar.h"
 #include "shell/tasks.h"
 #include "shell/taskman.h"
@@ -136,10 +137,12 @@ int AppStartupInit(void)
         ReportError(PV_ERR_NOMEM, nullptr);
         return 0;
     }
+    StageStamp("budget");
     if (!ThreadRowBuffersAlloc())
         return 0;
 
     ImageFormatsInit();
+    StageStamp("formats");
     PaletteFromRgbTable(&DefaultPalette);
     PaletteCopyRampStrip(&DefaultPalette, DefaultRampStrip);
     if (DisplayAspect[1] == 0)
@@ -149,9 +152,11 @@ int AppStartupInit(void)
         SplashStatus("%s", Msg(MSG_OPENING_SPILL));
         if (SpillFileCreate() != 0)
             return PV_ERR_REPORTED;
+        StageStamp("spill");
         SplashStatus("%s", Msg(MSG_OPENING_CLIPSPILL));
         if (ClipSpillOpen() != 0)
             return PV_ERR_REPORTED;
+        StageStamp("clipspill");
     }
     // The clipboard's phantom window belongs to this (the user-interface)
     // thread.
@@ -163,17 +168,22 @@ int AppStartupInit(void)
         return 0;
     PaletteSettingsInit(MasterSettings);
     PaletteSettingsInit(&StagingSettings);
+    StageStamp("settings");
 
     GuidesDefaultFile(1);
+    StageStamp("guides");
     CalibStartupShutdown(1);
+    StageStamp("calib");
     GridRulerInitUnits();
     GridRowColorInit();
     CmykCalibLoadDefault(1);
+    StageStamp("cmyk");
 
     SplashStatus("%s", Msg(MSG_INIT_TOOLS));
     ShowToolbar(PaintModeMenu);
     ShowStatusBar();
     ShowPaletteBar();
+    StageStamp("bars");
     RECT client;
     GetClientRect(FrameWindow, &client);
     int toolbarHeight = SizeToolbar(client.right);
@@ -182,9 +192,11 @@ int AppStartupInit(void)
     MoveWindow(MdiClientWindow, 0, toolbarHeight, client.right,
                client.bottom - toolbarHeight - statusHeight, FALSE);
     RedrawWindow(FrameWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    StageStamp("redraw");
 
     ShowToolbox();
     FillPanelCreate(ToolboxWindow, 2112);
+    StageStamp("toolbox");
 
     // Created hidden whatever their settings say.
     LassoBoxVisible = 0;
@@ -193,11 +205,14 @@ int AppStartupInit(void)
     DensitometerVisible = 0;
     DensitometerShow();
     NodeBoxCreate();
+    StageStamp("boxes");
     TaskManagerVisible = 0;
     TaskManagerShow();
+    StageStamp("taskman");
 
     SplashStatus("%s", "");
     ObjStartup();
+    StageStamp("objstartup");
     return 1;
 }
 
@@ -374,6 +389,7 @@ static void FrameTeardown(void)
         return;
     TornDown = true;
     QueueCancelAll();
+    StageStamp("queues");
     FrameHookShutdown(nullptr);
     FillPanelDestroy();
     ToolboxDestroy();
@@ -381,14 +397,18 @@ static void FrameTeardown(void)
     DensitometerDestroy();
     NodeBoxDestroy();
     LayersToolboxDestroy();
+    StageStamp("toolboxes");
     TaskManagerEnd();
+    StageStamp("taskman-end");
     ImageFileMutexClose();
     CalibStartupShutdown(0);
     GuidesDefaultFile(0);
+    StageStamp("guides-write");
     BrushToolOp(nullptr, 10);
     SysClipClose(ClipboardPtr);
     ClipSetPhantomWindow(ClipboardPtr, 0);
     ImageWindowListFree();
+    StageStamp("clipboard");
     CmykCalibLoadDefault(0);
     SettingsBlocksInit(0);
     SettingsLocksDelete();
@@ -398,6 +418,7 @@ static void FrameTeardown(void)
         ClipSpillClose();
     }
     VILockDelete();
+    StageStamp("spill-delete");
 }
 
 // Asks every document to close; false while one remains.
@@ -499,10 +520,13 @@ LRESULT CALLBACK FrameWndProc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
     case WM_QUERYNEWPALETTE:
         return 0;
     case WM_CLOSE:
+        StageStamp("close");
         if (!FrameCloseDocuments(frame))
             return 0;
+        StageStamp("documents");
         FrameTeardown();
         DestroyWindow(frame);
+        StageStamp("destroyed");
         return 0;
     case WM_QUERYENDSESSION:
         // The documents are asked now; the teardown waits for the session
@@ -611,12 +635,14 @@ static void MessageLoop(void)
 
 int PictavoreMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
+    StageStamp("main");
     SetErrorMode(SEM_NOALIGNMENTFAULTEXCEPT);
     WinVersion = GetVersion();
     FrameTitleBuild();
     if (SingleInstanceCheck(SINGLE_INSTANCE_SEMAPHORE, FRAME_CLASS, FrameTitle))
         return 0;
 
+    StageStamp("instance");
     AppInstance = instance;
     VILockCreate();
 
@@ -624,10 +650,13 @@ int PictavoreMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     PaintModeMenu = DrawModeMenu;
     WindowMenu = GetSubMenu(DrawModeMenu, DRAWMENU_WINDOW_POS);
     FrameAccelerators = LoadAcceleratorsA(instance, RES_ACCELERATORS);
+    StageStamp("menus");
 
     if (!DisplayInit())
         return 0;
+    StageStamp("display");
     IniReadConfig();
+    StageStamp("config");
 
     // Whatever the file said.
     SpillDisabled = 0;
@@ -654,17 +683,21 @@ int PictavoreMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
                                   nullptr, DrawModeMenu, instance, nullptr);
     if (!FrameWindow)
         return 0;
+    StageStamp("frame-created");
     MessageBoxOwner = FrameWindow;
     ShowWindow(FrameWindow, MainWindowState == 1 ? SW_SHOWMAXIMIZED : showCommand);
     UpdateWindow(FrameWindow);
+    StageStamp("frame-shown");
 
     if (!ZidezLoad()) {
         MessageBoxF(FrameWindow, nullptr, MB_OK | MB_ICONSTOP, Msg(MSG_MISSING_FILE), "ZIDEZ.DLL");
         DestroyWindow(FrameWindow);
         return 0;
     }
+    StageStamp("zidez");
     Ctl3dRegister(instance);
     Ctl3dAutoSubclass(instance);
+    StageStamp("ctl3d");
 
     if (AppStartupInit() != 1) {
         Ctl3dUnregister(instance);
@@ -679,18 +712,25 @@ int PictavoreMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     EdgeStyleSetColor(&MasterSettings->sb_edgeStyle, &MasterSettings->sb_secondColor);
     ObjectEditMode = 1;
     LoadDefaultPalette();
+    StageStamp("palette");
+    StageTraceWrite();
 
     MessageLoop();
 
+    StageStamp("loop-end");
     ObjTempCleanup();
     ImageFilesThreadEnd();
+    StageStamp("imagefiles-end");
     IniWriteConfig();
+    StageStamp("ini-write");
     // The menu bar went with the frame; destroy it only if it is left.
     if (DrawModeMenu && IsMenu(DrawModeMenu))
         DestroyMenu(DrawModeMenu);
     DisplayShutdown();
     Ctl3dUnregister(instance);
     ZidezFree();
+    StageStamp("libraries");
+    StageTraceWrite();
     return ExitCode;
 }
 

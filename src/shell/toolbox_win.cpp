@@ -295,7 +295,10 @@ static INT_PTR CALLBACK ToolboxDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
             PaintColorSwatch(dlg, 2116, &s->sb_secondColor);
             PaintColorSwatch(dlg, 2114, &s->sb_canvasColor);
         }
-        return TRUE;
+        // No default focus: the dialog manager would give it to the first
+        // button and so activate the toolbox, which never takes the
+        // activation from the frame and the image windows.
+        return FALSE;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(dlg, &ps);
