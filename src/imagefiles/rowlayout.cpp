@@ -23,7 +23,6 @@ static inline void Wr16(u8 *p, u32 w) { p[0] = (u8)w; p[1] = (u8)(w >> 8); }
 static inline void Wr32(u8 *p, u32 v) { memcpy(p, &v, 4); }
 static inline u32 Rd32(const u8 *p) { u32 v; memcpy(&v, p, 4); return v; }
 static inline u32 Widen5(u32 c) { return c * 8 + c / 4; }
-static inline u32 Pack15(const u8 *s) { return (u32)(s[0] / 8) + (u32)(s[1] / 8) * 32 + (u32)(s[2] / 8) * 1024; }
 
 // {==== row converters
 // Each converts n pixels from s to a separate d; plain loops over one pair
@@ -72,30 +71,37 @@ static void W15To32(const u8 *__restrict s, u8 *__restrict d, size_t n)
                             | ((w & ROW_15BIT_OPAQUE) ? 0xFF000000u : 0u));
     }
 }
+// 3-byte pixels are loaded 4 bytes at a time (the caller leaves a byte of
+// room after the last pixel); the fourth byte is masked away.
 static void Rgb24Grey(const u8 *__restrict s, u8 *__restrict d, size_t n)
 {
-    for (size_t i = 0; i < n; i++)
-        d[i] = (u8)(((u32)s[3 * i] + s[3 * i + 1] + s[3 * i + 2] + 2) / 3);
+    for (size_t i = 0; i < n; i++) {
+        u32 v = Rd32(s + 3 * i);
+        d[i] = (u8)(((v & 255) + ((v >> 8) & 255) + ((v >> 16) & 255) + 2) / 3);
+    }
 }
 static void Rgb32Grey(const u8 *__restrict s, u8 *__restrict d, size_t n)
 {
     for (size_t i = 0; i < n; i++)
         d[i] = (u8)(((u32)s[4 * i] + s[4 * i + 1] + s[4 * i + 2] + 2) / 3);
 }
+static inline u32 Pack15Word(u32 v) { return ((v >> 3) & 31) | ((v >> 6) & (31 << 5)) | ((v >> 9) & (31 << 10)); }
 static void Rgb24To15(const u8 *__restrict s, u8 *__restrict d, size_t n)
 {
     for (size_t i = 0; i < n; i++)
-        Wr16(d + 2 * i, Pack15(s + 3 * i));
+        Wr16(d + 2 * i, Pack15Word(Rd32(s + 3 * i)));
 }
 static void Rgb24To32(const u8 *__restrict s, u8 *__restrict d, size_t n)
 {
     for (size_t i = 0; i < n; i++)
-        Wr32(d + 4 * i, (u32)s[3 * i] | (u32)s[3 * i + 1] << 8 | (u32)s[3 * i + 2] << 16 | 0xFF000000u);
+        Wr32(d + 4 * i, Rd32(s + 3 * i) | 0xFF000000u);
 }
 static void Rgb32To15(const u8 *__restrict s, u8 *__restrict d, size_t n)
 {
-    for (size_t i = 0; i < n; i++)
-        Wr16(d + 2 * i, Pack15(s + 4 * i) | (s[4 * i + 3] ? ROW_15BIT_OPAQUE : 0));
+    for (size_t i = 0; i < n; i++) {
+        u32 v = Rd32(s + 4 * i);
+        Wr16(d + 2 * i, Pack15Word(v) | ((v >> 24) ? ROW_15BIT_OPAQUE : 0));
+    }
 }
 static void Rgb32To24(const u8 *__restrict s, u8 *__restrict d, size_t n)
 {
@@ -119,27 +125,32 @@ static void W40To32(const u8 *__restrict s, u8 *__restrict d, size_t n)
 }
 
 // From 1-bit pixels: bit 7 - (i mod 8) of byte i / 8, set bits white.
+// Whole bytes give 8 pixels each (an unrolled inner loop); the pixels of a
+// last, partial byte follow one by one.
 static inline u32 BitAt(const u8 *s, size_t i) { return (s[i / 8] >> (7 - i % 8)) & 1; }
-static void BitGrey(const u8 *__restrict s, u8 *__restrict d, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        d[i] = (u8)(0u - BitAt(s, i));
-}
-static void Bit15(const u8 *__restrict s, u8 *__restrict d, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        Wr16(d + 2 * i, BitAt(s, i) * 0x7FFFu);
-}
-static void Bit24(const u8 *__restrict s, u8 *__restrict d, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        d[3 * i] = d[3 * i + 1] = d[3 * i + 2] = (u8)(0u - BitAt(s, i));
-}
-static void Bit32(const u8 *__restrict s, u8 *__restrict d, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        Wr32(d + 4 * i, BitAt(s, i) * 0x00FFFFFFu | 0xFF000000u);
-}
+#define PV_BIT_ROWS(name, bpp, put)                                        \
+    static void name(const u8 *__restrict s, u8 *__restrict d, size_t n)  \
+    {                                                                      \
+        size_t i = 0;                                                      \
+        for (; i + 8 <= n; i += 8) {                                       \
+            const u32 byte = s[i / 8];                                     \
+            for (u32 k = 0; k < 8; k++) {                                  \
+                const u32 set = (byte >> (7 - k)) & 1;                     \
+                u8 *o = d + (i + k) * (bpp);                               \
+                put;                                                       \
+            }                                                              \
+        }                                                                  \
+        for (; i < n; i++) {                                               \
+            const u32 set = BitAt(s, i);                                   \
+            u8 *o = d + i * (bpp);                                         \
+            put;                                                           \
+        }                                                                  \
+    }
+PV_BIT_ROWS(BitGrey, 1, o[0] = (u8)(0u - set))
+PV_BIT_ROWS(Bit15, 2, Wr16(o, set * 0x7FFFu))
+PV_BIT_ROWS(Bit24, 3, o[0] = o[1] = o[2] = (u8)(0u - set))
+PV_BIT_ROWS(Bit32, 4, Wr32(o, set * 0x00FFFFFFu | 0xFF000000u))
+#undef PV_BIT_ROWS
 
 // The converter of a supported pair of layouts, or null.
 static RowConvertFn PickConverter(int from, int to)
@@ -177,7 +188,7 @@ size_t ConvertRowDepth(u8 *row, i32 count, int fromLayout, int toLayout)
     // narrowing from the first to the last: either way a block's result
     // covers only source bytes already read (its own, or those of blocks
     // done before).
-    u8 aside[ROW_BLOCK * 5];
+    u8 aside[ROW_BLOCK * 5 + 4];     // and room for a 4-byte load of the last 3-byte pixel
     const size_t n = (size_t)count;
     const size_t t = (size_t)toLayout;
     const size_t blocks = (n + ROW_BLOCK - 1) / ROW_BLOCK;
@@ -186,7 +197,9 @@ size_t ConvertRowDepth(u8 *row, i32 count, int fromLayout, int toLayout)
         const size_t b = widen ? blocks - 1 - k : k;
         const size_t first = b * ROW_BLOCK, m = n - first < (size_t)ROW_BLOCK ? n - first : (size_t)ROW_BLOCK;
         const size_t at = fromLayout == ROW_LAYOUT_BITS ? first / 8 : first * (size_t)fromLayout;
-        memcpy(aside, row + at, RowLayoutBytes((i32)m, fromLayout));
+        const size_t bytes = RowLayoutBytes((i32)m, fromLayout);
+        memcpy(aside, row + at, bytes);
+        aside[bytes] = 0;
         fn(aside, row + first * t, m);
     }
     return result;
