@@ -1,6 +1,9 @@
 // pixrow.cpp - the pixel-row primitives.
 #include "rastertools/pixrow.h"
 #include "rastertools/colorrec.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static int RowBpp(int bpp) { return bpp <= 0 ? 4 : bpp; }
 
@@ -109,6 +112,73 @@ static void UnderAlpha4(const u8 *__restrict src, u8 *__restrict dst, i32 count,
     }
 }
 
+#if defined(__SSE2__)
+// The same four pixels at a time in 16-bit lanes (the C loop above does the
+// last few and the rows with an alpha table): colour lanes blend by their
+// weight, the alpha lane by the row's rule, and the alpha lanes of the
+// result replace those of the blend. Returns the pixels done.
+static inline __m128i Select16(__m128i m, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+}
+
+template <int Rule>
+static inline __m128i UnderAlphaHalf(__m128i s16, __m128i d16, __m128i wmask, __m128i cst)
+{
+    const __m128i c255 = _mm_set1_epi16(255), alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m128i w = _mm_and_si128(a, wmask);
+    const __m128i blend = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(c255, w)), _mm_mullo_epi16(s16, w)), c255), 8);
+    const __m128i t = d16;
+    __m128i out;
+    if (Rule == UNDER_CONSTANT) {
+        out = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(t, _mm_sub_epi16(c255, a)), _mm_mullo_epi16(cst, a)), c255), 8);
+    } else if (Rule == UNDER_ERASE) {
+        out = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, _mm_sub_epi16(c255, a)), c255), 8);
+    } else if (Rule == UNDER_SCREEN) {
+        const __m128i screened = _mm_sub_epi16(
+            c255, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(c255, t), _mm_sub_epi16(c255, a)),
+                                               _mm_set1_epi16(128)), 8));
+        const __m128i zero = _mm_setzero_si128();
+        out = Select16(_mm_cmpeq_epi16(t, zero), a, screened);
+        out = Select16(_mm_cmpeq_epi16(a, zero), t, out);
+    } else {
+        out = t;
+    }
+    return Select16(alphaLanes, out, blend);
+}
+
+template <int Rule>
+static i32 UnderAlpha4Wide(const u8 *src, u8 *dst, i32 count, const u32 keep[3], u32 constant)
+{
+    const __m128i wmask = _mm_setr_epi16(keep[0] ? 0 : -1, keep[1] ? 0 : -1, keep[2] ? 0 : -1, 0,
+                                         keep[0] ? 0 : -1, keep[1] ? 0 : -1, keep[2] ? 0 : -1, 0);
+    const __m128i cst = _mm_set1_epi16((short)constant), zero = _mm_setzero_si128();
+    i32 p = 0;
+    for (; p + 4 <= count; p += 4) {
+        const __m128i s = _mm_loadu_si128((const __m128i *)(src + 4 * p));
+        const __m128i d = _mm_loadu_si128((const __m128i *)(dst + 4 * p));
+        const __m128i lo = UnderAlphaHalf<Rule>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), wmask, cst);
+        const __m128i hi = UnderAlphaHalf<Rule>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), wmask, cst);
+        _mm_storeu_si128((__m128i *)(dst + 4 * p), _mm_packus_epi16(lo, hi));
+    }
+    return p;
+}
+#endif
+
+template <int Rule, bool Table>
+static void UnderAlpha4Pick(const u8 *src, u8 *dst, i32 count, const u32 keep[3], u32 constant, const u8 *alphaTable)
+{
+    i32 done = 0;
+#if defined(__SSE2__)
+    if (!Table)
+        done = UnderAlpha4Wide<Rule>(src, dst, count, keep, constant);
+#endif
+    UnderAlpha4<Rule, Table>(src + 4 * (size_t)done, dst + 4 * (size_t)done, count - done, keep, constant, alphaTable);
+}
+
 template <bool Table>
 static void UnderAlpha4Rule(const u8 *src, u8 *dst, i32 count, u32 maskAndFlags, const u8 *alphaTable)
 {
@@ -116,13 +186,13 @@ static void UnderAlpha4Rule(const u8 *src, u8 *dst, i32 count, u32 maskAndFlags,
                           (maskAndFlags & ChannelBit(2, 4)) ? 255u : 0u };
     const u32 constant = (maskAndFlags >> ROW_ALPHA_CONST_SHIFT) & 0xFF;
     if (maskAndFlags & ChannelBit(3, 4))
-        UnderAlpha4<UNDER_KEEP, Table>(src, dst, count, keep, constant, alphaTable);
+        UnderAlpha4Pick<UNDER_KEEP, Table>(src, dst, count, keep, constant, alphaTable);
     else if (maskAndFlags & ROW_ALPHA_TO_CONSTANT)
-        UnderAlpha4<UNDER_CONSTANT, Table>(src, dst, count, keep, constant, alphaTable);
+        UnderAlpha4Pick<UNDER_CONSTANT, Table>(src, dst, count, keep, constant, alphaTable);
     else if (maskAndFlags & ROW_ALPHA_ERASE)
-        UnderAlpha4<UNDER_ERASE, Table>(src, dst, count, keep, constant, alphaTable);
+        UnderAlpha4Pick<UNDER_ERASE, Table>(src, dst, count, keep, constant, alphaTable);
     else
-        UnderAlpha4<UNDER_SCREEN, Table>(src, dst, count, keep, constant, alphaTable);
+        UnderAlpha4Pick<UNDER_SCREEN, Table>(src, dst, count, keep, constant, alphaTable);
 }
 
 void RowCopyUnderAlpha(const u8 *src, u8 *dst, i32 count, u32 maskAndFlags,
