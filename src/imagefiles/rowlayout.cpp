@@ -147,10 +147,100 @@ static inline u32 BitAt(const u8 *s, size_t i) { return (s[i / 8] >> (7 - i % 8)
         }                                                                  \
     }
 PV_BIT_ROWS(BitGrey, 1, o[0] = (u8)(0u - set))
-PV_BIT_ROWS(Bit15, 2, Wr16(o, set * 0x7FFFu))
 PV_BIT_ROWS(Bit24, 3, o[0] = o[1] = o[2] = (u8)(0u - set))
 PV_BIT_ROWS(Bit32, 4, Wr32(o, set * 0x00FFFFFFu | 0xFF000000u))
 #undef PV_BIT_ROWS
+
+// 1-bit to 15-bit: four pixels (8 bytes) from each half of a source byte.
+struct BitWords {
+    u8 bw_bytes[16][8];    // the words of the four pixels of each nibble
+    BitWords()
+    {
+        for (u32 nib = 0; nib < 16; nib++)
+            for (u32 k = 0; k < 4; k++)
+                Wr16(bw_bytes[nib] + 2 * k, ((nib >> (3 - k)) & 1) * 0x7FFFu);
+    }
+};
+
+static void Bit15(const u8 *__restrict s, u8 *__restrict d, size_t n)
+{
+    static const BitWords words;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const u32 byte = s[i / 8];
+        memcpy(d + 2 * i, words.bw_bytes[byte >> 4], 8);
+        memcpy(d + 2 * i + 8, words.bw_bytes[byte & 15], 8);
+    }
+    for (; i < n; i++)
+        Wr16(d + 2 * i, BitAt(s, i) * 0x7FFFu);
+}
+
+// {==== the same with AVX2
+// Loops over 3-byte pixels vectorise only with byte shuffles, which SSE2
+// lacks: where the processor has AVX2 these twins (the same arithmetic,
+// byte by byte) take their place, chosen once per call.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define PV_HAVE_AVX2_TWINS 1
+#define PV_AVX2 __attribute__((target("avx2")))
+PV_AVX2 static void Rgb24GreyAvx2(const u8 *__restrict s, u8 *__restrict d, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        d[i] = (u8)(((u32)s[3 * i] + s[3 * i + 1] + s[3 * i + 2] + 2) / 3);
+}
+PV_AVX2 static void Rgb24To15Avx2(const u8 *__restrict s, u8 *__restrict d, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        u32 w = (u32)(s[3 * i] / 8) + (u32)(s[3 * i + 1] / 8) * 32 + (u32)(s[3 * i + 2] / 8) * 1024;
+        d[2 * i] = (u8)w;
+        d[2 * i + 1] = (u8)(w >> 8);
+    }
+}
+PV_AVX2 static void Rgb32To24Avx2(const u8 *__restrict s, u8 *__restrict d, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        d[3 * i] = s[4 * i];
+        d[3 * i + 1] = s[4 * i + 1];
+        d[3 * i + 2] = s[4 * i + 2];
+    }
+}
+PV_AVX2 static void Grey24Avx2(const u8 *__restrict s, u8 *__restrict d, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        d[3 * i] = d[3 * i + 1] = d[3 * i + 2] = s[i];
+}
+PV_AVX2 static void W15To24Avx2(const u8 *__restrict s, u8 *__restrict d, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        u32 w = (u32)s[2 * i] | ((u32)s[2 * i + 1] << 8);
+        d[3 * i] = (u8)Widen5(w & 31);
+        d[3 * i + 1] = (u8)Widen5((w >> 5) & 31);
+        d[3 * i + 2] = (u8)Widen5((w >> 10) & 31);
+    }
+}
+#undef PV_AVX2
+#endif
+
+static RowConvertFn Avx2Twin(RowConvertFn fn)
+{
+#if PV_HAVE_AVX2_TWINS
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    if (!have)
+        return fn;
+    static const struct { RowConvertFn plain, twin; } twins[] = {
+        { Rgb24Grey, Rgb24GreyAvx2 }, { Rgb24To15, Rgb24To15Avx2 }, { Rgb32To24, Rgb32To24Avx2 },
+        { Grey24, Grey24Avx2 },       { W15To24, W15To24Avx2 },
+    };
+    for (const auto &t : twins)
+        if (t.plain == fn)
+            return t.twin;
+#endif
+    return fn;
+}
+
+// }==== the same with AVX2
 
 // The converter of a supported pair of layouts, or null.
 static RowConvertFn PickConverter(int from, int to)
@@ -165,7 +255,7 @@ static RowConvertFn PickConverter(int from, int to)
     };
     for (const auto &p : pairs)
         if (p.from == from && p.to == to)
-            return p.fn;
+            return Avx2Twin(p.fn);
     return nullptr;
 }
 
