@@ -26,7 +26,7 @@ void RowRgbToHls(u8 *row, i32 count)
 {
     for (i32 i = 0; i < count; i++, row += 4) {
         int h, l, s;
-        RgbToHls(row[2], row[1], row[0], &h, &l, &s);
+        RgbToHlsInline(row[2], row[1], row[0], &h, &l, &s);
         row[0] = (u8)s;
         row[1] = (u8)l;
         // The row scale truncates (the colour record's hue byte rounds).
@@ -39,7 +39,7 @@ void RowMergeHls(u8 *dst, const u8 *rgb, i32 count, u32 channelMask)
     for (i32 i = 0; i < count; i++, dst += 4, rgb += 4) {
         int rh = 0, rl = 0, rs = 0;
         if (channelMask != 0)
-            RgbToHls(rgb[2], rgb[1], rgb[0], &rh, &rl, &rs);
+            RgbToHlsInline(rgb[2], rgb[1], rgb[0], &rh, &rl, &rs);
         int sat = (channelMask & ROW_PROTECT_SAT) ? rs : dst[0];
         int light = (channelMask & ROW_PROTECT_LIGHT) ? rl : dst[1];
         // A grey has no hue (RowRgbToHls writes saturation 0, hue 0; RgbToHls
