@@ -2,7 +2,8 @@
 //
 //   1. full-row GetVIRow / PutVIRow on a resident image against memcpy of
 //      the same bytes in the same direction (a plane of the image's size
-//      into one row, one row into the plane), rounds in turns;
+//      into one row, one row into the plane), rounds in turns; and
+//      PutVIRow against memcpy into the image's own rows;
 //   2. the cost of one-pixel spans;
 //   3. a spill round trip under a small budget against plain 256 KB block
 //      writes and reads of a file in the same folder.
@@ -73,12 +74,24 @@ static void ResidentRows()
             std::memcpy(plane.data() + (size_t)y * rowBytes, row.data(), rowBytes);
         Sink = plane[5];
     }, 0.1, 15, &put, &mcWrite);
+    // And against memcpy into the image's own rows (the same destination
+    // bytes): what the store adds to the copy itself.
+    double putAgain, mcSame;
+    BenchTimePair([&] {
+        for (u32 y = 0; y < H; y++)
+            VIRecordPutRow(&img.vi, nullptr, row.data(), 0, W - 1, y, VIPUT_NODISPLAY);
+    }, [&] {
+        for (u32 y = 0; y < H; y++)
+            std::memcpy(VIRecordResidentSpan(&img.vi, 0, y), row.data(), rowBytes);
+    }, 0.1, 15, &putAgain, &mcSame);
     double mb = (double)rowBytes * H / 1e6;
     std::printf("full rows (%u x %u RGBA, %.0f MB an image; best of 15 rounds in turns):\n", W, H, mb);
     std::printf("  GetVIRow %8.0f MB/s  memcpy out of a plane %8.0f MB/s  (%.2f of memcpy)\n", mb / get, mb / mcRead,
                 mcRead / get);
     std::printf("  PutVIRow %8.0f MB/s  memcpy into a plane   %8.0f MB/s  (%.2f of memcpy)\n", mb / put, mb / mcWrite,
                 mcWrite / put);
+    std::printf("  PutVIRow %8.0f MB/s  memcpy into its rows  %8.0f MB/s  (%.2f of memcpy)\n", mb / putAgain,
+                mb / mcSame, mcSame / putAgain);
 
     const u32 calls = 5000000;
     u8 px[4] = { 1, 2, 3, 4 };
