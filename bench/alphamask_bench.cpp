@@ -1,9 +1,10 @@
 // alphamask_bench - the rows of an alpha-mask save (AlphaMaskWriteRows) of
 // a 4000 x 3000 image into an uncompressed .MSK, with the image resident
 // and with a budget of a quarter of its strips (the rest in the spill
-// file, read back or read straight from it), against ImageMagick
-// extracting the alpha of the same image from a 32-bit TGA (native only:
-// the whole convert run, reading and writing included).
+// file, read back or read straight from it). Our figures alone: no outside
+// tool writes the alpha of an image already in memory, and timing a whole
+// converter process (start-up, decoding a 48 MB file, writing) beside our
+// row writer would compare different work.
 //
 // Build and run: scripts/bench.sh [native|win|all] alphamask_bench.
 #include <chrono>
@@ -92,18 +93,10 @@ int main()
     std::string dir = folder;
     const i64 block = (i64)VIBlockSize + VI_HEADER_SIZE;
     double resident, paged, pagedDirect;
-    std::string tga = dir + "pvbench_rgba.tga";
     {
         HeapAvailBytes = 400 * block;
         Image img;
         resident = TimeRows(img, dir + "pvbench_resident.msk", 3);
-        // The same image as a 32-bit TGA for the outside tool.
-        img.vi.vi_bitsPerPixel = 32;
-        img.vi.vi_typeFlags = 0;
-        if (FmtOpenWrite(FMT_TYPE_TGA, tga.c_str(), &img.vi, 4) == 0) {
-            ImageWriteDirtyRows(nullptr, &img.vi, 0);
-            FmtCloseWrite(FMT_TYPE_TGA, &img.vi);
-        }
     }
     {
         u32 strips = (H + (VIBlockSize / (W * 4)) - 1) / (VIBlockSize / (W * 4));
@@ -115,30 +108,9 @@ int main()
         pagedDirect = TimeRows(img, dir + "pvbench_paged.msk", 3);
         VIDirectRead = 0;
     }
-    std::printf("alpha mask rows, %ux%u: resident %.1f ms, quarter budget %.1f ms (x%.2f), "
+    std::printf("alpha mask rows, %ux%u (our figures alone): resident %.1f ms, quarter budget %.1f ms (x%.2f), "
                 "direct spill reads %.1f ms (x%.2f)\n", W, H, resident * 1e3, paged * 1e3, paged / resident,
                 pagedDirect * 1e3, pagedDirect / resident);
-#ifndef _WIN32
-    std::string cmd = "/usr/bin/convert-im6.q16 " + tga + " -alpha extract -depth 8 tga:" + dir +
-                      "pvbench_magick.tga";
-    double best = 1e9;
-    for (int r = 0; r < 3; r++) {
-        double t0 = BenchNow();
-        if (std::system(cmd.c_str()) != 0) {
-            best = -1;
-            break;
-        }
-        double t = BenchNow() - t0;
-        best = t < best ? t : best;
-    }
-    if (best > 0)
-        std::printf("ImageMagick alpha extract of the same TGA: %.1f ms; resident %.2fx, quarter budget %.2fx "
-                    "its time\n", best * 1e3, resident / best, paged / best);
-    else
-        std::printf("ImageMagick not available\n");
-    std::remove((dir + "pvbench_magick.tga").c_str());
-#endif
-    std::remove(tga.c_str());
     std::remove((dir + "pvbench_resident.msk").c_str());
     std::remove((dir + "pvbench_paged.msk").c_str());
     SpillFileClose(&ImageSpillFile, 1);

@@ -1,6 +1,7 @@
 // engines_bench - speed of the raster engines against outside anchors in
 // the same run: the row mergers against pixman's compositing operators on
-// 4096-pixel rows, write-as-is rows against memcpy, and TransformImage of a
+// 4096-pixel rows (outputs compared byte by byte; a mode whose pixels
+// differ from pixman's operator gets no ratio), write-as-is rows against memcpy, and TransformImage of a
 // 4000 x 3000 image (0.37x, 2.7x, 30 degrees) against pixman with the same
 // transform and filter.
 //   scripts/bench.sh native engines_bench   (optimised, no sanitizers)
@@ -58,6 +59,10 @@ struct Image {
     }
 };
 
+// Largest difference of a byte, ours against pixman's, that still counts
+// as the same pixel (rounding of the two fixed-point schemes).
+const int Tolerance = 2;
+
 void Mergers()
 {
     const i32 W = 4096, H = 256;
@@ -74,8 +79,11 @@ void Mergers()
         { "MULTIPLY", MERGE_MODE_MULTIPLY, PIXMAN_OP_MULTIPLY }, { "DARKEN", MERGE_MODE_DARKER, PIXMAN_OP_DARKEN },
         { "LIGHTEN", MERGE_MODE_LIGHTER, PIXMAN_OP_LIGHTEN }, { "DIFFERENCE", MERGE_MODE_DIFFERENCE, PIXMAN_OP_DIFFERENCE },
     };
-    std::printf("  (ADD: ours is the merge mode, min(255, ((256 - a) d + 128) >> 8) + min(255, d + s)) with\n"
-                "   the alpha screened; pixman's ADD is a plain saturated d + s on all four bytes)\n");
+    // A ratio counts only where both compute the same pixels: every byte of
+    // a pass over the same rows within Tolerance of the other's.
+    std::printf("  (a ratio only where both give the same bytes within %d; ADD: ours is the merge mode,\n"
+                "   min(255, ((256 - a) d + 128) >> 8) + min(255, d + s)) with the alpha screened; pixman's ADD\n"
+                "   is a plain saturated d + s on all four bytes)\n", Tolerance);
     for (const Mode &m : modes) {
         const u32 flags = MergeModeToFlags(m.id, 0);
         MergeRowFn fn = MergeRowPick(flags);
@@ -97,10 +105,27 @@ void Mergers()
                 for (i32 y = 0; y < H; y++) pixman_image_composite32(m.op, s, nullptr, t, 0, y, 0, 0, 0, y, W, 1);
             }));
         }
+        // The same pixels? One pass of each from the same target.
+        d = dst;
+        for (i32 y = 0; y < H; y++) fn(&src[(size_t)y * W * 4], &d[(size_t)y * W * 4], W, 4, 0, flags);
+        d2 = dst;
+        for (i32 y = 0; y < H; y++) pixman_image_composite32(m.op, s, nullptr, t, 0, y, 0, 0, 0, y, W, 1);
+        int worst = 0;
+        size_t off = 0;
+        for (size_t i = 0; i < d.size(); i++) {
+            const int e = std::abs((int)d[i] - (int)d2[i]);
+            worst = std::max(worst, e);
+            off += e > Tolerance;
+        }
         pixman_image_unref(s);
         pixman_image_unref(t);
         const double mp = (double)W * H / 1e6;
-        std::printf("  %-10s ours %8.1f  pixman %8.1f  ratio %.2f\n", m.name, mp / ours, mp / px, px / ours);
+        if (worst <= Tolerance)
+            std::printf("  %-10s ours %8.1f  pixman %8.1f  ratio %.2f  (same pixels, within %d; worst %d)\n", m.name,
+                        mp / ours, mp / px, px / ours, Tolerance, worst);
+        else
+            std::printf("  %-10s ours %8.1f  pixman %8.1f  no ratio: different pixels (worst %d, %.1f%% of bytes "
+                        "off by more than %d)\n", m.name, mp / ours, mp / px, worst, 100.0 * off / d.size(), Tolerance);
         Sink += d[100];
     }
 }

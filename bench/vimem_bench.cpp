@@ -1,7 +1,9 @@
 // vimem_bench - row access and spill throughput of the image store.
 //
 //   1. full-row GetVIRow / PutVIRow on a resident image against memcpy of
-//      the same bytes;
+//      the same bytes in the same direction (a plane of the image's size
+//      into one row, one row into the plane), rounds in turns; and
+//      PutVIRow against memcpy into the image's own rows;
 //   2. the cost of one-pixel spans;
 //   3. a spill round trip under a small budget against plain 256 KB block
 //      writes and reads of a file in the same folder.
@@ -44,7 +46,7 @@ static volatile u8 Sink;
 
 static void ResidentRows()
 {
-    const u32 W = 4096, H = 1024, reps = 20;
+    const u32 W = 4096, H = 1024;
     const size_t rowBytes = (size_t)W * 4;
     HeapAvailBytes = (i64)200 * (VIBlockSize + VI_HEADER_SIZE);
     Image img(W, H);
@@ -52,32 +54,48 @@ static void ResidentRows()
     for (u32 y = 0; y < H; y++)
         PutVIRow(&img.vi, row.data(), 0, W - 1, y, VIPUT_NODISPLAY);
 
-    double t0 = BenchNow();
-    for (u32 r = 0; r < reps; r++)
+    // Each against memcpy of the same bytes in the same direction (out of
+    // the image into one row, or from one row into the image), in turns.
+    double get, mcRead, put, mcWrite;
+    BenchTimePair([&] {
         for (u32 y = 0; y < H; y++)
             VIRecordGetRow(&img.vi, row.data(), 0, W - 1, y, 0);
-    double get = BenchNow() - t0;
-    t0 = BenchNow();
-    for (u32 r = 0; r < reps; r++)
+        Sink = row[5];
+    }, [&] {
+        for (u32 y = 0; y < H; y++)
+            std::memcpy(row.data(), plane.data() + (size_t)y * rowBytes, rowBytes);
+        Sink = row[5];
+    }, 0.1, 15, &get, &mcRead);
+    BenchTimePair([&] {
         for (u32 y = 0; y < H; y++)
             VIRecordPutRow(&img.vi, nullptr, row.data(), 0, W - 1, y, VIPUT_NODISPLAY);
-    double put = BenchNow() - t0;
-    t0 = BenchNow();
-    for (u32 r = 0; r < reps; r++)
-        for (u32 y = 0; y < H; y++) {
-            std::memcpy(row.data(), plane.data() + (size_t)y * rowBytes, rowBytes);
-            Sink = row[y % rowBytes];
-        }
-    double mc = BenchNow() - t0;
-    double mb = (double)rowBytes * H * reps / 1e6;
-    std::printf("full rows (%u x %u RGBA, %u passes, %.0f MB):\n", W, H, reps, mb);
-    std::printf("  GetVIRow %8.0f MB/s  (%.2f of memcpy)\n", mb / get, mc / get);
-    std::printf("  PutVIRow %8.0f MB/s  (%.2f of memcpy)\n", mb / put, mc / put);
-    std::printf("  memcpy   %8.0f MB/s\n", mb / mc);
+    }, [&] {
+        for (u32 y = 0; y < H; y++)
+            std::memcpy(plane.data() + (size_t)y * rowBytes, row.data(), rowBytes);
+        Sink = plane[5];
+    }, 0.1, 15, &put, &mcWrite);
+    // And against memcpy into the image's own rows (the same destination
+    // bytes): what the store adds to the copy itself.
+    double putAgain, mcSame;
+    BenchTimePair([&] {
+        for (u32 y = 0; y < H; y++)
+            VIRecordPutRow(&img.vi, nullptr, row.data(), 0, W - 1, y, VIPUT_NODISPLAY);
+    }, [&] {
+        for (u32 y = 0; y < H; y++)
+            std::memcpy(VIRecordResidentSpan(&img.vi, 0, y), row.data(), rowBytes);
+    }, 0.1, 15, &putAgain, &mcSame);
+    double mb = (double)rowBytes * H / 1e6;
+    std::printf("full rows (%u x %u RGBA, %.0f MB an image; best of 15 rounds in turns):\n", W, H, mb);
+    std::printf("  GetVIRow %8.0f MB/s  memcpy out of a plane %8.0f MB/s  (%.2f of memcpy)\n", mb / get, mb / mcRead,
+                mcRead / get);
+    std::printf("  PutVIRow %8.0f MB/s  memcpy into a plane   %8.0f MB/s  (%.2f of memcpy)\n", mb / put, mb / mcWrite,
+                mcWrite / put);
+    std::printf("  PutVIRow %8.0f MB/s  memcpy into its rows  %8.0f MB/s  (%.2f of memcpy)\n", mb / putAgain,
+                mb / mcSame, mcSame / putAgain);
 
     const u32 calls = 5000000;
     u8 px[4] = { 1, 2, 3, 4 };
-    t0 = BenchNow();
+    double t0 = BenchNow();
     for (u32 i = 0; i < calls; i++)
         VIRecordGetRow(&img.vi, px, i % W, i % W, (i / W) % H, 0);
     double g1 = BenchNow() - t0;

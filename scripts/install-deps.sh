@@ -13,6 +13,7 @@ packages=(
   liblcms2-dev
   libpixman-1-dev
   libcairo2-dev
+  libtiff-dev
 )
 
 missing=()

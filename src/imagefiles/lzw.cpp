@@ -4,79 +4,113 @@
 
 // {==== decoder
 
-static void DecoderReset(LzwDecoder *t)
+// Copies a string of len bytes (len >= 1) from `from` to `to`, where the
+// string lies wholly before `to`, in 16-byte pieces: each piece is loaded
+// before it is stored, and when the string is 16 bytes or longer no piece
+// reads bytes that earlier pieces of this copy wrote, so only the bytes
+// past len come out wrong. The caller leaves room for them (at most 15
+// bytes past the string).
+static inline void CopyWide(u8 *to, const u8 *from, u32 len)
 {
-    for (u32 i = 0; i < 256; i++) {
-        t->ld_prefix[i] = 0;
-        t->ld_length[i] = 1;
-        t->ld_last[i] = (u8)i;
-        t->ld_first[i] = (u8)i;
-    }
+    u32 i = 0;
+    do {
+        u8 piece[16];
+        std::memcpy(piece, from + i, 16);
+        std::memcpy(to + i, piece, 16);
+        i += 16;
+    } while (i < len);
+}
+
+// The same near the end of the output: only what fits (room bytes).
+__attribute__((noinline)) static void CopyTail(u8 *to, const u8 *from, u32 len, u32 room)
+{
+    std::memcpy(to, from, len < room ? len : room);
+}
+
+static inline u64 LoadBE64(const u8 *p)
+{
+    u64 v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
 }
 
 i64 LzwDecode(const u8 *src, size_t srcLen, u8 *dst, size_t dstCap, LzwDecoder *t)
 {
-    DecoderReset(t);
-    u32 next = LZW_FIRST, width = 9;
-    int prev = -1;
-    size_t out = 0, in = 0;
-    u32 acc = 0, accBits = 0;          // unread bits, the oldest highest
-    while (out < dstCap) {
-        while (accBits < width && in < srcLen) {
-            acc = (acc << 8) | src[in++];
-            accBits += 8;
+    LzwString *table = t->ld_string;
+    const u32 cap = dstCap < 0xFFFFFFFFu ? (u32)dstCap : 0xFFFFFFFFu;
+    // After Clear the next free code is End of Information: the entry the
+    // first code makes lands on that never-looked-up slot and moves the
+    // next free code to LZW_FIRST, so no code needs to ask whether there
+    // was a previous one. The first code can only be a single byte: a
+    // table code would be at least the next free one, which is damage.
+    u32 next = LZW_EOI, width = 9, widthLimit = (1u << 9) - 1;   // widthLimit: the last code of this width
+    u32 prevStart = 0, prevLen = 0;    // the previous code's string in dst
+    u32 out = 0;
+    size_t in = 0;
+    u64 acc = 0;                       // the low accBits bits are unread, the oldest highest
+    u32 accBits = 0;
+    while (out < cap) {
+        if (accBits < width) {
+            if (in + 8 <= srcLen) {
+                // As many whole bytes as fit beside the unread bits (6 or 7).
+                u32 take = (63 - accBits) >> 3;
+                acc = (acc << (take * 8)) | (LoadBE64(src + in) >> (64 - take * 8));
+                in += take;
+                accBits += take * 8;
+            } else {
+                while (accBits < width && in < srcLen) {
+                    acc = (acc << 8) | src[in++];
+                    accBits += 8;
+                }
+                if (accBits < width)
+                    break;             // the data ends without End of Information
+            }
         }
-        if (accBits < width)
-            break;                     // the data ends without End of Information
         accBits -= width;
-        u32 code = (acc >> accBits) & ((1u << width) - 1);
-        if (code == LZW_EOI)
-            break;
-        if (code == LZW_CLEAR) {
-            next = LZW_FIRST;
-            width = 9;
-            prev = -1;
-            continue;
-        }
-        if (code > next || (code == next && prev < 0))
-            return -1;
+        const u32 code = (u32)(acc >> accBits) & widthLimit;
         u32 len;
-        u8 first;
-        if (code < next) {
-            if (code >= 256 && code < LZW_FIRST)
-                return -1;
-            len = t->ld_length[code];
-            first = t->ld_first[code];
-        } else {                                   // string + its own first byte
-            len = t->ld_length[prev] + 1u;
-            first = t->ld_first[prev];
+        if (code < LZW_CLEAR) {
+            dst[out] = (u8)code;
+            len = 1;
+        } else if (code >= LZW_FIRST && code < next) {
+            const LzwString e = table[code];
+            len = e.ls_length;
+            if (cap - out > len + 15)      // room for the bytes a wide copy writes past it
+                CopyWide(dst + out, dst + e.ls_offset, len);
+            else
+                CopyTail(dst + out, dst + e.ls_offset, len, cap - out);
+        } else if (code == LZW_CLEAR) {
+            next = LZW_EOI;
+            width = 9;
+            widthLimit = (1u << 9) - 1;
+            continue;
+        } else if (code == next && next > LZW_EOI) {
+            // Not yet in the table: the previous string and its own first
+            // byte (that string ends where this one starts).
+            len = prevLen + 1;
+            if (cap - out > len + 15)
+                CopyWide(dst + out, dst + prevStart, prevLen);
+            else
+                CopyTail(dst + out, dst + prevStart, prevLen, cap - out);
+            if (out + prevLen < cap)
+                dst[out + prevLen] = dst[prevStart];
+        } else if (code == LZW_EOI) {
+            break;
+        } else {
+            return -1;                 // beyond the next free code
         }
-        // Write the string back to front, only what fits.
-        size_t end = out + len;
-        u32 c = code < next ? code : (u32)prev;
-        size_t p = end;
-        if (code == next) {
-            p--;
-            if (p < dstCap)
-                dst[p] = first;
-        }
-        while (p > out) {
-            p--;
-            if (p < dstCap)
-                dst[p] = t->ld_last[c];
-            c = t->ld_prefix[c];
-        }
-        if (prev >= 0 && next < LZW_TABLE) {
-            t->ld_prefix[next] = (u16)prev;
-            t->ld_last[next] = first;
-            t->ld_first[next] = t->ld_first[prev];
-            t->ld_length[next] = (u16)(t->ld_length[prev] + 1);
+        if (next < LZW_TABLE) {
+            // The previous string and this one's first byte, which follows it.
+            table[next] = LzwString{ prevStart, prevLen + 1 };
             next++;
-            if (next + 1 >= (1u << width) && width < LZW_MAX_BITS)
+            if (next >= widthLimit && width < LZW_MAX_BITS) {
                 width++;
+                widthLimit = (1u << width) - 1;
+            }
         }
-        prev = (int)code;
-        out = end < dstCap ? end : dstCap;
+        prevStart = out;
+        prevLen = len;
+        out = len < cap - out ? out + len : cap;
     }
     return (i64)out;
 }

@@ -6,6 +6,9 @@
 #include "imagefiles/tiffdir.h"
 #include "shell/mem.h"
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 size_t TiffMaxStripBytes = (size_t)1 << 28;
 
@@ -257,8 +260,116 @@ void TiffReleaseThreadState(void)
 // }==== layout
 // {==== reading
 
+// Each sample's running sum stays in a register across the row, so no
+// byte waits for the store of the one before it; one loop per pixel size,
+// chosen once per strip.
+static void UndoRows1(u8 *rows, u32 rowBytes, u32 rowCount)
+{
+    for (u32 r = 0; r < rowCount; r++) {
+        u8 *p = rows + (size_t)r * rowBytes;
+        u8 a = p[0];
+        for (u32 i = 1; i < rowBytes; i++)
+            p[i] = a = (u8)(a + p[i]);
+    }
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time: a prefix sum inside the 16 bytes (add the vector
+// shifted by one pixel, then by two), plus the last pixel before them in
+// every lane. Bytes add modulo 256 lane by lane, as the scalar loop does.
+static void UndoRows3(u8 *rows, u32 rowBytes, u32 rowCount)
+{
+    const __m128i low3 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (u32 r = 0; r < rowCount; r++) {
+        u8 *p = rows + (size_t)r * rowBytes;
+        // carry: the previous pixel in lanes 0-11 (r g b r g b r g b r g b).
+        u32 first;
+        std::memcpy(&first, p, 4);
+        __m128i last = _mm_and_si128(_mm_cvtsi32_si128((int)first), low3);
+        u32 i = 3;
+        // 16 bytes loaded, 12 (four pixels) stored: the load must stay in the row.
+        for (; i + 16 <= rowBytes; i += 12) {
+            __m128i carry = _mm_or_si128(last, _mm_slli_si128(last, 3));
+            carry = _mm_or_si128(carry, _mm_slli_si128(carry, 6));
+            __m128i x = _mm_loadu_si128((const __m128i *)(p + i));
+            x = _mm_add_epi8(x, _mm_slli_si128(x, 3));
+            x = _mm_add_epi8(x, _mm_slli_si128(x, 6));
+            x = _mm_add_epi8(x, carry);
+            _mm_storel_epi64((__m128i *)(p + i), x);
+            u32 tail = (u32)_mm_cvtsi128_si32(_mm_srli_si128(x, 8));
+            std::memcpy(p + i + 8, &tail, 4);
+            last = _mm_and_si128(_mm_srli_si128(x, 9), low3);
+        }
+        for (; i < rowBytes; i++)
+            p[i] = (u8)(p[i] + p[i - 3]);
+    }
+}
+
+static void UndoRows4(u8 *rows, u32 rowBytes, u32 rowCount)
+{
+    for (u32 r = 0; r < rowCount; r++) {
+        u8 *p = rows + (size_t)r * rowBytes;
+        u32 first;
+        std::memcpy(&first, p, 4);
+        __m128i carry = _mm_set1_epi32((int)first);
+        u32 i = 4;
+        for (; i + 16 <= rowBytes; i += 16) {
+            __m128i x = _mm_loadu_si128((const __m128i *)(p + i));
+            x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+            x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+            x = _mm_add_epi8(x, carry);
+            _mm_storeu_si128((__m128i *)(p + i), x);
+            carry = _mm_shuffle_epi32(x, 0xFF);
+        }
+        for (; i < rowBytes; i++)
+            p[i] = (u8)(p[i] + p[i - 4]);
+    }
+}
+#else
+static void UndoRows3(u8 *rows, u32 rowBytes, u32 rowCount)
+{
+    for (u32 r = 0; r < rowCount; r++) {
+        u8 *p = rows + (size_t)r * rowBytes;
+        u8 a = p[0], b = p[1], c = p[2];
+        u32 i = 3;
+        for (; i + 3 <= rowBytes; i += 3) {
+            p[i] = a = (u8)(a + p[i]);
+            p[i + 1] = b = (u8)(b + p[i + 1]);
+            p[i + 2] = c = (u8)(c + p[i + 2]);
+        }
+        for (; i < rowBytes; i++)          // a row that ends inside a pixel
+            p[i] = (u8)(p[i] + p[i - 3]);
+    }
+}
+
+static void UndoRows4(u8 *rows, u32 rowBytes, u32 rowCount)
+{
+    for (u32 r = 0; r < rowCount; r++) {
+        u8 *p = rows + (size_t)r * rowBytes;
+        u8 a = p[0], b = p[1], c = p[2], d = p[3];
+        u32 i = 4;
+        for (; i + 4 <= rowBytes; i += 4) {
+            p[i] = a = (u8)(a + p[i]);
+            p[i + 1] = b = (u8)(b + p[i + 1]);
+            p[i + 2] = c = (u8)(c + p[i + 2]);
+            p[i + 3] = d = (u8)(d + p[i + 3]);
+        }
+        for (; i < rowBytes; i++)
+            p[i] = (u8)(p[i] + p[i - 4]);
+    }
+}
+#endif
+
 void TiffUndoPredictor(u8 *rows, u32 rowBytes, u32 rowCount, u32 stride)
 {
+    if (stride == 0 || rowBytes <= stride)
+        return;
+    switch (stride) {
+    case 1: UndoRows1(rows, rowBytes, rowCount); return;
+    case 3: UndoRows3(rows, rowBytes, rowCount); return;
+    case 4: UndoRows4(rows, rowBytes, rowCount); return;
+    default: break;
+    }
     for (u32 r = 0; r < rowCount; r++) {
         u8 *p = rows + (size_t)r * rowBytes;
         for (u32 i = stride; i < rowBytes; i++)
@@ -266,7 +377,9 @@ void TiffUndoPredictor(u8 *rows, u32 rowBytes, u32 rowCount, u32 stride)
     }
 }
 
-static int DecodeStrip(ImgIo *io, TiffState *st, u32 s)
+// Reads and decodes strip s into `into` (its rows' bytes): the decoded
+// strip buffer, or the caller's rows when they take the whole strip.
+static int DecodeStrip(ImgIo *io, TiffState *st, u32 s, u8 *into)
 {
     const TiffLayout &l = st->ts_read;
     size_t inBytes = l.tl_byteCounts[s];
@@ -276,16 +389,12 @@ static int DecodeStrip(ImgIo *io, TiffState *st, u32 s)
     u32 rows = StripRows(l, s);
     size_t expected = (size_t)rows * l.tl_rowBytes;
     i64 got = l.tl_compression == TIFF_COMPRESSION_LZW
-        ? LzwDecode(st->ts_stripBuffer, inBytes, st->ts_decoded, expected, st->ts_lzwDecoder)
-        : PackBitsDecode(st->ts_stripBuffer, inBytes, st->ts_decoded, expected);
-    if (got != (i64)expected) {
-        st->ts_decodedStrip = -1;
+        ? LzwDecode(st->ts_stripBuffer, inBytes, into, expected, st->ts_lzwDecoder)
+        : PackBitsDecode(st->ts_stripBuffer, inBytes, into, expected);
+    if (got != (i64)expected)
         return Fail(CODEC_ERR_DAMAGED);
-    }
     if (l.tl_predictor == 2)
-        TiffUndoPredictor(st->ts_decoded, l.tl_rowBytes, rows,
-                          l.tl_planar == 2 ? 1 : l.tl_samplesPerPixel);
-    st->ts_decodedStrip = s;
+        TiffUndoPredictor(into, l.tl_rowBytes, rows, l.tl_planar == 2 ? 1 : l.tl_samplesPerPixel);
     return 1;
 }
 
@@ -319,9 +428,20 @@ u32 TiffReadRows(ImgIo *io, u32 kind, u32 plane, u32 firstRow, u32 rowCount,
             if (n != (i64)bytes)
                 return Fail(n < 0 ? CODEC_ERR_IO : CODEC_ERR_TRUNCATED);
         } else {
-            if (st->ts_decodedStrip != (i64)s && !DecodeStrip(io, st, s))
-                return 0;
-            std::memcpy(out, st->ts_decoded + start, bytes);
+            if (st->ts_decodedStrip == (i64)s) {
+                std::memcpy(out, st->ts_decoded + start, bytes);
+            } else if (piece == StripRows(l, s)) {
+                // The whole strip: decoded where it goes, and the strip
+                // decoded last stays in the buffer.
+                if (!DecodeStrip(io, st, s, out))
+                    return 0;
+            } else {
+                st->ts_decodedStrip = -1;
+                if (!DecodeStrip(io, st, s, st->ts_decoded))
+                    return 0;
+                st->ts_decodedStrip = s;
+                std::memcpy(out, st->ts_decoded + start, bytes);
+            }
         }
         out += bytes;
         row += piece;

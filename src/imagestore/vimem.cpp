@@ -8,6 +8,7 @@
 #include "imagestore/vihooks.h"
 #include "imagestore/vios.h"
 #include "shell/msgtable.h"
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -119,6 +120,19 @@ static VIMemHeader *LiveHeader(const void *data, const char *who)
     return h;
 }
 
+// Where a heap or global block's data goes: 16 bytes past a multiple of
+// VI_DATA_ALIGN, the header just before it. Large buffers from the C heap
+// (the callers' rows among them) start 16 bytes past a page, and glibc's
+// memcpy of long rows (rep movsb) runs up to half as fast again between
+// buffers that are not at the same place modulo 64; the data of a block
+// straight after its header would start at 0 modulo 64.
+static void *PlaceData(void *base)
+{
+    uintptr_t at = (uintptr_t)base + VI_HEADER_SIZE;
+    at += (VI_DATA_ALIGN + 16 - at % VI_DATA_ALIGN) % VI_DATA_ALIGN;
+    return (void *)at;
+}
+
 static bool BudgetAllows(size_t size)
 {
     i64 need = (i64)size + VI_HEADER_SIZE;
@@ -187,13 +201,14 @@ void *AllocVIMemory(size_t size, void **out, u32 flags)
         tried = true;
         if (BudgetAllows(size)) {
             bool heap = (flags & VIMEM_HEAP) != 0;
-            void *base = heap ? std::malloc(size + VI_HEADER_SIZE) : VIOsGlobalAlloc(size + VI_HEADER_SIZE);
+            void *base = heap ? std::malloc(size + VI_HEADER_SIZE + VI_DATA_ALIGN)
+                              : VIOsGlobalAlloc(size + VI_HEADER_SIZE + VI_DATA_ALIGN);
             if (base) {
                 VIMemHeader h = proto;
                 h.vh_kind = heap ? VIKIND_HEAP : VIKIND_GLOBAL;
                 h.vh_base = base;
-                std::memcpy(base, &h, sizeof h);
-                data = (u8 *)base + VI_HEADER_SIZE;
+                data = PlaceData(base);
+                std::memcpy((u8 *)data - VI_HEADER_SIZE, &h, sizeof h);
                 HeapAvailBytes -= (i64)size;
                 if (flags & VIMEM_ZERO)
                     std::memset(data, 0, size);

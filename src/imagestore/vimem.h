@@ -20,6 +20,9 @@ enum : u32 { VIBlockSize = 0x40000 };
 // Bytes in front of every block's data. The header is padded to a
 // multiple of 16 so that the data keeps the heap's alignment.
 enum : u32 { VI_HEADER_SIZE = 304 };
+// Heap and global blocks place their data 16 bytes past a multiple of this
+// (the header still just before it) and allocate this much more.
+enum : u32 { VI_DATA_ALIGN = 64 };
 // Strip blocks of budget that any request of another size leaves free.
 enum : u32 { VIReserveBlocks = 4 };
 // The largest budget the store accepts: what a pointer can address (half

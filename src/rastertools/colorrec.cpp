@@ -16,37 +16,7 @@ int HueFromByte(int hueByte)
 
 void RgbToHls(int red, int green, int blue, int *hue, int *lightness, int *saturation)
 {
-    int mx = red, mn = red;
-    if (green > mx) mx = green;
-    if (blue > mx) mx = blue;
-    if (green < mn) mn = green;
-    if (blue < mn) mn = blue;
-    int l = (mx + mn) / 2;
-    *lightness = l;
-    if (mx == mn) {
-        *saturation = 0;
-        *hue = COLOR_HUE_GREY;
-        return;
-    }
-    int d = mx - mn;
-    // The sums are never zero here: a non-grey has mx > mn, and with
-    // l >= 128 the sum is at most 509.
-    int s = (l < 128) ? (d * 256) / (mx + mn) : (d * 256) / (510 - mx - mn);
-    *saturation = s > 255 ? 255 : s;
-
-    int rd = ((mx - red) * 256) / d;
-    int gd = ((mx - green) * 256) / d;
-    int bd = ((mx - blue) * 256) / d;
-    int h;
-    if (red == mx)
-        h = bd - gd;
-    else if (green == mx)
-        h = 2 * COLOR_HUE_SIXTH + rd - bd;
-    else
-        h = 4 * COLOR_HUE_SIXTH + gd - rd;
-    if (h < 0)
-        h += COLOR_HUE_STEPS;
-    *hue = h;
+    RgbToHlsInline(red, green, blue, hue, lightness, saturation);
 }
 
 int HlsChannelValue(int m1, int m2, int hue)

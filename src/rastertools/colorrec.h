@@ -67,6 +67,9 @@ int  HueFromByte(int hueByte);
 // RgbToHls gives a hue of 0..1535, or COLOR_HUE_GREY. HlsToRgb accepts a
 // hue up to one circle outside 0..1535.
 void RgbToHls(int red, int green, int blue, int *hue, int *lightness, int *saturation);
+// The same as an inline function without a branch on the colour (row loops
+// call it per pixel; random colours would mispredict every test).
+inline void RgbToHlsInline(int red, int green, int blue, int *hue, int *lightness, int *saturation);
 void HlsToRgb(int *red, int *green, int *blue, int hue, int lightness, int saturation);
 // One channel of HlsToRgb (m1 <= m2).
 int  HlsChannelValue(int m1, int m2, int hue);
@@ -85,3 +88,44 @@ void ColorRecSyncModels(ColorRec *rec, int source);
 // colour model of the image at hand (ColorModel), or 0 when there is none:
 // then the colour-plane setting of the thread's SettingsBlock decides.
 void ColorRecUpdateHls(ColorRec *rec, u32 imageColorModel);
+
+// {==== RgbToHlsInline
+// Quotients by a multiply: every numerator is below 2^16 and every divisor
+// below 511, and for those x / d is exactly (x * (floor(2^32 / d) + 1)) >> 32
+// (the reciprocal's error stays under 1 / d for such x). Entry 0 is 0, so a
+// grey's zero divisors give 0 without a test.
+struct HlsReciprocals {
+    u64 hr_magic[511];
+    constexpr HlsReciprocals() : hr_magic()
+    {
+        for (u32 d = 1; d < 511; d++)
+            hr_magic[d] = ((u64)1 << 32) / d + 1;
+    }
+};
+inline constexpr HlsReciprocals HlsReciprocal{};
+
+inline int HlsDivSmall(int x, int d)
+{
+    return (int)(((u64)(u32)x * HlsReciprocal.hr_magic[d]) >> 32);
+}
+
+inline void RgbToHlsInline(int red, int green, int blue, int *hue, int *lightness, int *saturation)
+{
+    int mx = red > green ? red : green;
+    mx = mx > blue ? mx : blue;
+    int mn = red < green ? red : green;
+    mn = mn < blue ? mn : blue;
+    const int l = (mx + mn) / 2, d = mx - mn;
+    *lightness = l;
+    // With l >= 128 the sum is at most 509, so the second divisor is at
+    // least 1 for a non-grey.
+    int s = HlsDivSmall(d * 256, l < 128 ? mx + mn : 510 - mx - mn);
+    *saturation = s > 255 ? 255 : s;
+    const int rd = HlsDivSmall((mx - red) * 256, d);
+    const int gd = HlsDivSmall((mx - green) * 256, d);
+    const int bd = HlsDivSmall((mx - blue) * 256, d);
+    int h = red == mx ? bd - gd : green == mx ? 2 * COLOR_HUE_SIXTH + rd - bd : 4 * COLOR_HUE_SIXTH + gd - rd;
+    h += h < 0 ? COLOR_HUE_STEPS : 0;
+    *hue = d == 0 ? (int)COLOR_HUE_GREY : h;
+}
+// }==== RgbToHlsInline

@@ -98,6 +98,87 @@ TEST(RowLayout, InPlaceMatchesPixelByPixel)
     }
 }
 
+// The conversions written out pixel by pixel from the layout table, into
+// a separate row: what the block-wise loops must give.
+Row PlainConvert(const Row &src, i32 count, int from, int to)
+{
+    Row out(RowLayoutBytes(count, to));
+    for (i32 i = 0; i < count; i++) {
+        u32 b, g, r, a = 255;          // the pixel as 8-bit blue, green, red, alpha
+        u32 grey = 0, w = 0;
+        const u8 *s = from == 0 ? nullptr : &src[(size_t)i * from];
+        u8 *d = &out[(size_t)i * to];
+        switch (from) {
+        case 0: {
+            u32 set = (src[i / 8] >> (7 - i % 8)) & 1;
+            if (to == 2) { d[0] = set ? 0xFF : 0; d[1] = set ? 0x7F : 0; continue; }
+            b = g = r = grey = set ? 255 : 0;
+            break;
+        }
+        case 1: b = g = r = grey = s[0]; break;
+        case 2:
+            w = s[0] | s[1] << 8;
+            b = (w & 31) * 8 + (w & 31) / 4;
+            g = ((w >> 5) & 31) * 8 + ((w >> 5) & 31) / 4;
+            r = ((w >> 10) & 31) * 8 + ((w >> 10) & 31) / 4;
+            a = (w & 0x8000) ? 255 : 0;
+            grey = ((w & 31) + ((w >> 5) & 31) + ((w >> 10) & 31) + 2) / 3;
+            grey = grey * 8 + grey / 4;
+            break;
+        default:
+            b = s[0]; g = s[1]; r = s[2];
+            a = from >= 4 ? s[3] : 255;
+            grey = (b + g + r + 2) / 3;
+            break;
+        }
+        if (from == 5 || (from == 4 && to == 5)) {     // the bytes as they are
+            std::memcpy(d, s, 4);
+            if (to == 5)
+                d[4] = 0;
+            continue;
+        }
+        switch (to) {
+        case 1: d[0] = (u8)grey; break;
+        case 2:
+            w = from == 1 ? (grey >> 3) * (1 + 32 + 1024) : b / 8 + (g / 8) * 32 + (r / 8) * 1024;
+            if (from == 4 && a)
+                w |= 0x8000;
+            d[0] = (u8)w;
+            d[1] = (u8)(w >> 8);
+            break;
+        case 3: d[0] = (u8)b; d[1] = (u8)g; d[2] = (u8)r; break;
+        case 4: d[0] = (u8)b; d[1] = (u8)g; d[2] = (u8)r; d[3] = (u8)(from == 2 ? a : 255); break;
+        }
+    }
+    return out;
+}
+
+// Random rows of many lengths (around and across the blocks the loops work
+// in), every supported pair, against the plain conversion.
+TEST(RowLayout, RandomRowsMatchThePlainConversion)
+{
+    const int pairs[][2] = {
+        { 0, 1 }, { 0, 2 }, { 0, 3 }, { 0, 4 }, { 1, 2 }, { 1, 3 }, { 1, 4 },
+        { 2, 1 }, { 2, 3 }, { 2, 4 }, { 3, 1 }, { 3, 2 }, { 3, 4 },
+        { 4, 1 }, { 4, 2 }, { 4, 3 }, { 4, 5 }, { 5, 4 },
+    };
+    u32 seed = 2024;
+    for (const auto &p : pairs)
+        for (i32 count : { 1, 2, 7, 8, 9, 31, 255, 511, 512, 513, 1023, 1025, 1500, 4097 }) {
+            SCOPED_TRACE(testing::Message() << p[0] << " -> " << p[1] << ", " << count << " pixels");
+            Row src(RowLayoutBytes(count, p[0]));
+            for (u8 &v : src) {
+                seed = seed * 1103515245u + 12345u;
+                v = (u8)(seed >> 16);
+            }
+            if (p[0] == 4 && count > 2)
+                src[3] = 0;                  // alpha 0 and 1 beside the random ones
+            if (p[0] == 4 && count > 2)
+                src[7] = 1;
+            ASSERT_EQ(PlainConvert(src, count, p[0], p[1]), Convert(src, count, p[0], p[1]));
+        }
+}
+
 TEST(RowLayout, RoundTrips)
 {
     // Every grey and every 15-bit word survive widening and narrowing back.

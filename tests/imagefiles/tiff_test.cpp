@@ -346,6 +346,151 @@ TEST(TiffLzw, RoundTripsAndBounds)
     MemFree(dec);
 }
 
+// A plain decoder to hold the fast one against: each entry is (prefix
+// code, last byte, length), strings written back to front one byte at a
+// time, only what fits.
+i64 PlainLzwDecode(const std::vector<u8> &src, u8 *dst, size_t cap)
+{
+    std::vector<u16> prefix(LZW_TABLE), length(LZW_TABLE);
+    std::vector<u8> last(LZW_TABLE), first(LZW_TABLE);
+    for (u32 i = 0; i < 256; i++) {
+        length[i] = 1;
+        last[i] = first[i] = (u8)i;
+    }
+    u32 next = LZW_FIRST, width = 9, acc = 0, bits = 0;
+    int prev = -1;
+    size_t out = 0, in = 0;
+    while (out < cap) {
+        while (bits < width && in < src.size()) {
+            acc = (acc << 8) | src[in++];
+            bits += 8;
+        }
+        if (bits < width)
+            break;
+        bits -= width;
+        u32 code = (acc >> bits) & ((1u << width) - 1);
+        if (code == LZW_EOI)
+            break;
+        if (code == LZW_CLEAR) {
+            next = LZW_FIRST;
+            width = 9;
+            prev = -1;
+            continue;
+        }
+        if (code > next || (code == next && prev < 0))
+            return -1;
+        bool fresh = code == next;
+        u32 c = fresh ? (u32)prev : code;
+        u32 len = length[c] + (fresh ? 1u : 0u);
+        u8 head = first[c];
+        size_t p = out + len;
+        if (fresh && --p < cap)
+            dst[p] = head;
+        while (p > out) {
+            if (--p < cap)
+                dst[p] = last[c];
+            c = prefix[c];
+        }
+        if (prev >= 0 && next < LZW_TABLE) {
+            prefix[next] = (u16)prev;
+            last[next] = head;
+            first[next] = first[prev];
+            length[next] = (u16)(length[prev] + 1);
+            next++;
+            if (next + 1 >= (1u << width) && width < LZW_MAX_BITS)
+                width++;
+        }
+        prev = (int)code;
+        out = out + len < cap ? out + len : cap;
+    }
+    return (i64)out;
+}
+
+TEST(TiffLzw, DecoderMatchesAPlainOne)
+{
+    // Streams of our encoder over kinds of data, and streams of random
+    // codes (mostly valid, with Clear, End of Information and damage),
+    // decoded into outputs of many sizes: cut short, exact, roomy.
+    u32 seed = 4321;
+    auto rnd = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<std::vector<u8>> streams;
+    LzwEncoder *enc = (LzwEncoder *)MemAlloc(sizeof(LzwEncoder));
+    for (int kind = 0; kind < 4; kind++)
+        for (size_t n : { (size_t)1, (size_t)17, (size_t)3001, (size_t)40000 }) {
+            std::vector<u8> data(n);
+            for (size_t i = 0; i < n; i++)
+                data[i] = kind == 0 ? (u8)rnd() : kind == 1 ? (u8)(i / 97 + (rnd() & 1))
+                        : kind == 2 ? (u8)(rnd() % 3) : (u8)(i % 7 == 0 ? rnd() : 9);
+            std::vector<u8> code(LzwEncodeBound(n));
+            i64 m = LzwEncode(data.data(), n, code.data(), code.size(), enc);
+            ASSERT_GT(m, 0);
+            code.resize((size_t)m);
+            streams.push_back(code);
+        }
+    MemFree(enc);
+    for (int k = 0; k < 60; k++) {
+        std::vector<u8> code;
+        u64 acc = 0;
+        u32 bits = 0, next = LZW_FIRST, width = 9;
+        bool first = true;
+        for (int i = 0; i < 3000; i++) {
+            u32 r = rnd() % 1000, c;
+            if (r < 3)
+                c = LZW_CLEAR;
+            else if (r < 4 && k % 3 == 0)
+                c = LZW_EOI;
+            else if (r < 5 && k % 4 == 0)
+                c = next + 1 + rnd() % 5;          // damage
+            else if (first || r < 500)
+                c = rnd() % 256;
+            else
+                c = LZW_FIRST + rnd() % (next - LZW_FIRST + 1);   // up to the next free one
+            acc = (acc << width) | (c & ((1u << width) - 1));
+            bits += width;
+            while (bits >= 8) {
+                bits -= 8;
+                code.push_back((u8)(acc >> bits));
+            }
+            if (c == LZW_CLEAR) {
+                next = LZW_FIRST;
+                width = 9;
+                first = true;
+                continue;
+            }
+            if (!first && next < LZW_TABLE && ++next + 1 >= (1u << width) && width < LZW_MAX_BITS)
+                width++;
+            first = false;
+        }
+        if (bits)
+            code.push_back((u8)(acc << (8 - bits)));
+        streams.push_back(code);
+    }
+    LzwDecoder *dec = (LzwDecoder *)MemAlloc(sizeof(LzwDecoder));
+    for (size_t i = 0; i < streams.size(); i++) {
+        SCOPED_TRACE(i);
+        std::vector<u8> want(200000);
+        const i64 full = PlainLzwDecode(streams[i], want.data(), want.size());
+        for (size_t cap : { (size_t)1, (size_t)2, (size_t)15, (size_t)16, (size_t)31, (size_t)1000, (size_t)2999,
+                            (size_t)(full > 0 ? full : 0), (size_t)(full > 1 ? full - 1 : 1), (size_t)(full + 17) }) {
+            SCOPED_TRACE(cap);
+            if (cap == 0)
+                continue;
+            std::vector<u8> plain(cap);
+            const i64 n = PlainLzwDecode(streams[i], plain.data(), cap);
+            u8 *got = (u8 *)MemAlloc(cap);    // exactly cap: the sanitizer watches the edge
+            ASSERT_EQ(n, LzwDecode(streams[i].data(), streams[i].size(), got, cap, dec));
+            if (n > 0) {
+                EXPECT_EQ(0, std::memcmp(plain.data(), got, (size_t)n));
+            }
+            MemFree(got);
+        }
+    }
+    MemFree(dec);
+}
+
 TEST(TiffPackBits, PacketsAndDamage)
 {
     struct { const char *name; std::vector<u8> in, packed; } rows[] = {
@@ -403,6 +548,29 @@ TEST(TiffPredictor, AddsTheSampleOfThePixelBefore)
     std::vector<u8> rows = { 10, 20, 30, 5, 5, 5, 1, 2, 3, 1, 1, 1 };
     TiffUndoPredictor(rows.data(), 6, 2, 3);
     EXPECT_EQ((std::vector<u8>{ 10, 20, 30, 15, 25, 35, 1, 2, 3, 2, 3, 4 }), rows);
+}
+
+TEST(TiffPredictor, FastLoopsMatchThePlainOne)
+{
+    // Every pixel size, rows of many lengths (shorter than a vector, not a
+    // whole number of pixels, odd), several rows a call.
+    u32 seed = 77;
+    for (u32 stride = 1; stride <= 5; stride++)
+        for (u32 rowBytes : { 1u, 2u, 3u, 4u, 5u, 7u, 12u, 15u, 16u, 17u, 19u, 28u, 31u, 64u, 100u, 3001u, 4096u })
+            for (u32 rowCount : { 1u, 3u }) {
+                SCOPED_TRACE(std::to_string(stride) + " " + std::to_string(rowBytes) + " " + std::to_string(rowCount));
+                std::vector<u8> rows((size_t)rowBytes * rowCount);
+                for (u8 &b : rows) {
+                    seed = seed * 1103515245u + 12345u;
+                    b = (u8)(seed >> 16);
+                }
+                std::vector<u8> want = rows;
+                for (u32 r = 0; r < rowCount; r++)
+                    for (u32 i = stride; i < rowBytes; i++)
+                        want[(size_t)r * rowBytes + i] += want[(size_t)r * rowBytes + i - stride];
+                TiffUndoPredictor(rows.data(), rowBytes, rowCount, stride);
+                EXPECT_EQ(want, rows);
+            }
 }
 
 // }==== codecs

@@ -99,6 +99,31 @@ TEST(ColorRec, HueByteRounding)
         ASSERT_LE(std::abs(HueFromByte(HueToByte(h)) - h), 4) << h;
 }
 
+// Every colour of the cube gives what the conversion's divisions give,
+// written out plainly here.
+TEST(ColorRec, RgbToHlsMatchesPlainDivisionsOnEveryColour)
+{
+    for (int r = 0; r < 256; r++)
+        for (int g = 0; g < 256; g++)
+            for (int b = 0; b < 256; b++) {
+                int mx = std::max({ r, g, b }), mn = std::min({ r, g, b }), l = (mx + mn) / 2;
+                int wh = COLOR_HUE_GREY, ws = 0;
+                if (mx != mn) {
+                    int d = mx - mn;
+                    ws = std::min(255, (l < 128) ? (d * 256) / (mx + mn) : (d * 256) / (510 - mx - mn));
+                    int rd = ((mx - r) * 256) / d, gd = ((mx - g) * 256) / d, bd = ((mx - b) * 256) / d;
+                    wh = r == mx ? bd - gd : g == mx ? 2 * COLOR_HUE_SIXTH + rd - bd : 4 * COLOR_HUE_SIXTH + gd - rd;
+                    if (wh < 0)
+                        wh += COLOR_HUE_STEPS;
+                }
+                int h, gotL, s;
+                RgbToHls(r, g, b, &h, &gotL, &s);
+                if (h != wh || gotL != l || s != ws)
+                    FAIL() << r << "," << g << "," << b << ": " << h << " " << gotL << " " << s << " want " << wh
+                           << " " << l << " " << ws;
+            }
+}
+
 // Every colour of a grid goes to HLS and back within two steps per
 // channel (the ramps reach 255/256 of the way, so 255 comes back as 254).
 TEST(ColorRec, HlsRoundTripOverGrid)

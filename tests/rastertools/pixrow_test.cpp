@@ -175,3 +175,148 @@ TEST(PixRow, AddNoise)
 }
 
 } // namespace
+
+// {==== the row loops against plain ones
+
+namespace {
+
+u32 PlainBit(int i, int n)
+{
+    int shift = (i == n - 1) ? n - 1 : n - 2 - i;
+    return shift < 32 ? (u32)1 << shift : 0;
+}
+
+// The compositing and noise rules written out byte by byte, each pixel
+// tested on its own.
+void PlainUnderAlpha(const u8 *src, u8 *dst, i32 count, u32 flags, const u8 *table, int n)
+{
+    const u32 c = (flags >> ROW_ALPHA_CONST_SHIFT) & 0xFF;
+    for (i32 p = 0; p < count; p++, src += n, dst += n) {
+        u32 a = table ? table[src[n - 1]] : src[n - 1];
+        if (a == 0)
+            continue;
+        for (int i = 0; i < n - 1; i++)
+            if (!(flags & PlainBit(i, n)))
+                dst[i] = (a == 255) ? src[i] : (u8)((dst[i] * (255 - a) + src[i] * a + 255) >> 8);
+        if (flags & PlainBit(n - 1, n))
+            continue;
+        u32 t = dst[n - 1];
+        if (flags & ROW_ALPHA_TO_CONSTANT)
+            dst[n - 1] = (a == 255) ? (u8)c : (u8)((t * (255 - a) + c * a + 255) >> 8);
+        else if (flags & ROW_ALPHA_ERASE)
+            dst[n - 1] = (a == 255) ? 0 : (u8)((t * (255 - a) + 255) >> 8);
+        else if (t == 0)
+            dst[n - 1] = (u8)a;
+        else if (t != 255)
+            dst[n - 1] = (u8)(255 - (((255 - t) * (255 - a) + 128) >> 8));
+    }
+}
+
+void PlainUnderMask(const u8 *src, u8 *dst, const u8 *mask, i32 count, u32 channels, const u8 *table, int n)
+{
+    for (i32 p = 0; p < count; p++, src += n, dst += n) {
+        u32 m = table ? table[mask[p]] : mask[p];
+        if (m == 0)
+            continue;
+        for (int i = 0; i < n; i++)
+            if (!(channels & PlainBit(i, n)))
+                dst[i] = (m == 255) ? src[i] : (u8)((dst[i] * (255 - m) + src[i] * m + 255) >> 8);
+    }
+}
+
+void PlainNoise(const u8 *src, u8 *dst, i32 count, const i32 *amps, u16 seed, int n)
+{
+    u32 reg = seed;
+    for (i32 p = 0; p < count; p++, src += n, dst += n) {
+        for (int i = 0; i < n - 1; i++) {
+            i64 amp = amps[n - 2 - i];
+            if (amp == 0) {
+                dst[i] = src[i];
+                continue;
+            }
+            u32 out = reg & 1;
+            reg >>= 1;
+            if (out)
+                reg ^= 0xB400;
+            i64 v = (i64)src[i] + (i64)reg % (2 * amp) - amp;
+            dst[i] = (u8)(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+        dst[n - 1] = src[n - 1];
+    }
+}
+
+std::vector<u8> RandomBytes(size_t n, u32 &seed)
+{
+    std::vector<u8> v(n);
+    for (u8 &b : v) {
+        seed = seed * 1103515245u + 12345u;
+        u32 r = seed >> 16;
+        // Plenty of the values the rules treat apart: 0 and 255.
+        b = (u8)((r & 7) == 0 ? 0 : (r & 7) == 1 ? 255 : r >> 3);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(PixRow, CompositingMatchesThePlainRules)
+{
+    u32 seed = 31;
+    std::vector<u8> table(256);
+    for (int i = 0; i < 256; i++)
+        table[i] = (u8)(255 - i / 2);
+    for (int n : { 4, 3, 5 })
+        for (i32 count : { 0, 1, 3, 4, 5, 17, 1001 })
+            for (u32 channels = 0; channels < (1u << n); channels++)
+                for (u32 rule : { 0u, (u32)ROW_ALPHA_TO_CONSTANT | (77u << ROW_ALPHA_CONST_SHIFT),
+                                  (u32)ROW_ALPHA_ERASE, (u32)ROW_ALPHA_TO_CONSTANT | ROW_ALPHA_ERASE })
+                    for (const u8 *tab : { (const u8 *)nullptr, (const u8 *)table.data() }) {
+                        SCOPED_TRACE(testing::Message() << n << " bytes, " << count << " pixels, mask " << channels
+                                                        << ", rule " << rule << (tab ? ", table" : ""));
+                        std::vector<u8> src = RandomBytes((size_t)count * n + 1, seed);
+                        std::vector<u8> dst = RandomBytes((size_t)count * n + 1, seed);
+                        std::vector<u8> mask = RandomBytes((size_t)count + 1, seed);
+                        std::vector<u8> want = dst, got = dst;
+                        PlainUnderAlpha(src.data(), want.data(), count, channels | rule, tab, n);
+                        RowCopyUnderAlpha(src.data(), got.data(), count, channels | rule, tab, n);
+                        ASSERT_EQ(want, got);
+                        if (rule)
+                            continue;
+                        want = got = dst;
+                        PlainUnderMask(src.data(), want.data(), mask.data(), count, channels, tab, n);
+                        RowCopyUnderMask(src.data(), got.data(), mask.data(), count, channels, tab, n);
+                        ASSERT_EQ(want, got);
+                    }
+    // The same row as source and target takes the plain way and agrees.
+    std::vector<u8> row = RandomBytes(4 * 300, seed), want = row;
+    PlainUnderAlpha(want.data(), want.data(), 300, 0, nullptr, 4);
+    RowCopyUnderAlpha(row.data(), row.data(), 300, 0, nullptr, 4);
+    EXPECT_EQ(want, row);
+}
+
+TEST(PixRow, NoiseMatchesThePlainGenerator)
+{
+    u32 seed = 5;
+    const i32 ampSets[][4] = {
+        { 10, 20, 30, 40 }, { 0, 20, 0, 7 }, { 1, 1, 1, 1 }, { -5, 300, 0, 0 },
+        { 40000, 32767, 32768, 65535 }, { 2147483647, -2147483647 - 1, 3, 0 }, { 0, 0, 0, 0 },
+    };
+    for (int n : { 4, 3, 5, 2 })
+        for (const auto &amps : ampSets)
+            for (u16 s : { (u16)0, (u16)1, (u16)0xB400, (u16)12345, (u16)0xFFFF })
+                for (i32 count : { 0, 1, 7, 1000 }) {
+                    SCOPED_TRACE(testing::Message() << n << " bytes, amplitudes " << amps[0] << " " << amps[1] << " "
+                                                    << amps[2] << ", seed " << s << ", " << count << " pixels");
+                    std::vector<u8> src = RandomBytes((size_t)count * n + 1, seed);
+                    std::vector<u8> want(src.size()), got(src.size());
+                    PlainNoise(src.data(), want.data(), count, amps, s, n);
+                    RowAddNoise(src.data(), got.data(), count, amps, s, n);
+                    ASSERT_EQ(want, got);
+                    std::vector<u8> in = src;   // source and target the same row
+                    RowAddNoise(in.data(), in.data(), count, amps, s, n);
+                    ASSERT_EQ(std::vector<u8>(want.begin(), want.begin() + (ptrdiff_t)count * n),
+                              std::vector<u8>(in.begin(), in.begin() + (ptrdiff_t)count * n));
+                }
+}
+
+// }==== the row loops against plain ones
