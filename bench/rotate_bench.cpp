@@ -42,6 +42,7 @@
 namespace {
 
 volatile u32 Sink;
+const double Pi = 3.14159265358979323846;
 
 struct Image {
     VirtualImage vi;
@@ -139,9 +140,9 @@ void ScaledSize(const PvPoint *c, i32 *W, i32 *H)
     double A;
     if (dx && dy) { A = std::atan((double)std::abs(dy) / std::abs(dx)); *W = (i32)std::trunc(VecLength(dx, dy) + 0.5); }
     else if (dy == 0) { *W = std::abs(dx) + 1; A = 0; }
-    else { *W = std::abs(dy) + 1; A = M_PI / 2; }
+    else { *W = std::abs(dy) + 1; A = Pi / 2; }
     const i32 ex = c[0].x - c[1].x, ey = c[0].y - c[1].y;
-    const double B = ey == 0 ? M_PI / 2 : ex == 0 ? 0 : std::atan((double)std::abs(ex) / std::abs(ey));
+    const double B = ey == 0 ? Pi / 2 : ex == 0 ? 0 : std::atan((double)std::abs(ex) / std::abs(ey));
     const double L = ex == 0 ? std::abs(ey) + 1 : ey == 0 ? std::abs(ex) + 1 : VecLength(ex, ey);
     *H = (i32)std::trunc(L * std::cos(std::fabs(A - B)) + 0.5);
 }
@@ -151,7 +152,7 @@ void ScaledSize(const PvPoint *c, i32 *W, i32 *H)
 // size the source size.
 Placement Place(i32 w, i32 h, double degrees)
 {
-    const double a = degrees * M_PI / 180, cs = std::cos(a), sn = std::sin(a);
+    const double a = degrees * Pi / 180, cs = std::cos(a), sn = std::sin(a);
     const double hw = std::fabs(w * cs) + std::fabs(h * sn), hh = std::fabs(w * sn) + std::fabs(h * cs);
     Placement best = {};
     for (int k = 0; k < 64; k++) {
@@ -334,7 +335,7 @@ struct SteppedWalk {
         const double alpha = std::atan((double)std::abs(dv) / std::abs(du));
         sw_C = (i64)std::trunc(std::cos(alpha) * 65536);
         const i64 S = (i64)std::trunc(std::sin(alpha) * 65536);
-        const double beta = ev == 0 ? M_PI / 2 : std::atan((double)std::abs(eu) / std::abs(ev));
+        const double beta = ev == 0 ? Pi / 2 : std::atan((double)std::abs(eu) / std::abs(ev));
         sw_K = (i64)std::trunc(std::sin(beta) / std::cos(std::fabs(alpha - beta)) * 65536);
         i32 umin = U(c[0]), umax = U(c[0]);
         for (int i = 1; i < 4; i++) { umin = std::min(umin, U(c[i])); umax = std::max(umax, U(c[i])); }
