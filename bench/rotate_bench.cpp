@@ -33,6 +33,7 @@
 #include "imagestore/vios.h"
 #include "imagestore/virow.h"
 #include "imagestore/vispill.h"
+#include "objects/render/engineos.h"
 #include "objects/render/resample.h"
 #include "objects/render/resamplekern.h"
 #include "objects/render/rowmerge.h"
@@ -451,6 +452,8 @@ struct SteppedWalk {
     void Run() {
         const size_t slotBytes = sw_slots[0].size();
         for (i32 r = 0; r < sw_H; r++) {
+            // Escape is polled before each source row, as the scale stage does.
+            if (EngineEscPressed()) return;
             FetchSourceRow(sw_p, nullptr, sw_src.data(), r);
             u8 *row = const_cast<u8 *>(Slot(r + (sw_ringSize == 5 ? 3 : 2)));
             std::memcpy(row, sw_src.data(), (size_t)sw_W * sw_bpp);
@@ -479,8 +482,10 @@ ComposeParams Params(Image &img, i32 w, i32 h, int method, double degrees, u16 *
 {
     ComposeParams p = {};
     p.cp_bytesPerPixel = 4;
-    p.cp_sourceKind = COMPOSE_SOURCE_WINDOW;
-    p.cp_sourceWindow = &img.vi;
+    // The image's row store as the source (as the clipboard's is read): no
+    // window to look up per row, which under Wine is a server call.
+    p.cp_sourceKind = COMPOSE_SOURCE_CLIPBOARD;
+    p.cp_sourceStore = &img.vi.vi_rowStore;
     p.cp_sourceWidth = w;
     p.cp_sourceHeight = h;
     p.cp_regionX1 = w - 1;
@@ -505,10 +510,20 @@ void Report(const char *walk, const Errors &er, int set)
 
 }  // namespace
 
-// Arguments: none, or "quick" for one round of timing.
+// Arguments: "quick" for one round of timing, "poll" to time the real
+// Escape poll too.
 int main(int argc, char **argv)
 {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+    bool quick = false, poll = false;
+    for (int i = 1; i < argc; i++) {
+        quick |= std::strcmp(argv[i], "quick") == 0;
+        poll |= std::strcmp(argv[i], "poll") == 0;
+    }
+    // Both walks poll Escape before each source row; under Wine that poll
+    // is a server call that costs more than either walk (about 12 ms a
+    // render of 193 rows), so by default a countdown that never ends
+    // stands in for it.
+    if (!poll) EngineEscAfter(0x7FFFFFFF);
     char folder[PV_MAX_PATH];
     if (!VIOsTempFolder(folder, sizeof folder) || SpillFileOpen(&ImageSpillFile, folder, "ZMBSPILL.TMP")) {
         std::fprintf(stderr, "no spill file\n");
