@@ -415,7 +415,7 @@ inline void SampleRows(const u8 *const *rows, i32 bppArg, const u16 *w3, i64 j, 
 // / 20 levels there, largest 0 / 2 / 3 against 255 / 248 / 255; read the
 // corners as the images of the outer pixel edges instead and it is still
 // 8.5 / 7.3 / 8.9 against 17 / 18 / 21. It is also slower: 1.8x / 1.4x /
-// 1.1x for a whole picture, 3 to 9 times for a strip of the output, since
+// 1.1x for a whole picture, 3 to 10 times for a strip of the output, since
 // it walks every line that meets the clip from end to end. What this walk
 // costs is a ring of RESAMPLE_GROUP + 4 rows instead of 3 or 5; the
 // source is still read once, in order.
