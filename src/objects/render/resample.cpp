@@ -399,6 +399,27 @@ inline void SampleRows(const u8 *const *rows, i32 bppArg, const u16 *w3, i64 j, 
     }
 }
 
+// Why the general rotation maps each destination pixel back instead of
+// stepping lines. The older way walks Bresenham lines along the images of
+// the source rows, steps a 16.16 source position per pixel and keeps a
+// ring of only 3 scaled rows (5 for the cubic). To sample without waiting
+// for the next row its samplers read one row and one column behind, its
+// first line starts from a truncated point, and its cubic reads one row
+// that is not scaled yet: the picture lands 0.5 to 1.1 pixels off and the
+// cubic is wrong along every row. bench/rotate_bench.cpp builds that walk
+// beside this one and measures both against the exact inverse map with the
+// same samplers in double precision (257 x 193 smooth noise, sharp blocks
+// and thin lines at 7, 30, 45, 91 and 200 degrees, corners the images of
+// the outer pixel centres as on the axis-aligned path): mean error per
+// channel nearest 0.00 / bilinear 0.13 / bicubic 0.19 here against 18 / 18
+// / 20 levels there, largest 0 / 2 / 3 against 255 / 248 / 255; read the
+// corners as the images of the outer pixel edges instead and it is still
+// 8.5 / 7.3 / 8.9 against 17 / 18 / 21. It is also slower: 1.8x / 1.4x /
+// 1.1x for a whole picture, 3 to 10 times for a strip of the output, since
+// it walks every line that meets the clip from end to end. What this walk
+// costs is a ring of RESAMPLE_GROUP + 4 rows instead of 3 or 5; the
+// source is still read once, in order.
+//
 // Produces every destination pixel whose source row band lies in
 // bandLo..bandHi: for linear and cubic sampling the band is floor(k), for
 // nearest round(k). The bands make a parallelogram of the destination; it

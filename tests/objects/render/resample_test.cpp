@@ -430,3 +430,112 @@ TEST_F(Transform, LongRowsEscapeAndDegeneratePlacements)
     for (i32 y = 0; y <= 10; y++)
         for (i32 x = 0; x <= 10; x++) EXPECT_EQ(0, o3.At(x, y)[3]);
 }
+
+TEST_F(Transform, GeneralWalkMatchesTheExactInverseMap)
+{
+    // A smooth 64 x 48 picture turned by several angles: each destination
+    // pixel whose sampler lies inside the source must be what the exact
+    // inverse map through the corners gives with the same sampler in
+    // double precision (the corners the images of the first and last pixel
+    // centres). A walk that places the picture half a pixel off, or
+    // steps its positions with drift, has a mean error of 4 or more here.
+    const i32 w = 64, h = 48;
+    vitest::TestImage img((u32)w, (u32)h, 4);
+    std::vector<Row> px((size_t)h, Row((size_t)w * 4));
+    for (i32 y = 0; y < h; y++) {
+        for (i32 x = 0; x < w; x++)
+            for (int c = 0; c < 4; c++)
+                px[y][x * 4 + c] = c == 3 ? 255
+                                          : (u8)std::lround(128 + 60 * std::sin(0.21 * x + 0.13 * y + c) +
+                                                            50 * std::cos(0.17 * y - 0.09 * x - 2 * c));
+        ASSERT_EQ(0, VIRecordPutRow(&img.vi, nullptr, px[y].data(), 0, (u32)w - 1, (u32)y, VIPUT_NODISPLAY));
+    }
+    auto tap = [&](i32 x, i32 y, int c) -> double {
+        return px[std::clamp(y, 0, h - 1)][std::clamp(x, 0, w - 1) * 4 + c];
+    };
+    auto cubic = [](double t) {
+        t = std::fabs(t);
+        return t < 1 ? t * t * (1.25 * t - 2.25) + 1 : t < 2 ? -0.75 * (t * t * t - 5 * t * t + 8 * t - 4) : 0;
+    };
+    auto sample = [&](int method, double sx, double sy, int c) {
+        if (method == RESAMPLE_NEAREST) return tap((i32)std::floor(sx + 0.5), (i32)std::floor(sy + 0.5), c);
+        const i32 X = (i32)std::floor(sx), Y = (i32)std::floor(sy);
+        const double fx = sx - X, fy = sy - Y;
+        if (method == RESAMPLE_LINEAR)
+            return (tap(X, Y, c) * (1 - fx) + tap(X + 1, Y, c) * fx) * (1 - fy) +
+                   (tap(X, Y + 1, c) * (1 - fx) + tap(X + 1, Y + 1, c) * fx) * fy;
+        double sum = 0;
+        for (int j = -1; j <= 2; j++)
+            for (int i = -1; i <= 2; i++) sum += tap(X + i, Y + j, c) * cubic(i - fx) * cubic(j - fy);
+        return std::clamp(sum, 0.0, 255.0);
+    };
+    std::vector<u16> table(BICUBIC_TABLE_SIZE);
+    BuildBicubicTable(table.data(), 0.75, 256, 256);
+    // The interpolating samplers are off by their final rounding only;
+    // nearest may take the other neighbour where a position falls on half
+    // a pixel, so only its mean is pinned.
+    struct Case { int method; double mean, worst; } cases[] = {
+        { RESAMPLE_NEAREST, 0.05, 255 }, { RESAMPLE_LINEAR, 0.35, 1.5 }, { RESAMPLE_CUBIC, 0.4, 2 },
+    };
+    for (double deg : { 30.0, 100.0, 200.0 }) {
+        // The picture's outer edges turned about its centre; a sub-pixel
+        // shift is chosen so that the placed rows are as long and as many
+        // as the source's, and the scale stage copies them.
+        const double a = deg * 3.14159265358979 / 180, cs = std::cos(a), sn = std::sin(a);
+        PvPoint c[4] = {};
+        bool found = false;
+        for (int k = 0; k < 64 && !found; k++) {
+            auto place = [&](double x, double y) {
+                x -= w / 2.0;
+                y -= h / 2.0;
+                return PvPoint{ (i32)std::lround(50 + (k % 8) / 8.0 + x * cs - y * sn),
+                                (i32)std::lround(50 + (k / 8) / 8.0 + x * sn + y * cs) };
+            };
+            c[0] = place(0, 0); c[1] = place(0, h); c[2] = place(w, h); c[3] = place(w, 0);
+            const double dl = VecLength(c[3].x - c[0].x, c[3].y - c[0].y);
+            const double el = VecLength(c[1].x - c[0].x, c[1].y - c[0].y);
+            const double A = std::atan2(std::abs(c[3].y - c[0].y), std::abs(c[3].x - c[0].x));
+            const double B = std::atan2(std::abs(c[1].x - c[0].x), std::abs(c[1].y - c[0].y));
+            found = (i32)(dl + 0.5) == w && (i32)(el * std::cos(std::fabs(A - B)) + 0.5) == h;
+        }
+        ASSERT_TRUE(found) << deg;
+        const double dx = c[3].x - c[0].x, dy = c[3].y - c[0].y, ex = c[1].x - c[0].x, ey = c[1].y - c[0].y;
+        const double det = dx * ey - dy * ex;
+        for (const Case &tc : cases) {
+            SCOPED_TRACE(testing::Message() << deg << " degrees, method " << tc.method);
+            ComposeParams p = {};
+            p.cp_bytesPerPixel = 4;
+            p.cp_sourceKind = COMPOSE_SOURCE_WINDOW;
+            p.cp_sourceWindow = (PvHandle)&img.vi;
+            p.cp_sourceWidth = w;
+            p.cp_sourceHeight = h;
+            p.cp_regionX1 = w - 1;
+            p.cp_maskMode = COMPOSE_MASK_ALPHA;
+            p.cp_scaleX = p.cp_scaleY = 1.0;
+            p.cp_scaleMethod = RESAMPLE_LINEAR;
+            p.cp_rotateMethod = tc.method;
+            p.cp_angle = (i32)(deg * 10);
+            p.cp_kernel = table.data();
+            Out o(BoundsOfFourPoints(c));
+            ASSERT_EQ(0, RunTransform(p, o, c, w, h));
+            double sum = 0, worst = 0;
+            int n = 0;
+            for (i32 y = o.clip.top; y <= o.clip.bottom; y++)
+                for (i32 x = o.clip.left; x <= o.clip.right; x++) {
+                    const double u = ((x - c[0].x) * ey - (y - c[0].y) * ex) / det;
+                    const double v = (dx * (y - c[0].y) - dy * (x - c[0].x)) / det;
+                    const double sx = u * (w - 1), sy = v * (h - 1);
+                    if (sx < 2 || sy < 2 || sx > w - 3 || sy > h - 3) continue;
+                    for (int k = 0; k < 3; k++) {
+                        const double e = std::fabs(sample(tc.method, sx, sy, k) - o.At(x, y)[k]);
+                        sum += e;
+                        worst = std::max(worst, e);
+                        n++;
+                    }
+                }
+            ASSERT_GT(n, 3 * (w - 5) * (h - 5) * 9 / 10);
+            EXPECT_LT(sum / n, tc.mean);
+            EXPECT_LE(worst, tc.worst);
+        }
+    }
+}
