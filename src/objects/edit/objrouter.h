@@ -36,6 +36,13 @@ void ObjFinishCurve(VirtualImage *vi);
 // Before a command: deselect, then finish the pending curve.
 void ObjFinishPending(VirtualImage *vi);
 
+// The bitmap-fill query (2146) on the calling thread's settings' choice,
+// for the window's current object: 1 when a file must be chosen (also for
+// a window without objects). Only a direct call reaches it with the
+// choice; a WM_COMMAND 2146 (which another process can post) carries no
+// record the router would read.
+int  ObjBitmapFillChoiceQuery(VirtualImage *vi);
+
 int  ObjWorldHasContent(const ObjWorld *world);
 int  ObjHasSelection(const VirtualImage *vi);
 // The title of the window's objects file ("(untitled)" when it has none).
