@@ -38,9 +38,8 @@ void ObjFinishPending(VirtualImage *vi);
 
 // The bitmap-fill query (2146) on the calling thread's settings' choice,
 // for the window's current object: 1 when a file must be chosen (also for
-// a window without objects). Only a direct call reaches it with the
-// choice; a WM_COMMAND 2146 (which another process can post) carries no
-// record the router would read.
+// a window without objects). The router answers 2146 with it and reads
+// nothing from lParam, which another process can fill as it likes.
 int  ObjBitmapFillChoiceQuery(VirtualImage *vi);
 
 int  ObjWorldHasContent(const ObjWorld *world);
