@@ -6,8 +6,9 @@
 # configuration reader with the default pv.ini, the queue-line parser with
 # the lines of the tests and a dictionary of the command table's words, the
 # scan converter with a few shapes, the object-file reader with files of
-# every version made by tests/objects/model/objfile.py. Every input gets a time limit, so a
-# hang fails in seconds; what a failing target found is kept under
+# every version and damaged files made by tests/objects/model/objfile.py.
+# Every input gets a time limit, so a hang fails in seconds; what a failing
+# target found is kept under
 # build/fuzz-findings/<target>/ and its path printed.
 #   scripts/fuzz.sh [seconds per target, default 60]
 set -euo pipefail
@@ -109,7 +110,8 @@ for target in "${targets[@]}"; do
         guides_fuzz) cp "$root"/tests/data/guides/*.gud "$corpus/" ;;
         clipdib_fuzz) cp "$root"/tests/data/dib/*.dib "$corpus/" ;;
         palette_fuzz) cp "$root"/tests/data/palette/seed.* "$corpus/" ;;
-        objio_fuzz) python3 "$root"/tests/objects/model/objfile.py make "$corpus" ;;
+        objio_fuzz) python3 "$root"/tests/objects/model/objfile.py make "$corpus"
+                    python3 "$root"/tests/objects/model/objfile.py bad "$corpus" ;;
         ai_fuzz) cp "$root"/tests/data/ai/*.ai "$corpus/" ;;
         glyphoutline_fuzz) cp "$root"/tests/data/glyph/*.ggo "$corpus/" ;;
     esac

@@ -279,8 +279,11 @@ int ObjectsRead(Cmd &c, int id)
     // with [DIALOG], asks for it.
     if (!c.askObjectFile(file, id))
         return 0;
+    // The status names the file being read, not the window's own file:
+    // a refused file's message box shows while it stands.
+    char name[PV_MAX_PATH];
     if (c.vi)
-        StatusPrintf(c.view, Msg(MSG_CMD_READING_OBJS), ObjectsFileTitle(c.vi));
+        StatusPrintf(c.view, Msg(MSG_CMD_READING_OBJS), FileNameOfPath(file, name));
     if (id == CMD_OPEN_OBJS_NEW_WINDOW) {
         VirtualImage *made = nullptr;
         ObjReadFile(file, c.vi, 0, 1, &made);
@@ -288,7 +291,9 @@ int ObjectsRead(Cmd &c, int id)
             StatusPrintf(c.view, "%s", "");
         c.bind(made);
     } else {
-        FrameRouter(c.view, WM_COMMAND, (WPARAM)id, (LPARAM)file);
+        // The router reads the settings' objects file: no pointer travels
+        // in a command.
+        FrameRouter(c.view, WM_COMMAND, (WPARAM)id, 0);
     }
     if (c.vi) {
         StatusPrintf(c.view, "%s", "");
@@ -308,8 +313,11 @@ int SaveObjectsAs(Cmd &c, int id)
     char *worldName = ObjWorldFileName(c.vi);
     if (worldName && id != CMD_FILE_SAVE_SELOBJS)
         lstrcpynA(worldName, file, PV_MAX_PATH);   // both hold PV_MAX_PATH
-    StatusPrintf(c.view, Msg(MSG_CMD_SAVING_OBJS), ObjectsFileTitle(c.vi));
-    FrameRouter(c.view, WM_COMMAND, c.with(id), (LPARAM)file);
+    char name[PV_MAX_PATH];
+    StatusPrintf(c.view, Msg(MSG_CMD_SAVING_OBJS), FileNameOfPath(file, name));
+    // The router writes the settings' objects file: no pointer travels in
+    // a command.
+    FrameRouter(c.view, WM_COMMAND, c.with(id), 0);
     StatusPrintf(c.view, "%s", "");
     c.caption();
     UpdateToolbarButtons(c.vi);
@@ -1063,7 +1071,10 @@ int BitmapApplyCommand(const Cmd &c, int id)
         return 0;
     BitmapFillSelection *sel = BitmapFillSelectionOf(c.s);
     int r = 1;
-    if (FrameRouter(c.view, WM_COMMAND, CMD_BITMAP_FILL_QUERY, (LPARAM)sel) != 0) {
+    // The router's query fills the settings' own choice (c.s is the
+    // router's settings record too); the call is a function call within
+    // this process and carries no pointer.
+    if (FrameRouter(c.view, WM_COMMAND, CMD_BITMAP_FILL_QUERY, 0) != 0) {
         r = BitmapFillChooseFile(FillPanelWindow, sel);
         SetPopupMouseHook(0);
     }
@@ -1452,6 +1463,11 @@ int Dispatch(Cmd &c)
         return BitmapApplyCommand(c, id);
     case CMD_BITMAP_MODE:
         return BitmapModeCommand(c);
+    case CMD_BITMAP_FILL_QUERY:
+        // A query among the program's own parts (the bitmap apply command
+        // asks the router directly), no command: a WM_COMMAND with its id,
+        // which any process can post, does nothing.
+        return 0;
     case SOFTNESS_COMMAND:
         return SoftnessCommand(c);
     case CMD_PALETTE_RELOAD:

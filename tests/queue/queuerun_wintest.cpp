@@ -960,7 +960,10 @@ TEST_F(QueueRun, RecordedSessionReplaysToTheSamePixels)
         if (!vi->vi_objWorld)
             vi->vi_objWorld = ObjWorldNew(0);
         ObjWorldSyncView(vi);
-        FrameRouter(view, WM_COMMAND, CMD_FILE_MERGE_OBJS, (LPARAM)shapes.c_str());
+        // The router merges the settings' objects file.
+        SettingsBlock *s = ThreadSettings() ? ThreadSettings() : MasterSettings;
+        lstrcpynA(s->sb_objectsFile, shapes.c_str(), PV_MAX_PATH);
+        FrameRouter(view, WM_COMMAND, CMD_FILE_MERGE_OBJS, 0);
         Pump();
         return view;
     };

@@ -33,6 +33,7 @@
 #include "shell/msgtable.h"
 #include "shell/report.h"
 #include "shell/settings.h"
+#include "shell/statusbar.h"
 #include "shell/startup.h"
 #include "shell/threaddata.h"
 #include "zidez/zidez.h"
@@ -48,12 +49,19 @@ int RecordBox(PvHandle, const char *text, const char *, u32)
     return PV_IDOK;
 }
 
-struct RouterCall { HWND view; UINT message; int id; int code; LPARAM lParam; };
+// A routed command with the status message that stood while it ran.
+struct RouterCall { HWND view; UINT message; int id; int code; LPARAM lParam; std::string status; };
 std::vector<RouterCall> Routed;
+std::string StatusMessage()
+{
+    HWND bar = StatusBarWindow();
+    const StatusBarRecord *r = bar ? (const StatusBarRecord *)GetWindowLongPtrA(bar, 0) : nullptr;
+    return r ? r->sb_message : "";
+}
 LRESULT TestRouter(HWND view, UINT message, WPARAM wp, LPARAM lp)
 {
     if (message == WM_COMMAND || message == UM_TOOLFINISH)
-        Routed.push_back({ view, message, (int)LOWORD(wp), (int)HIWORD(wp), lp });
+        Routed.push_back({ view, message, (int)LOWORD(wp), (int)HIWORD(wp), lp, StatusMessage() });
     // The bitmap-fill query answers that no file needs choosing.
     return message == WM_COMMAND && LOWORD(wp) == 2146 ? 0 : 7;
 }
@@ -835,13 +843,12 @@ TEST_F(CommandsTest, ObjectAndLassoFileCommandsReachTheRouterFromAPlayingQueue)
     Answers = ~0u & ~Bit(AQ_FILL_PENDING);
     lstrcpyA(MasterSettings->sb_objectsFile, "C:\\objs\\a.skt");
     lstrcpyA(MasterSettings->sb_lassoFile, "C:\\objs\\l.skt");
-    const LPARAM objects = (LPARAM)MasterSettings->sb_objectsFile;
-    struct Case { bool draw; int id; int routed; LPARAM lParam; };
+    // The router takes the names from the settings: no pointer in lParam.
+    struct Case { bool draw; int id; int routed; };
     const Case cases[] = {
-        { true, 6002, 6001, objects }, { true, 6048, 6048, objects }, { true, 6017, 6017, objects },
-        { true, 6016, 6016, objects },                  // no name yet: as Save As
-        { false, 31106, 31106, 0 }, { false, 31107, 31107, 0 }, { false, 31108, 31108, 0 },
-        { false, 31109, 31109, 0 },
+        { true, 6002, 6001 }, { true, 6048, 6048 }, { true, 6017, 6017 },
+        { true, 6016, 6016 },                           // no name yet: as Save As
+        { false, 31106, 31106 }, { false, 31107, 31107 }, { false, 31108, 31108 }, { false, 31109, 31109 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
@@ -852,9 +859,44 @@ TEST_F(CommandsTest, ObjectAndLassoFileCommandsReachTheRouterFromAPlayingQueue)
         ASSERT_FALSE(Routed.empty());
         EXPECT_EQ(c.routed, Routed.back().id);
         EXPECT_EQ(ImageViewOfChild(child), Routed.back().view);
-        EXPECT_EQ(c.lParam, Routed.back().lParam);
+        EXPECT_EQ(0, Routed.back().lParam);
     }
     ThreadQueue()->qs_flags &= ~(u32)QF_PLAYING;
+}
+
+TEST_F(CommandsTest, TheStatusNamesTheObjectsFileBeingReadOrWritten)
+{
+    // The window holds objects of another file: while the new one is read
+    // (and a refusal's message box stands) the status names the new one.
+    const i32 visible = StatusWindowVisible;
+    StatusWindowVisible = 1;
+    ShowStatusBar();
+    ASSERT_NE(nullptr, StatusBarWindow());
+    ThreadQueue()->qs_flags |= QF_PLAYING;
+    ThreadQueue()->qs_flags &= ~(u32)QF_DIALOG;
+    Answers = ~0u & ~Bit(AQ_FILL_PENDING);
+    lstrcpyA(MasterSettings->sb_objectsFile, "C:\\objs\\new.skt");
+    HWND child = Open(64, 48, true);
+    ASSERT_NE(nullptr, child);
+    VirtualImage *vi = VIRecordFromWindow(child);
+    vi->vi_objWorld = ObjWorldNew(0);
+    ASSERT_NE(nullptr, vi->vi_objWorld);
+    const struct { int id; const char *status; } cases[] = {
+        { 6002, "Reading Objects 'new.skt'..." }, { 6048, "Reading Objects 'new.skt'..." },
+        { 6046, "Saving Objects 'new.skt'..." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        lstrcpyA(vi->vi_objWorld->ow_fileName, "C:\\old\\previous.skt");
+        Routed.clear();
+        Send(child, c.id);
+        ASSERT_FALSE(Routed.empty());
+        EXPECT_EQ(c.status, Routed.back().status);
+        EXPECT_EQ("", StatusMessage()) << "cleared afterwards";
+    }
+    ThreadQueue()->qs_flags &= ~(u32)QF_PLAYING;
+    StatusWindowVisible = visible;
+    ShowStatusBar();
 }
 
 }  // namespace

@@ -403,7 +403,9 @@ void NodeRemoveMember(ObjRecord *joined, ObjRecord *member, VirtualImage *vi)
 void NodeDelete(VirtualImage *vi)
 {
     i32 rect[4];
-    if (!NodeChangeStart(vi, rect))
+    // A table without entries (a join without members) has no node to
+    // delete: "every path emptied" would otherwise free the object.
+    if (NodeEditCount < 1 || !NodeChangeStart(vi, rect))
         return;
     Outlines(vi);
     const i32 n = NodeEditCount;

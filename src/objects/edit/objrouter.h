@@ -36,6 +36,12 @@ void ObjFinishCurve(VirtualImage *vi);
 // Before a command: deselect, then finish the pending curve.
 void ObjFinishPending(VirtualImage *vi);
 
+// The bitmap-fill query (2146) on the calling thread's settings' choice,
+// for the window's current object: 1 when a file must be chosen (also for
+// a window without objects). The router answers 2146 with it and reads
+// nothing from lParam, which another process can fill as it likes.
+int  ObjBitmapFillChoiceQuery(VirtualImage *vi);
+
 int  ObjWorldHasContent(const ObjWorld *world);
 int  ObjHasSelection(const VirtualImage *vi);
 // The title of the window's objects file ("(untitled)" when it has none).

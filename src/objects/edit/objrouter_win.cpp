@@ -284,7 +284,7 @@ static LRESULT PickUp(int id, VirtualImage *vi)
     }
 }
 
-static LRESULT FileCommand(int id, VirtualImage *vi, LPARAM lParam)
+static LRESULT FileCommand(int id, VirtualImage *vi)
 {
     ObjWorld *w = vi->vi_objWorld;
     SettingsBlock *s = Settings();
@@ -301,18 +301,21 @@ static LRESULT FileCommand(int id, VirtualImage *vi, LPARAM lParam)
             LayersListSync(vi);
         }
         return 0;
+    // The files are always the settings' objects or lasso file name, never
+    // a pointer in lParam: a WM_COMMAND can come from another process, and
+    // the lasso commands also come from the toolbar and the queue, whose
+    // lParam is no path.
     case 6001:
-        ObjReadFile((const char *)lParam, vi, 0, 0, nullptr);
+        if (s)
+            ObjReadFile(s->sb_objectsFile, vi, 0, 0, nullptr);
         return 0;
     case 31106:
-        // The lasso files are always the settings' lasso file name: these
-        // commands also come from the toolbar and the queue, whose lParam
-        // is no path.
         if (s)
             ObjReadFile(s->sb_lassoFile, vi, 0, 0, nullptr);
         return 0;
     case 6048:
-        ObjReadFile((const char *)lParam, vi, 1, 0, nullptr);
+        if (s)
+            ObjReadFile(s->sb_objectsFile, vi, 1, 0, nullptr);
         return 0;
     case 31108:
         if (s)
@@ -323,7 +326,7 @@ static LRESULT FileCommand(int id, VirtualImage *vi, LPARAM lParam)
         memcpy(w->ow_savedFileName, w->ow_fileName, sizeof w->ow_savedFileName);
         return r;
     case 6046:
-        return lParam ? ObjOps.op_write((const char *)lParam, vi, 1) : 0;
+        return s ? ObjOps.op_write(s->sb_objectsFile, vi, 1) : 0;
     case 31107: case 31109:
         return s ? ObjOps.op_write(s->sb_lassoFile, vi, 1) : 0;
     case 6045:
@@ -461,16 +464,13 @@ LRESULT ObjCommand(HWND view, UINT, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (id == 2146) {
-        SettingsBlock *s = Settings();
-        BitmapFillSelection *sel = lParam ? (BitmapFillSelection *)lParam : s ? BitmapFillSelectionOf(s) : nullptr;
-        return sel ? ObjBitmapFillQuery(sel, Selection() ? ObjCurrent : nullptr) : 1;
-    }
+    if (id == 2146)
+        return ObjBitmapFillChoiceQuery(vi);
     if (id >= 2140 && id <= 2150)
         return PickUp(id, vi);
     if (id == 6000 || id == 6001 || id == 6016 || id == 6017 || id == 6027 || id == 6045 || id == 6046 ||
         id == 6048 || (id >= 31106 && id <= 31109))
-        return FileCommand(id, vi, lParam);
+        return FileCommand(id, vi);
     if ((id >= 6100 && id <= 6115) || id == 6702 || id == 6703) {
         EditCommand(id, vi, lasso);
         return 0;
@@ -493,6 +493,14 @@ LRESULT ObjCommand(HWND view, UINT, WPARAM wParam, LPARAM lParam)
 }
 
 // }====
+
+int ObjBitmapFillChoiceQuery(VirtualImage *vi)
+{
+    SettingsBlock *s = Settings();
+    if (!s || !vi || !vi->vi_objWorld)
+        return 1;
+    return ObjBitmapFillQuery(BitmapFillSelectionOf(s), Selection() ? ObjCurrent : nullptr);
+}
 
 int ObjWorldHasContent(const ObjWorld *w) { return w && w->ow_active.os_objects.ol_head ? 1 : 0; }
 int ObjHasSelection(const VirtualImage *vi) { return vi && vi->vi_objWorld && ObjSelectedCount > 0; }

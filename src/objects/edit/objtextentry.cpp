@@ -6,8 +6,13 @@
 #include "objects/render/objdisp.h"
 #include "objects/model/objreport.h"
 #include "objects/edit/objtextedit.h"
+#include "objects/model/objio.h"
 #include "objects/model/objtextglyph.h"
 #include "objects/render/objxor.h"
+
+// The object file reader refuses texts that would not fit the line table.
+static_assert((int)OBJFILE_MAX_TEXT_LINES == (int)TEXT_MAX_LINES, "a read text fits the line table");
+static_assert(TL_COUNT == 2, "the glyph count is the third line word in the object file too");
 
 ObjTextLine TextLines[TEXT_MAX_LINES];
 i32 TextLastLine, TextCurLine, TextCursor, TextCaretShown;

@@ -22,11 +22,23 @@ enum {
     TEXT_FONT_FACE_SIZE = 32,
     TEXT_FILE_FACE = 144,       // glyph face characters kept in the file
     LAYER_ENTRY_SIZE = 4 + LAYER_NAME_MAX,
+    TEXT_LINE_GLYPHS = 2,       // the glyph count among a line's three words
     NODE_SIZE = 28,
     OLD_RAMP_COLOURS = 256,
 };
 
 static bool HasRamp(i32 kind) { return kind == OBJ_FILL_CIRCULAR || kind == OBJ_FILL_LINEAR; }
+
+static bool KnownFill(i32 kind)
+{
+    switch (kind) {
+    case OBJ_FILL_NONE: case OBJ_FILL_SOLID: case OBJ_FILL_4PT: case OBJ_FILL_5PT:
+    case OBJ_FILL_CIRCULAR: case OBJ_FILL_BITMAP: case OBJ_FILL_LINEAR:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // {==== writing ====
 
@@ -531,6 +543,11 @@ static void ReadAttributes(Reader *r, ObjAttributes *a)
         ReadBitmapFill(r, a);
         a->oa_maskWord = r->rd_version >= 3 ? (u32)GetWord(r) : 0;
     }
+    // A kind the table does not know has no fields of its own (the layout
+    // above read none); every renderer and writer would take it for
+    // something else, so it is no fill.
+    if (!KnownFill(a->oa_fillKind))
+        a->oa_fillKind = OBJ_FILL_NONE;
     if (r->rd_version <= 6 || !r->rd_ok)
         return;
     a->oa_edgeSoftness = GetWord(r);
@@ -555,6 +572,14 @@ static void ReadAttributes(Reader *r, ObjAttributes *a)
 }
 
 static void ReadList(Reader *r, ObjList *list, int depth);
+
+static i32 ListLength(const ObjList *list)
+{
+    i32 n = 0;
+    for (const ObjRecord *o = list->ol_head; o; o = o->or_next)
+        n++;
+    return n;
+}
 
 static void PutBlockWord(TextStyleBlock *s, int at, i32 v)
 {
@@ -600,9 +625,12 @@ static void ReadText(Reader *r, ObjRecord *o, int depth)
             face[TEXT_FONT_FACE_SIZE - 1] = 0;
         }
     }
-    // Each line takes three words and an end word at least.
-    if (!r->rd_ok || !CountFits(r, lines, 16))
+    // Each line takes three words and an end word at least; the text entry
+    // edits at most OBJFILE_MAX_TEXT_LINES lines.
+    if (!r->rd_ok || lines > OBJFILE_MAX_TEXT_LINES || !CountFits(r, lines, 16)) {
+        Fail(r);
         return;
+    }
     if (lines > 0) {
         t->tr_lines = (ObjTextLine *)ObjAlloc(sizeof(ObjTextLine) * (size_t)lines);
         if (!t->tr_lines) {
@@ -612,8 +640,12 @@ static void ReadText(Reader *r, ObjRecord *o, int depth)
     }
     t->tr_lineCount = lines;
     for (i32 i = 0; i < lines && r->rd_ok; i++) {
-        GetWords(r, t->tr_lines[i].tl_words, 3);
-        ReadList(r, &t->tr_lines[i].tl_glyphs, depth + 1);
+        ObjTextLine &l = t->tr_lines[i];
+        GetWords(r, l.tl_words, 3);
+        ReadList(r, &l.tl_glyphs, depth + 1);
+        // The glyph count is what the list holds: the text entry walks the
+        // list by it, and the writer writes it back.
+        l.tl_words[TEXT_LINE_GLYPHS] = ListLength(&l.tl_glyphs);
     }
 }
 
@@ -674,6 +706,12 @@ static void ReadGeometry(Reader *r, ObjRecord *o, int depth)
         }
         o->or_geometry = members;
         ReadList(r, members, depth + 1);
+        // A crop or drill cuts its first member with the second; a join or
+        // union is the path of its members. Neither can be made, edited or
+        // drawn with fewer; an empty group is harmless and stays.
+        const i32 n = r->rd_ok ? ListLength(members) : 0;
+        if ((o->or_kind == OBJ_CROPPED && n < 2) || (o->or_kind == OBJ_JOINED && n < 1))
+            Fail(r);
         break;
     }
     }
@@ -757,14 +795,46 @@ int ObjReadHeaderBytes(const u8 *data, size_t size, ObjFileHeader *h)
     return h->fh_width >= 1 && h->fh_height >= 1;
 }
 
+static char Upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+
+int ObjIsDeviceName(const char *name)
+{
+    // The device part: up to the first dot, trailing spaces dropped.
+    size_t n = 0;
+    while (name[n] && name[n] != '.')
+        n++;
+    while (n > 0 && name[n - 1] == ' ')
+        n--;
+    char stem[8];
+    if (n < 3 || n >= sizeof stem)
+        return 0;
+    for (size_t i = 0; i < n; i++)
+        stem[i] = Upper(name[i]);
+    stem[n] = 0;
+    static const char *const Devices[] = { "AUX", "CON", "NUL", "PRN", "CONIN$", "CONOUT$" };
+    for (const char *d : Devices)
+        if (std::strcmp(stem, d) == 0)
+            return 1;
+    if (n != 4 || (std::strncmp(stem, "COM", 3) != 0 && std::strncmp(stem, "LPT", 3) != 0))
+        return 0;
+    // COM1 to COM9, LPT1 to LPT9; the superscripts 1, 2, 3 of the ANSI code page too.
+    const u8 digit = (u8)stem[3];
+    return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
 int ObjEmbeddedName(const char *path, char *name, size_t size)
 {
+    // A drive ("c:") may lead the stored path; any other colon names a
+    // stream of a file, which no extracted file may be.
+    if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':')
+        path += 2;
     const char *last = path;
     for (const char *p = path; *p; p++)
-        if (*p == '\\' || *p == '/' || *p == ':')
+        if (*p == '\\' || *p == '/')
             last = p + 1;
     size_t n = std::strlen(last);
-    if (n == 0 || n >= size || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0)
+    if (n == 0 || n >= size || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0 ||
+        std::strchr(last, ':') || ObjIsDeviceName(last))
         return 0;
     std::memcpy(name, last, n + 1);
     return 1;

@@ -15,6 +15,12 @@
 //      (null callbacks: a dry run that only checks the file, extracting
 //      nothing). Every count and length is checked against the bytes left
 //      before anything is allocated; a bad file gives 0 and leaves nothing.
+//      Beyond the layout the reader refuses what the program cannot hold:
+//      a text of more than OBJFILE_MAX_TEXT_LINES lines, a crop or drill
+//      of fewer than two members, a join or union without members, an
+//      embedded file name that is no plain file name (ObjEmbeddedName).
+//      It repairs what it can: a line's glyph count is the number of
+//      glyphs its list holds, a fill kind outside the table is no fill.
 //
 // No system calls here: the window side lives in edit/objfile_win.cpp.
 #pragma once
@@ -30,6 +36,7 @@ enum {
     OBJFILE_OLD_PATH_FIELD = 144,   // bitmap-fill paths before version 5
     OBJFILE_COLOR13 = 13,
     OBJFILE_MAX_DEPTH = 256,        // member and glyph lists nest no deeper
+    OBJFILE_MAX_TEXT_LINES = 256,   // the text entry's line table holds no more
     OBJFILE_OLD_WIDTH = 1024,       // the canvas of files before version 10
     OBJFILE_OLD_HEIGHT = 768,
 };
@@ -100,9 +107,16 @@ struct ObjReadResult {
 int ObjReadBytes(const u8 *data, size_t size, const ObjReadSink *sink, ObjReadResult *out);
 
 // The name an embedded file gets in the extraction folder: the stored
-// path's last component (after any '\', '/' or ':'). 0 for an empty name,
-// "." and "..", which are refused.
+// path's last component (after any '\' or '/', and after a leading drive
+// "X:"). 0 for a name that must not be created there: empty, "." and "..",
+// one with a colon (a stream of a file), a device name (ObjIsDeviceName).
 int ObjEmbeddedName(const char *path, char *name, size_t size);
+
+// 1 when Windows opens the name as a device instead of a file in the
+// folder: AUX, CON, CONIN$, CONOUT$, NUL, PRN, COM1-9 and LPT1-9 (also
+// with a superscript 1, 2 or 3), in any case, whatever extension follows
+// and with trailing spaces or dots.
+int ObjIsDeviceName(const char *name);
 
 // Colour records of the file.
 void ObjPutColor13(ObjBytes *b, const ColorRec *c);

@@ -9,8 +9,12 @@
 #include <windows.h>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 #include "objects/edit/objattr.h"
+#include "imagefiles/fmtfile.h"
+#include "objects/render/bitmapchoice.h"
+#include "objects/render/objfills.h"
 #include "objects/edit/objattrops.h"
 #include "objects/render/objdisp.h"
 #include "objects/edit/objframe.h"
@@ -537,6 +541,67 @@ TEST_F(StyleCommands, EdgeAndShadowDialogsPickUpThenApply)
     };
     Command(2533);
     EXPECT_EQ(1350, object->or_attr->oa_shadowAngle);
+}
+
+TEST_F(StyleCommands, TheBitmapFillQueryTakesNoRecordFromAMessage)
+{
+    // A bitmap-filled object is current: the query would copy its fill
+    // into whatever record it was given.
+    static bool drivers = (ImageFormatsInit(), true);
+    (void)drivers;
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    const std::string path = std::string(dir) + "pvquery.tga";
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = tga[14] = 2;
+    tga[16] = 32;
+    tga[17] = 8;
+    for (int i = 0; i < 4; i++)
+        tga += std::string("\x20\x40\x60\xFF", 4);
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    DWORD wrote = 0;
+    WriteFile(f, tga.data(), (DWORD)tga.size(), &wrote, nullptr);
+    CloseHandle(f);
+    const bool tableWasEmpty = BitmapFillCount() == 0;
+    const i32 index = BitmapFillLoad(path.c_str(), vi, 0, 1, -1, 0, 0);
+    ASSERT_GE(index, 0);
+    ObjAttributes *a = object->or_attr;
+    a->oa_fillKind = OBJ_FILL_BITMAP;
+    a->oa_bitmapFill = index;
+    a->oa_maskWord = 3;
+    BitmapFillSelection *own = BitmapFillSelectionOf(s);
+    const BitmapFillSelection saved = *own;
+    std::strcpy(own->bs_path, "C:\\chosen.tga");
+    const BitmapFillSelection ownBefore = *own;
+    // Memory of this process at the address another process names.
+    BitmapFillSelection decoy = {};
+    std::strcpy(decoy.bs_path, "C:\\decoy.tga");
+    decoy.bs_maskControl = 1;
+    const BitmapFillSelection decoyBefore = decoy;
+    for (LPARAM lp : { (LPARAM)&decoy, (LPARAM)0x10, (LPARAM)-1 }) {
+        PostMessageA(frame, WM_COMMAND, 2146, lp);
+        Pump();
+    }
+    EXPECT_EQ(0, std::memcmp(&decoy, &decoyBefore, sizeof decoy)) << "nothing written where lParam points";
+    EXPECT_EQ(0, std::memcmp(own, &ownBefore, sizeof *own)) << "a posted query changes no choice";
+    EXPECT_EQ(OBJ_FILL_BITMAP, a->oa_fillKind);
+    EXPECT_EQ(index, a->oa_bitmapFill);
+    EXPECT_EQ(3u, a->oa_maskWord);
+    // The router answers the query on the settings' own choice, whatever
+    // lParam holds.
+    EXPECT_EQ(1, ObjChildProc(view, WM_COMMAND, 2146, (LPARAM)&decoy));
+    EXPECT_EQ(0, std::memcmp(&decoy, &decoyBefore, sizeof decoy));
+    BitmapFillEntry e = {};
+    ASSERT_EQ(1, BitmapFillEntryCopy(index, &e));
+    EXPECT_STREQ(e.bf_path, own->bs_path);
+    *own = saved;
+    a->oa_fillKind = OBJ_FILL_SOLID;
+    a->oa_bitmapFill = -1;
+    if (tableWasEmpty)
+        BitmapFillTableFree();
+    DeleteFileA(path.c_str());
 }
 
 TEST_F(StyleCommands, RampPickUpAndFillButtons)

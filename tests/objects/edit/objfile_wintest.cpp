@@ -6,6 +6,8 @@
 #include "common/viewfixture.h"
 #include "common/objfixture.h"
 #include <windows.h>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -325,6 +327,25 @@ TEST_F(ObjFileWinTest, EmbeddedBitmapsAreExtractedIntoTheTempFolderAndRemovedAtE
     ASSERT_EQ(0, ObjReadFile(file.c_str(), v, 1, 0, nullptr));
     EXPECT_EQ(extracted, ObjExtractFolder());
     EXPECT_EQ(4, Count(v));
+
+    // An embedded name that Windows opens as a device, or as a stream of
+    // a file, refuses the file before anything is created.
+    std::vector<u8> bytes = Bytes(file);
+    const size_t pathField = 25 + 4;
+    for (const char *name : { "C:\\fills\\NUL.tga", "aux", "Com1 .bmp.", "brick.tga:hidden" }) {
+        SCOPED_TRACE(name);
+        std::vector<u8> b = bytes;
+        std::fill(b.begin() + pathField, b.begin() + pathField + 260, 0);
+        std::memcpy(&b[pathField], name, std::strlen(name));
+        std::string device = folder + "\\device.skt";
+        Put(device, std::string(b.begin(), b.end()));
+        Boxes.clear();
+        EXPECT_EQ(PV_ERR_REPORTED, ObjReadFile(device.c_str(), v, 1, 0, nullptr));
+        ASSERT_EQ(1u, Boxes.size());
+        EXPECT_EQ("Invalid Object File:\n'" + device + "'", Boxes[0]);
+        EXPECT_EQ(4, Count(v));
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((extracted + "\\brick.tga:hidden").c_str()));
 
     ObjTempCleanup();
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((extracted + "\\brick.tga").c_str()));

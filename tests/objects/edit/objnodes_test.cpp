@@ -260,6 +260,24 @@ TEST_F(Nodes, DeleteOfEveryNodeRemovesTheObjectAndItsTable)
     (void)o;
 }
 
+TEST_F(Nodes, DeleteOnATableWithoutEntriesKeepsTheObject)
+{
+    // A join without members (only a damaged file holds one) gives a table
+    // of no entries: nothing is deleted, nothing is freed.
+    ObjRecord *j = ObjNew();
+    j->or_kind = OBJ_JOINED;
+    ObjMembersSet(j);
+    Add(j);
+    ASSERT_EQ(1, NodeTableBuild());
+    ASSERT_NE(nullptr, NodeEditTable);
+    ASSERT_EQ(0, NodeEditCount);
+    NodeDelete(&vi);
+    EXPECT_EQ(j, NodeHost.nh_current());
+    EXPECT_EQ(1, NodeHost.nh_selectedCount());
+    EXPECT_EQ(j, w->ow_active.os_objects.ol_head);
+    EXPECT_EQ(OBJ_JOINED, j->or_kind);
+}
+
 TEST_F(Nodes, JoinOrdersAndDeleteOfAMemberOfTwo)
 {
     struct Case { i32 a, b; N out; } cases[] = {

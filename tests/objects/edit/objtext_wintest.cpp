@@ -3,7 +3,7 @@
 // the entry), 6115 re-edits it, Text Options restyles it (2132 through the
 // frame), 2144 picks its style, text typed into an image window becomes
 // lassos, a text saved and reopened re-edits, and records the line table
-// cannot hold are refused after a round trip through a file.
+// cannot hold are refused: by the file reader, and by the edit in memory.
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
 #include "common/objfixture.h"
@@ -25,6 +25,7 @@
 #include "objects/render/objrender.h"
 #include "objects/model/layertable.h"
 #include "shell/command.h"
+#include "shell/errors.h"
 #include "shell/mem.h"
 #include "shell/zidezlink.h"
 #include "zidez/zidez.h"
@@ -238,7 +239,7 @@ TEST_F(TextObjects, ASavedTextReopensAndReEdits)
     ObjDeselectAll(made);
 }
 
-TEST_F(TextObjects, RecordsTheLineTableCannotHoldAreRefusedAfterAFile)
+TEST_F(TextObjects, RecordsTheLineTableCannotHoldAreRefused)
 {
     ObjRecord *o = TypeText(80, 100, "ab");
     ASSERT_NE(nullptr, o);
@@ -253,11 +254,16 @@ TEST_F(TextObjects, RecordsTheLineTableCannotHoldAreRefusedAfterAFile)
     MemFree(t->tr_lines);
     t->tr_lines = lines;
     t->tr_lineCount = 300;
+    // A file of such a text is refused; the window keeps its objects.
     ASSERT_EQ(0, ObjWriteFile(file.c_str(), vi, 0));
-    ASSERT_EQ(0, ObjReadFile(file.c_str(), vi, 0, 0, nullptr));
+    EXPECT_EQ(PV_ERR_REPORTED, ObjReadFile(file.c_str(), vi, 0, 0, nullptr));
+    ASSERT_EQ(1u, Boxes.size());
+    EXPECT_EQ("Invalid Object File:\n'" + file + "'", Boxes[0]);
+    Boxes.clear();
     ObjRecord *big = vi->vi_objWorld->ow_active.os_objects.ol_head;
-    ASSERT_NE(nullptr, big);
+    ASSERT_EQ(o, big);
     ASSERT_EQ(300, ObjTextOf(big)->tr_lineCount);
+    // The one in memory is not edited.
     Command(6111);
     Command(6115);
     EXPECT_EQ(0, TextEntryActive());
@@ -266,7 +272,7 @@ TEST_F(TextObjects, RecordsTheLineTableCannotHoldAreRefusedAfterAFile)
     EXPECT_EQ(300, ObjTextOf(big)->tr_lineCount);
     EXPECT_EQ("ab|", Chars(big).substr(0, 3));
 
-    // Stored with two lines: the list's count is taken.
+    // Stored with two lines and the wrong count: the list's count is taken.
     ObjTextOf(big)->tr_lineCount = 2;
     ASSERT_EQ(0, ObjWriteFile(file.c_str(), vi, 0));
     ObjTextOf(big)->tr_lineCount = 300;

@@ -450,6 +450,80 @@ TEST(ObjFile, OldVersionsConvert)
     std::remove(dir.c_str());
 }
 
+// Every glyph count is its list's length, every fill kind one of the table.
+void ExpectRepaired(const ObjList *list, const std::string &name)
+{
+    for (ObjRecord *o = list->ol_head; o; o = o->or_next) {
+        const i32 k = o->or_attr->oa_fillKind;
+        EXPECT_TRUE(k == 0 || k == 1 || k == 2 || k == 3 || k == 5 || k == 6 || k == 7) << name;
+        if (o->or_kind == OBJ_TEXT) {
+            const ObjTextRecord *t = ObjTextOf(o);
+            EXPECT_LE(t->tr_lineCount, 256) << name;
+            for (i32 i = 0; i < t->tr_lineCount; i++) {
+                i32 n = 0;
+                for (ObjRecord *g = t->tr_lines[i].tl_glyphs.ol_head; g; g = g->or_next)
+                    n++;
+                EXPECT_EQ(n, t->tr_lines[i].tl_words[2]) << name << " line " << i;
+                ExpectRepaired(&t->tr_lines[i].tl_glyphs, name);
+            }
+        } else if (ObjIsComposite(o->or_kind)) {
+            ExpectRepaired(ObjMembers(o), name);
+        }
+    }
+}
+
+// Files the layout allows but the program cannot take as they stand, made
+// by the independent maker, which says of each whether it reads: texts of
+// too many lines, crops and joins short of members and device or stream
+// names of embedded files are refused; glyph counts other than the list's
+// and unknown fill kinds are repaired, and what was read writes back as
+// the independent reader reads it.
+TEST(ObjFile, WhatTheProgramCannotHoldIsRefusedOrRepaired)
+{
+    Quiet q;
+    std::string dir = Temp("bad");
+    ASSERT_EQ("", Shell(Script + "bad " + dir));
+    std::istringstream names(Shell("ls " + dir));
+    int files = 0;
+    for (std::string name; std::getline(names, name);) {
+        SCOPED_TRACE(name);
+        files++;
+        const bool reads = name.rfind("read.", 0) == 0;
+        ASSERT_TRUE(reads || name.rfind("refused.", 0) == 0);
+        std::vector<u8> bytes = ReadFile(dir + "/" + name);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(reads, PyParse(bytes, "bad.skt").find("failed") == std::string::npos);
+        Sink sink;
+        ObjReadResult r;
+        ASSERT_EQ(reads ? 1 : 0, ObjReadBytes(bytes.data(), bytes.size(), &sink.rs, &r));
+        if (!reads) {
+            EXPECT_EQ(nullptr, r.rr_objects.ol_head);
+            EXPECT_TRUE(sink.extracted.empty()) << "refused before anything is extracted";
+        } else {
+            ExpectRepaired(&r.rr_objects, name);
+            if (name.rfind("read.fill-", 0) == 0) {
+                EXPECT_EQ(OBJ_FILL_NONE, r.rr_objects.ol_head->or_attr->oa_fillKind);
+            }
+            // Written back, it reads again; from the second writing on the
+            // bytes stay (the first may still add the colour models of an
+            // old file).
+            std::vector<u8> again = Write(&r.rr_objects, 0, nullptr);
+            EXPECT_EQ(std::string::npos, PyParse(again, "again.skt").find("failed"));
+            ObjReadResult r2, r3;
+            ASSERT_EQ(1, ObjReadBytes(again.data(), again.size(), &sink.rs, &r2));
+            std::vector<u8> twice = Write(&r2.rr_objects, 0, nullptr);
+            ASSERT_EQ(1, ObjReadBytes(twice.data(), twice.size(), &sink.rs, &r3));
+            EXPECT_EQ(twice, Write(&r3.rr_objects, 0, nullptr));
+            ObjListFree(&r2.rr_objects);
+            ObjListFree(&r3.rr_objects);
+        }
+        ObjListFree(&r.rr_objects);
+        std::remove((dir + "/" + name).c_str());
+    }
+    EXPECT_GT(files, 20);
+    std::remove(dir.c_str());
+}
+
 #endif
 
 TEST(ObjFile, BitmapFillFailuresClearTheFill)
@@ -575,6 +649,13 @@ TEST(ObjFile, EmbeddedNamesStayInTheExtractionFolder)
         { "c:\\fills\\wood.tga", "wood.tga" }, { "..\\x", "x" }, { "a/../../b", "b" }, { "c:x", "x" },
         { "plain", "plain" }, { "", nullptr }, { ".", nullptr }, { "..", nullptr }, { "a/..", nullptr },
         { "c:", nullptr }, { "dir\\", nullptr }, { "x/.", nullptr },
+        // Device names open the device instead of a file in the folder,
+        // whatever follows the name; a colon past the drive names a stream.
+        { "AUX", nullptr }, { "c:\\fills\\nul.tga", nullptr }, { "Con . .", nullptr }, { "com9.bmp", nullptr },
+        { "LPT1", nullptr }, { "prn.", nullptr }, { "d:/x/CONIN$", nullptr }, { "lpt3 .x.y", nullptr },
+        { "COM\xb2", nullptr }, { "a.tga:s", nullptr }, { "c:\\a\\b.tga:x:$DATA", nullptr }, { "c:b:c", nullptr },
+        { "COM10", "COM10" }, { "lpt0", "lpt0" }, { "console.tga", "console.tga" }, { "nul0", "nul0" },
+        { "c:wood.tga", "wood.tga" }, { " nul", " nul" },
     };
     for (auto [stored, expected] : names) {
         char name[OBJFILE_PATH_FIELD] = "unchanged";
