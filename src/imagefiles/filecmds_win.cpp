@@ -38,7 +38,7 @@ char ImageDialogDir[PV_MAX_PATH];
 int OpenFilterIndex, ExportFilterIndex;
 
 enum {
-    CMD_EXPORT = 6006, CMD_OPEN_DROPPED = 6080, CMD_RENDER = 6703, CMD_CLIP_COPY = 6140,
+    CMD_EXPORT = 6006, CMD_OPEN_DROPPED = 6080, CMD_CLIP_COPY = 6140,
     MSG_NUM_BLANK = 171, MSG_NUM_SAVE_AS = 172, MSG_NUM_CANNOT = 173, TYPE_PHOTOCD = 28,
 };
 
@@ -421,15 +421,17 @@ int ExportImageCommand(HWND view, int commandId)
 
     HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ObjDeselectAll(view);
-    if (ObjRenderToImage(view, CMD_RENDER)) {
+    int keep = 0;
+    const int rendered = ObjExportRenderBegin(view, &keep);
+    if (rendered) {
         DebugTrace("pre save");
         t->tk_result = SaveImageWorker(t);
         DebugTrace("post save");
-        ObjFillBackground(view);
+        ObjExportRenderEnd(view, keep, rendered);
         DebugTrace("post save update");
     } else {
         DebugTrace("Final Render Failed");
-        ObjFillBackground(view);
+        ObjExportRenderEnd(view, keep, rendered);
     }
     SetCursor(old);
     TaskDescFree(t);
@@ -443,16 +445,17 @@ int ExportToClipboard(HWND view)
         return 2;
     HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ObjDeselectAll(view);
-    int result;
-    if (ObjRenderToImage(view, CMD_RENDER)) {
+    int result, keep = 0;
+    const int rendered = ObjExportRenderBegin(view, &keep);
+    if (rendered) {
         DebugTrace("pre clipboard");
         result = ClipCopyRows(view, nullptr, 0, 0, (i32)vi->vi_width - 1, (i32)vi->vi_height - 1, CMD_CLIP_COPY, 0);
         DebugTrace("post clipboard");
-        ObjFillBackground(view);
+        ObjExportRenderEnd(view, keep, rendered);
         DebugTrace("post save update");
     } else {
         DebugTrace("Final Render Failed");
-        ObjFillBackground(view);
+        ObjExportRenderEnd(view, keep, rendered);
         result = 1;
     }
     SetCursor(old);

@@ -4,7 +4,8 @@
 // over an existing file keeping it byte for byte with no temporary file
 // left; a 200-character path asking before it is replaced; the print
 // dialog through its seam.
-#include "common/viewfixture.h"
+#include "common/rgb.h"
+#include "common/scenefixture.h"
 #include <commdlg.h>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "shell/framehelp.h"
 #include "imagefiles/filedlgids.h"
 #include "imagefiles/saveopts.h"
+#include "objects/edit/objstartup.h"
+#include "shell/command.h"
 #include "zidez/zidez.h"
 #include <initializer_list>
 
@@ -76,7 +79,7 @@ bool LeftoverTemp(const std::string &dir)
     return true;
 }
 
-class ExportTest : public ImageViewTest {
+class ExportTest : public SceneViewTest {
 protected:
     void SetUp() override {
         LoadLibraryA("ZIDEZ.DLL");       // the picture box and slider classes of the dialogs
@@ -91,7 +94,7 @@ protected:
         FileDialogTestSeam = nullptr;
         ModalDialogSeam = nullptr;
         MessageBoxSeam = oldBox;
-        ImageViewTest::TearDown();
+        SceneViewTest::TearDown();
     }
     void FillCube() {
         std::vector<u32> row(vi->vi_width);
@@ -626,3 +629,125 @@ TEST_F(ExportTest, EachFormatKeepsItsOwnOptions)
 }
 
 // }==== read-only targets and the options of each format
+
+namespace {
+
+// A Draw canvas exported through the frame's commands: the canvas white
+// and opaque as an objects file of an early version gives it, under a
+// rectangle casting a shadow and a half-opaque oval over it.
+class DrawExport : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        s = ThreadSettings();
+        savedCanvas = s->sb_canvasColor;
+        savedMode = s->sb_mode;
+        s->sb_canvasColor = Rgb(255, 255, 255, 255);
+        s->sb_mode = MODE_DRAW;
+        ObjStartup();
+    }
+    void TearDown() override {
+        s->sb_canvasColor = savedCanvas;
+        s->sb_mode = savedMode;
+        ExportTest::TearDown();
+    }
+    void Scene() {
+        Open(64, 48);
+        ASSERT_EQ(1, SceneWorld());
+        vi->vi_windowFlags |= VIWIN_DRAW;
+        ObjView v;
+        ObjViewOf(vi, &v);
+        ObjRecord *r = BoxObject(OBJ_RECT, 8, 8, 36, 30, &v);
+        ObjRecord *o = BoxObject(OBJ_OVAL, 24, 14, 56, 40, &v);
+        ASSERT_NE(nullptr, r);
+        ASSERT_NE(nullptr, o);
+        const struct { ObjRecord *obj; ColorRec colour; u8 opacity; bool shadow; } items[] = {
+            { r, Rgb(30, 90, 200), 255, true }, { o, Rgb(220, 40, 20), 128, false } };
+        for (const auto &it : items) {
+            ObjAttributes *a = it.obj->or_attr;
+            a->oa_fillKind = OBJ_FILL_SOLID;
+            a->oa_fillOpacity = it.opacity;
+            a->oa_points[0].gp_colour = it.colour;
+            a->oa_shadowOn = it.shadow;
+            a->oa_shadowDistance = ObjUnits(5, &v);
+            a->oa_shadowAngle = 1350;
+            a->oa_shadowOpacity = 160;
+            ObjListAppend(&world->ow_active.os_objects, it.obj);
+        }
+    }
+    // Command 6006 through the frame, the dialog typing `name` in bin/libout.
+    std::vector<u8> Export(const char *name) {
+        TypedName = OutDir() + "\\" + name;
+        for (char &c : TypedName)
+            if (c == '/') c = '\\';
+        DeleteFileA(TypedName.c_str());
+        FrameCommand(view, WM_COMMAND, 6006, 0);
+        Pump();
+        return ReadAll(TypedName);
+    }
+    int Send(int id) { return FrameCommand(view, WM_COMMAND, (WPARAM)id, 0); }
+    std::vector<u32> Rows() {
+        std::vector<u32> all((size_t)vi->vi_width * vi->vi_height);
+        for (u32 y = 0; y < vi->vi_height; y++)
+            EXPECT_EQ(0, GetVIRow(child, (u8 *)&all[(size_t)y * vi->vi_width], 0, vi->vi_width - 1, y, 0));
+        return all;
+    }
+    SettingsBlock *s = nullptr;
+    ColorRec savedCanvas = {};
+    u32 savedMode = 0;
+};
+
+// The pixel at column x, row y (from the bottom) of an uncompressed
+// bottom-up 32-bit TGA, as B, G, R, A in one word; 0 when the file is not
+// one.
+u32 TgaPixel(const std::vector<u8> &f, u32 x, u32 y)
+{
+    if (f.size() < 18 || f[2] != 2 || f[16] != 32 || (f[17] & 0x20))
+        return 0;
+    const u32 w = f[12] | f[13] << 8;
+    const size_t at = 18 + f[0] + ((size_t)y * w + x) * 4;
+    if (at + 4 > f.size())
+        return 0;
+    return (u32)f[at] | (u32)f[at + 1] << 8 | (u32)f[at + 2] << 16 | (u32)f[at + 3] << 24;
+}
+
+TEST_F(DrawExport, ExportsCarryEachObjectOnceOverTheCanvasANewCanvasHolds)
+{
+    Scene();
+    const std::vector<u32> canvas = Rows();
+    // A new canvas holds the canvas colour with alpha 0.
+    EXPECT_EQ(0x00FFFFFFu, canvas[0]);
+    const std::vector<u8> first = Export("draw1.tga");
+    ASSERT_GE(first.size(), 18u + 64 * 48 * 4);
+    EXPECT_EQ(0x00FFFFFFu, TgaPixel(first, 0, 0));                  // the canvas, as the window holds it
+    EXPECT_EQ(255u, TgaPixel(first, 20, 20) >> 24);                 // inside the opaque rectangle
+    // The refill gives the pixels of a new canvas back: the next export
+    // writes the same file.
+    EXPECT_EQ(canvas, Rows());
+    EXPECT_EQ(first, Export("draw2.tga"));
+    EXPECT_EQ(canvas, Rows());
+
+    // Rendered into the image first (6703), the objects go into the file
+    // once all the same, and the render stays in the rows.
+    Send(6703);
+    Pump();
+    const std::vector<u32> rendered = Rows();
+    EXPECT_NE(canvas, rendered);
+    EXPECT_EQ(first, Export("draw3.tga"));
+    EXPECT_EQ(rendered, Rows());
+    EXPECT_EQ(first, Export("draw4.tga"));
+    EXPECT_EQ(rendered, Rows());
+    // A refill of the canvas (2114) ends the render: exports again leave
+    // the canvas as they found it.
+    s->sb_canvasColor = Rgb(255, 255, 255, 255);
+    Send(2114);
+    Pump();
+    EXPECT_EQ(canvas, Rows());
+    EXPECT_EQ(first, Export("draw5.tga"));
+    EXPECT_EQ(canvas, Rows());
+    EXPECT_TRUE(Boxes.empty()) << (Boxes.empty() ? "" : Boxes[0]);
+    for (const char *n : { "draw1.tga", "draw2.tga", "draw3.tga", "draw4.tga", "draw5.tga" })
+        DeleteFileA((OutDir() + "\\" + n).c_str());
+}
+
+} // namespace

@@ -216,6 +216,7 @@ struct ObjWorld {
     ObjMapping ow_mapping;      // object-to-view and render mappings
     char ow_fileName[PV_MAX_PATH];
     char ow_savedFileName[PV_MAX_PATH];
+    i32 ow_renderedIn;          // 1: a Draw window's rows hold rendered objects until its canvas is filled again
 };
 
 // ---- operations ----------------------------------------------------------------

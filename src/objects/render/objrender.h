@@ -16,11 +16,24 @@ int  ObjRenderStrips(HWND window);
 // of the image-memory budget (objstrips.h). Tests force small strips
 // through it.
 extern i64 ObjRenderStripShare;
-// Fills every image row of a Draw window with its canvas colour and
+// Fills every image row of a Draw window with its canvas colour, as a new
+// canvas holds it (VIFillBlankRow: the colour with alpha 0), and
 // redisplays the objects (after an export has written the rendered image).
 // A failed row write is reported and the objects are still redisplayed.
 // Other image windows keep their pixels; only the objects are redisplayed.
 void ObjFillBackground(HWND window);
+// The render of an export, whatever was rendered into the rows before:
+//   1. ObjExportRenderBegin renders every object once over the canvas. In
+//      a Draw window whose rows hold a render command's objects it first
+//      fills the canvas again; *keep then says to leave the export's
+//      render in the rows afterwards. The render's result (0: stopped or
+//      failed, also when the canvas could not be filled).
+//   2. The caller writes the rows.
+//   3. ObjExportRenderEnd (with *keep and the result) redisplays the
+//      objects over the export's render when it is kept, else refills the
+//      canvas (ObjFillBackground).
+int  ObjExportRenderBegin(HWND window, int *keep);
+void ObjExportRenderEnd(HWND window, int keep, int rendered);
 
 struct VirtualImage;
 // Command 6702: the window's objects drawn once at 4x supersampling, as

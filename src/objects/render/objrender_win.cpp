@@ -11,7 +11,6 @@
 #include "imagestore/vispill.h"
 #include "objects/render/objdisp.h"
 #include "objects/model/objreport.h"
-#include "objects/render/objrow.h"
 #include "objects/render/objstrips.h"
 #include "shell/config.h"
 #include "shell/errors.h"
@@ -44,6 +43,8 @@ static u32 RowFlags(void)
 {
     return VIDirectRead ? (u32)VIPUT_DIRECT : 0u;
 }
+
+static int FillCanvasRows(HWND window, VirtualImage *vi);
 
 int ObjRenderStrips(HWND window)
 {
@@ -121,10 +122,77 @@ int ObjRenderToImage(HWND window, int command)
     DisplayBatch(vi, BATCH_FLUSH, nullptr, 0);
     ObjImageRenderEnd(vi, &v, screenClip);
     ObjWorldSyncView(vi);
-    if (vi->vi_windowFlags & VIWIN_DRAW)
+    if (vi->vi_windowFlags & VIWIN_DRAW) {
         vi->vi_windowFlags &= ~(u32)VIWIN_UNRENDERED;
+        // The rows now hold objects (all, or the strips rendered before a
+        // stop) until the canvas is filled again.
+        w->ow_renderedIn = 1;
+    }
     DebugTrace("Final result = %x", (unsigned)result);
     return result;
+}
+
+int ObjExportRenderBegin(HWND window, int *keep)
+{
+    VirtualImage *vi = window ? VIRecordFromWindow(window) : nullptr;
+    ObjWorld *w = vi ? vi->vi_objWorld : nullptr;
+    *keep = 0;
+    // A render command before the export left objects in a Draw window's
+    // rows: rendered over them again, every object would be laid in
+    // twice. The export renders over the canvas as it stands before any
+    // object was rendered in, and leaves its render in the rows after the
+    // write, so that the render command's result outlasts the export.
+    if (w && (vi->vi_windowFlags & VIWIN_DRAW) && w->ow_renderedIn) {
+        if (FillCanvasRows(window, vi) != 1)
+            return 0;
+        *keep = 1;
+    }
+    return ObjRenderToImage(window, CMD_RENDER_INTO_IMAGE);
+}
+
+void ObjExportRenderEnd(HWND window, int keep, int rendered)
+{
+    if (keep && rendered) {
+        VirtualImage *vi = window ? VIRecordFromWindow(window) : nullptr;
+        if (vi && vi->vi_objWorld)
+            ObjDisplayAll(vi, 0);
+        return;
+    }
+    ObjFillBackground(window);
+}
+
+// Writes every row of a Draw window's image with its blank canvas pixel,
+// the pixel a new canvas reads (VIFillBlankRow): a refill gives the same
+// pixels as a canvas never rendered into, whatever the export before it.
+// 1 when every row was written, 0 after a failed write, -1 without memory
+// for the row (nothing written); either failure is reported.
+static int FillCanvasRows(HWND window, VirtualImage *vi)
+{
+    // VIFillBlankRow lays the row store's pixel, at most 8 bytes.
+    u8 *row = (u8 *)MemAlloc((size_t)vi->vi_width * 8);
+    if (!row) {
+        ReportError(PV_ERR_NOMEM, nullptr);
+        return -1;
+    }
+    VIFillBlankRow(vi, row, vi->vi_width);
+    int filled = 1;
+    DisplayBatch(vi, BATCH_OPEN | BATCH_THRESHOLD, nullptr, BATCH_ROWS);
+    for (u32 y = 0; y < vi->vi_height; y++) {
+        const int e = PutVIRow(window, row, 0, vi->vi_width - 1, y, RowFlags());
+        if (e) {
+            // The rows keep the rendered objects, and the next render would
+            // lay them in twice: say so rather than only tracing it.
+            DebugTrace("PutVIRow error");
+            ReportError(e, nullptr);
+            filled = 0;
+            break;
+        }
+    }
+    DisplayBatch(vi, BATCH_FLUSH, nullptr, 0);
+    MemFree(row);
+    if (filled && vi->vi_objWorld)
+        vi->vi_objWorld->ow_renderedIn = 0;
+    return filled;
 }
 
 void ObjFillBackground(HWND window)
@@ -139,28 +207,8 @@ void ObjFillBackground(HWND window)
             ObjDisplayAll(vi, 0);
         return;
     }
-    const u32 bpp = vi->vi_bytesPerPixel >= 5 ? 5 : 4;
-    u8 *row = (u8 *)MemAlloc((size_t)vi->vi_width * bpp);
-    if (!row) {
-        ReportError(PV_ERR_NOMEM, nullptr);
-        return;
-    }
-    const ColorRec canvas = vi->vi_canvasColor;
-    PolySolidRow(row, (i32)vi->vi_width, &canvas, canvas.cr_alpha, bpp, 0);
-    DisplayBatch(vi, BATCH_OPEN | BATCH_THRESHOLD, nullptr, BATCH_ROWS);
-    for (u32 y = 0; y < vi->vi_height; y++) {
-        const int e = PutVIRow(window, row, 0, vi->vi_width - 1, y, RowFlags());
-        if (e) {
-            // The rows keep the rendered objects, and the next render would
-            // lay them in twice: say so rather than only tracing it.
-            DebugTrace("PutVIRow error");
-            ReportError(e, nullptr);
-            break;
-        }
-    }
-    DisplayBatch(vi, BATCH_FLUSH, nullptr, 0);
-    MemFree(row);
-    ObjDisplayAll(vi, 0);
+    if (FillCanvasRows(window, vi) >= 0)
+        ObjDisplayAll(vi, 0);
 }
 
 void ObjAntialiasPreview(VirtualImage *vi)

@@ -1,8 +1,11 @@
 // The display rows of a real image view: filled from what the view shows,
 // composited into by the span writers, shown back into the window.
 #include <gtest/gtest.h>
+#include "common/rgb.h"
 #include "common/scenefixture.h"
 #include <windows.h>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +34,8 @@
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/threaddata.h"
+#include "shell/command.h"
+#include "objects/edit/objstartup.h"
 
 namespace {
 
@@ -231,3 +236,96 @@ TEST_F(RenderIntoImage, StripsTakeAThirdOfTheBudgetWhileUndoRowsAreKept)
 }
 
 }  // namespace
+
+// Command 6703 through the frame when image memory runs out and the spill
+// file has no room left: the render stops with "Out of Virtual Memory",
+// the strips rendered before keep the objects, the rest keep the canvas,
+// and no row reads back as zeros (a strip that cannot be written out
+// keeps its memory and its pixels).
+TEST_F(RenderIntoImage, RenderShortOfSpillRoomKeepsEveryRow)
+{
+    ImageStoreHooksInstall();
+    ObjStartup();
+    SettingsBlock *s = ThreadSettings();
+    const ColorRec savedCanvas = s->sb_canvasColor;
+    const u32 savedMode = s->sb_mode;
+    s->sb_mode = MODE_DRAW;
+    s->sb_canvasColor = Rgb(160, 180, 200);
+    // A spill file of four slots: the image's 16 strips fit neither in
+    // the eight blocks of budget below nor in the file.
+    const i64 savedMax = SpillFileMaxSize, savedBudget = StartMemoryBudget;
+    SpillFileDelete();
+    SpillFileMaxSize = 4 * (i64)VIBlockSize;
+    ASSERT_EQ(0, SpillFileCreate());
+    Open(1024, 1024);
+    s->sb_canvasColor = savedCanvas;
+    ASSERT_EQ(1, SceneWorld());
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    ObjView v;
+    ObjViewOf(vi, &v);
+    for (int i = 0; i < 3; i++) {
+        ObjRecord *o = BoxObject(i == 1 ? OBJ_OVAL : OBJ_RECT, 40 + i * 320, 0, 330 + i * 320, 1023, &v);
+        ASSERT_NE(nullptr, o);
+        ObjAttributes *a = o->or_attr;
+        a->oa_fillKind = OBJ_FILL_SOLID;
+        a->oa_fillOpacity = 255;
+        a->oa_points[0].gp_colour = Rgb(40, 90, 140);
+        a->oa_shadowOn = 1;
+        a->oa_shadowDistance = ObjUnits(8, &v);
+        a->oa_shadowAngle = 1350;
+        a->oa_shadowOpacity = 160;
+        ObjListAppend(&world->ow_active.os_objects, o);
+    }
+    const std::vector<u32> canvas = Rows();
+    // With memory enough, once whole.
+    FrameCommand(view, WM_COMMAND, 6703, 0);
+    const std::vector<u32> whole = Rows();
+    ASSERT_NE(canvas, whole);
+    ObjFillBackground(view);
+    ASSERT_EQ(canvas, Rows());
+    ASSERT_TRUE(Boxes.empty()) << Boxes[0];
+    // Eight strip blocks of budget.
+    const i64 unit = (i64)VIBlockSize + VI_HEADER_SIZE;
+    VIFreeImageBlocks(vi);
+    std::memset(vi->vi_rowStore.rs_rowFlags, VIROW_BLANK, vi->vi_height);
+    const i64 taken = HeapAvailBytes - 8 * unit;
+    HeapAvailBytes -= taken;
+    StartMemoryBudget = 8 * unit;
+    FrameCommand(view, WM_COMMAND, 6703, 0);
+    Pump();
+    HeapAvailBytes += taken;
+    StartMemoryBudget = savedBudget;
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_NE(std::string::npos, Boxes[0].find("Out of Virtual Memory")) << Boxes[0];
+    Boxes.clear();
+    const std::vector<u32> after = Rows();
+    const size_t w = vi->vi_width;
+    u32 rendered = 0, kept = 0, zeros = 0, late = 0;
+    bool stopped = false;
+    for (size_t y = 0; y < vi->vi_height; y++) {
+        const u32 *row = &after[y * w];
+        if (std::equal(row, row + w, &whole[y * w])) {
+            rendered++;
+            late += stopped;   // a rendered row above one that is not
+        } else {
+            // The strip that stopped is partly rendered; the rows after it
+            // are the canvas's.
+            stopped = true;
+            kept += std::equal(row, row + w, &canvas[y * w]);
+        }
+        for (size_t x = 0; x < w; x++)
+            zeros += row[x] == 0;
+    }
+    EXPECT_EQ(0u, zeros);
+    EXPECT_EQ(0u, late);
+    EXPECT_GT(rendered, 0u);
+    EXPECT_GT(kept, 0u);
+    s->sb_mode = savedMode;
+    SendMessageA(MdiClientWindow, WM_MDIDESTROY, (WPARAM)child, 0);
+    child = nullptr;
+    Pump();
+    SceneWorldFree();
+    SpillFileDelete();
+    SpillFileMaxSize = savedMax;
+    ASSERT_EQ(0, SpillFileCreate());
+}
