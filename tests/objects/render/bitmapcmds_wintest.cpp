@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "common/viewfixture.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,6 +82,39 @@ TEST_F(SoftnessCommandTest, SofteningTheImageFadesTheEdgeOfItsOpaqueArea)
     EXPECT_LT(alpha(36, 20), 255u);   // just outside the hole
     EXPECT_EQ(0u, alpha(30, 20));      // inside it
     EXPECT_EQ(255u, alpha(55, 20));    // far from it
+    Boxes.clear();
+}
+
+TEST_F(SoftnessCommandTest, TheToolTransparencyWeighsTheSofteningIn)
+{
+    Open(60, 40);
+    std::vector<u32> before((size_t)vi->vi_width * vi->vi_height);
+    for (u32 y = 0; y < vi->vi_height; y++)
+        for (u32 x = 0; x < vi->vi_width; x++) {
+            const bool hole = x >= 25 && x < 35 && y >= 15 && y < 25;
+            before[(size_t)y * vi->vi_width + x] = 0x00406080u | (hole ? 0u : 0xFF000000u);
+        }
+    // The summed alpha change of 6395 at a transparency percent.
+    auto soften = [&](u32 transparency) {
+        for (u32 y = 0; y < vi->vi_height; y++)
+            EXPECT_EQ(0, PutVIRow(child, (const u8 *)&before[(size_t)y * vi->vi_width], 0, vi->vi_width - 1, y, 0));
+        MasterSettings->sb_transparency = transparency;
+        FrameCommand(view, WM_COMMAND, 6395, 0);
+        MasterSettings->sb_transparency = 0;
+        long change = 0;
+        std::vector<u32> row(vi->vi_width);
+        for (u32 y = 0; y < vi->vi_height; y++) {
+            EXPECT_EQ(0, GetVIRow(child, (u8 *)row.data(), 0, vi->vi_width - 1, y, 0));
+            for (u32 x = 0; x < vi->vi_width; x++)
+                change += std::labs((long)(before[(size_t)y * vi->vi_width + x] >> 24) - (long)(row[x] >> 24));
+        }
+        return change;
+    };
+    const long full = soften(0), half = soften(50), none = soften(100);
+    ASSERT_GT(full, 1000);
+    // 50 percent transparent is opacity 127: about half the change.
+    EXPECT_NEAR((double)half / (double)full, 127.0 / 255.0, 0.02);
+    EXPECT_EQ(0, none);
     Boxes.clear();
 }
 
