@@ -10,6 +10,7 @@
 #include "imagefiles/fmtfile.h"
 #include "imagestore/vitest_util.h"
 #include "objects/render/bitmapchoice.h"
+#include "objects/render/engineos.h"
 #include "objects/render/importimage.h"
 #include "objects/render/objfills.h"
 #include "objects/render/proxybuild.h"
@@ -383,6 +384,22 @@ TEST_F(ImportTest, FrameProxiesShowTheSourceUprightMirroredAndClipped)
     EXPECT_EQ(22, pb.pb_y0);
     EXPECT_TRUE(pb.pb_pixels);
     ProxyBufferRelease(&pb);
+}
+
+TEST_F(ImportTest, EscapeDuringAProxyBuildIsReportedAndReleasesIt)
+{
+    StoreSource src(6, 4);
+    VirtualImage view = ViewOf(100, 100);
+    const PvRect whole = { 0, 0, 99, 99 };
+    ComposeParams p = src.Params();
+    BitmapPlacement pl = Upright(10, 20, 6, 4);
+    ProxyBuffer pb = {};
+    EngineEscAfter(0);
+    EXPECT_EQ(0, FrameBuildProxy(&view, &pl, &whole, &p, &pb));
+    EngineEscAfter(-1);
+    EXPECT_EQ(nullptr, pb.pb_pixels);
+    EXPECT_EQ(1u, vitest::Boxes().size());   // the cancel is reported
+    vitest::Boxes().clear();
 }
 
 TEST_F(ImportTest, ClearMaskMakesTheKeyColourTransparent)
