@@ -296,13 +296,6 @@ static void ColorFromTool(VirtualImage *vi, FillRecord *fr, const SettingsBlock 
     }
 }
 
-// Tool opacity: the settings keep the tool's transparency in percent.
-static u32 ToolOpacity(const SettingsBlock *s)
-{
-    u32 t = s->sb_transparency > 100 ? 100 : s->sb_transparency;
-    return (100 - t) * 255 / 100;
-}
-
 static int Setup(PvHandle view, VirtualImage *vi, const SettingsBlock *s);
 
 static int ColorOp(PvHandle view, VirtualImage *vi, const SettingsBlock *s, int op)
@@ -314,7 +307,7 @@ static int ColorOp(PvHandle view, VirtualImage *vi, const SettingsBlock *s, int 
     if (op == FILL_OP_COLOR)
         ColorFromTool(vi, vi->vi_fillRecord, s);
     else
-        vi->vi_fillRecord->fr_opacity = ToolOpacity(s);
+        vi->vi_fillRecord->fr_opacity = SettingsToolOpacity(s);
     return PV_OK;
 }
 
@@ -367,7 +360,7 @@ static int Setup(PvHandle view, VirtualImage *vi, const SettingsBlock *s)
 
     if (s->sb_fillToolWords[0] == FILL_STYLE_COLOR) {
         ColorFromTool(vi, fr, s);
-        fr->fr_opacity = ToolOpacity(s);
+        fr->fr_opacity = SettingsToolOpacity(s);
     } else {
         u8 px[8] = {};
         ColorBytes(FillColor, vi->vi_colorModel == COLOR_MODEL_CMYK ? COLOR_MODEL_CMYK : COLOR_MODEL_RGB, px);

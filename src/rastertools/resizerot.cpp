@@ -71,18 +71,20 @@ int ResizeQueueHook(PvHandle, QueueState *qs, int code)
 
 // The file named in the record as an import record, which the compose
 // task opens for its rows and its completion frees.
-static int FileSource(PvHandle window, const u32 *r, ComposeParams *p)
+static int FileSource(PvHandle window, u32 *r, ComposeParams *p)
 {
+    static_assert((RR_MODE - RR_FILE) * sizeof(u32) >= PV_MAX_PATH, "the name field holds a path");
+    static_assert((RR_WORDS - RR_WORK_NAME) * sizeof(u32) >= PV_MAX_PATH, "the working name holds a path");
+    char *work = (char *)&r[RR_WORK_NAME];
+    std::memcpy(work, &r[RR_FILE], PV_MAX_PATH);
+    work[PV_MAX_PATH - 1] = 0;
     if (!FormatCheckOp((int)r[RR_TYPE], FMT_MASK_IMPORT))
         return PV_ERR_REPORTED;
-    static_assert((RR_MODE - RR_FILE) * sizeof(u32) >= PV_MAX_PATH, "the name field holds a path");
-    char path[PV_MAX_PATH + 1];
-    std::memcpy(path, &r[RR_FILE], PV_MAX_PATH);
-    path[PV_MAX_PATH] = 0;
     i32 type = (i32)r[RR_TYPE], page = (i32)r[RR_IMAGE];
     VirtualImage *requester = window ? VIRecordFromWindow(window) : nullptr;
     VirtualImage *src = nullptr;
-    const i32 handle = ImportImageOpen(requester, &src, path, 0, &type, &page);
+    // By the working name, which follows the file the locator finds.
+    const i32 handle = ImportImageOpen(requester, &src, work, 0, &type, &page);
     if (handle <= 0 || !src)
         return PV_ERR_REPORTED;        // reported, ignored or cancelled there
     ImportImageCloseReader(src);       // the task opens its own reader
@@ -95,7 +97,7 @@ static int FileSource(PvHandle window, const u32 *r, ComposeParams *p)
     return PV_OK;
 }
 
-int ResizeRotateParams(PvHandle window, const u32 *r, ComposeParams *p)
+int ResizeRotateParams(PvHandle window, u32 *r, ComposeParams *p)
 {
     std::memset(p, 0, sizeof *p);
     u32 model = (r[RR_FLAGS] & RR_FLAG_CMYK) ? COLOR_MODEL_CMYK : COLOR_MODEL_RGB;
@@ -113,6 +115,9 @@ int ResizeRotateParams(PvHandle window, const u32 *r, ComposeParams *p)
     if (s)
         p->cp_background = s->sb_canvasColor;
     p->cp_maskMode = COMPOSE_MASK_PAD;
+    p->cp_modeWord2 = RR_MODE_WORD2;
+    for (int i = 0; i < COMPOSE_OPTION_WORDS; i++)
+        p->cp_options[i] = r[RR_OPTIONS + i];
     switch (SourceOf(r)) {
     case RR_FULL:
         p->cp_sourceKind = COMPOSE_SOURCE_WINDOW;

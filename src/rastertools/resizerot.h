@@ -17,8 +17,11 @@ enum ResizeWords {
     RR_SOURCE_W = 88, RR_SOURCE_H = 89,
     RR_NEW_W = 90, RR_NEW_H = 91, RR_NEW_BPP = 92, RR_NEW_DPI = 93,
     RR_OPTIONS = 94,         // eight compose option words
-    RR_WORDS = 102,
+    RR_WORK_NAME = 102,      // the name a FILE source is opened by (260 characters)
+    RR_WORDS = 167,
 };
+// The block's second fixed mode word.
+enum { RR_MODE_WORD2 = 31206 };
 // Sources (the queue stores the index 0..3 of FULL, WINDOW, CLIPBOARD, FILE).
 enum ResizeSources { RR_FULL = 0, RR_WINDOW = 1, RR_CLIPBOARD = 2, RR_FILE_SOURCE = 3 };
 // Flag bits: 2 set by NEWWIN=NO, 3 the new image is CMYK.
@@ -39,18 +42,21 @@ PvHandle ResizeRotateExec(PvHandle window, u32 *record);
 
 // The compose block of a record (zeroed first): the new image's bits,
 // both scales, the angle, both qualities, the source size, full opacity,
-// the canvas colour, the padded mask mode, and the source with what the
-// compose task reads it through:
+// the canvas colour, the record's eight compose option words, the two
+// fixed mode words (the padded mask mode and 31206), and the source with
+// what the compose task reads it through:
 //   FULL, WINDOW  the window, with the whole image or the record's
 //                 rectangle;
 //   CLIPBOARD     the internal clipboard's phantom window (whose mutex is
-//                 its lock) and row store;
+//                 its lock), row store and a copy of its record;
 //   FILE          an import record of the file named in the record (its
-//                 path, format type and size; the task opens it for rows).
+//                 path, format type and size; the task opens it for rows);
+//                 the name is first copied into the record's working name
+//                 (RR_WORK_NAME), by which the file is opened.
 // A source size the record leaves 0 is the clipboard's or the file's own.
 // 0, or -4: an unknown source or an empty clipboard (nothing shown), a
 // refused file type or a file that cannot be opened (reported).
-int ResizeRotateParams(PvHandle window, const u32 *record, ComposeParams *params);
+int ResizeRotateParams(PvHandle window, u32 *record, ComposeParams *params);
 // Frees what a block of ResizeRotateParams holds (the file's import
 // record) when no compose task took it over.
 void ResizeRotateParamsRelease(ComposeParams *params);

@@ -4,6 +4,9 @@
 #include "imagestore/virow.h"
 #include "objects/render/resample.h"
 #include "shell/errors.h"
+#include <cstring>
+
+static_assert(sizeof(ClipboardRec) <= COMPOSE_CLIP_RECORD_BYTES, "the compose block holds the clipboard record");
 
 int ResizeClipboardSource(ComposeParams *p)
 {
@@ -16,6 +19,7 @@ int ResizeClipboardSource(ComposeParams *p)
     p->cp_sourceKind = COMPOSE_SOURCE_CLIPBOARD;
     p->cp_sourceWindow = clip->cb_phantom;
     p->cp_sourceStore = clip->cb_store;
+    std::memcpy(p->cp_clipRecord, clip, sizeof *clip);
     if (!p->cp_sourceWidth || !p->cp_sourceHeight) {
         p->cp_sourceWidth = (i32)clip->cb_store->rs_width;
         p->cp_sourceHeight = (i32)clip->cb_store->rs_height;

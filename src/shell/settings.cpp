@@ -80,6 +80,12 @@ static void SettingsSetDefaults(SettingsBlock *block)
 // configuration file is read into it.
 static const bool StagingDefaultsSet = (SettingsSetDefaults(&StagingSettings), true);
 
+u32 SettingsToolOpacity(const SettingsBlock *s)
+{
+    const u32 t = s->sb_transparency > 100 ? 100 : s->sb_transparency;
+    return (100 - t) * 255 / 100;
+}
+
 int SettingsBlocksInit(int on)
 {
     ThreadData *td = ThreadDataGet();

@@ -194,6 +194,10 @@ extern QueueState QueueWork;
 // `source` (the block whose pointers the copy still holds).
 void SettingsRepoint(SettingsBlock *block, const SettingsBlock *source);
 
+// The tool (area) opacity, 0..255, of a block's transparency percent: the
+// fill tool and the softness command weigh their result by it.
+u32  SettingsToolOpacity(const SettingsBlock *block);
+
 int  SettingsBlocksInit(int on);
 int  ThreadSettingsCreate(int on);
 void SettingsCommitToMaster(SettingsBlock *block);

@@ -64,6 +64,7 @@ protected:
         ASSERT_EQ(1, ThreadRowBuffersAlloc());
         WNDCLASSA wc = {};
         wc.lpfnWndProc = FrameWndProc;
+        wc.cbWndExtra = 16;   // as the program's frame: a status bar hangs at long 8
         wc.hInstance = AppInstance;
         wc.lpszClassName = "IMAGEVIEWTESTFRAME";
         RegisterClassA(&wc);

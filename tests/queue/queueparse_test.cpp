@@ -396,3 +396,19 @@ TEST_F(QueueParse, EdgeStyleWordsAreTheDialogIds)
     EXPECT_EQ(EDGE_SHAPE_NONE, block->sb_edgeStyle.es_shape);
     EXPECT_EQ(EDGE_PLACE_UNDER, block->sb_edgeStyle.es_placement);
 }
+
+// APPLY:BITMAP without a file name: an error of the line, except while the
+// queue plays.
+TEST_F(QueueParse, ApplyBitmapWithoutAFileFailsOnlyOutsideAPlay)
+{
+    const struct { u32 flags; int code; } rows[] = { { 0, QP_SYNTAX_ERR }, { QF_PLAYING, QP_RUN } };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.flags);
+        QueueStateInitTemplate(qs);
+        qs->qs_flags |= r.flags;
+        EXPECT_EQ(r.code, Parse("APPLY:BITMAP"));
+        if (r.code) {
+            EXPECT_STREQ("File Name Is Missing or Invalid", QueueErrorText(qs));
+        }
+    }
+}

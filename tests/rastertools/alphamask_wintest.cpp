@@ -311,6 +311,9 @@ TEST_F(ResizeClipTest, TheClipboardSourceIsItsPhantomWindowAndStore)
     EXPECT_EQ(COMPOSE_SOURCE_CLIPBOARD, p.cp_sourceKind);
     EXPECT_EQ((PvHandle)ClipboardPtr->cb_phantom, p.cp_sourceWindow);
     EXPECT_EQ(ClipboardPtr->cb_store, p.cp_sourceStore);
+    // A copy of the clipboard's record goes with the block.
+    EXPECT_EQ(0, std::memcmp(p.cp_clipRecord, ClipboardPtr, sizeof(ClipboardRec)));
+    EXPECT_EQ(ClipboardPtr->cb_phantom, ((const ClipboardRec *)p.cp_clipRecord)->cb_phantom);
     EXPECT_EQ(7, p.cp_sourceWidth);    // the record gave no size: the clipboard's
     EXPECT_EQ(5, p.cp_sourceHeight);
     std::vector<u32> got(7);

@@ -73,6 +73,7 @@ TEST_F(ResizeTest, AFileSourceIsAnImportRecordTheComposeTaskCanOpen)
     ASSERT_NE(nullptr, src);
     EXPECT_EQ(src, ImportImageRecord((i32)src->vi_importHandle));   // freed by the task's completion
     EXPECT_STREQ(path.c_str(), src->vi_path);
+    EXPECT_STREQ(path.c_str(), (const char *)&record[RR_WORK_NAME]);   // opened by the working name
     EXPECT_EQ(FMT_TYPE_TGA, (i32)src->vi_formatType);
     EXPECT_EQ(nullptr, src->vi_formatState);   // no reader left open
     EXPECT_EQ(7, p.cp_sourceWidth);             // the record gave no size: the file's
@@ -95,6 +96,19 @@ TEST_F(ResizeTest, AFileSourceIsAnImportRecordTheComposeTaskCanOpen)
     // The new-window step gives none: the execution frees the record.
     EXPECT_EQ(nullptr, ResizeRotateExec(nullptr, record));
     EXPECT_EQ(0, LiveImports());
+}
+
+TEST_F(ResizeTest, TheBlockCarriesTheOptionWordsAndBothModeWords)
+{
+    Source(RR_FULL, "", FMT_TYPE_UNKNOWN);
+    for (u32 i = 0; i < 8; i++)
+        record[RR_OPTIONS + i] = 100 + i;
+    ComposeParams p;
+    ASSERT_EQ(PV_OK, ResizeRotateParams(nullptr, record, &p));
+    EXPECT_EQ((u32)COMPOSE_MASK_PAD, p.cp_maskMode);
+    EXPECT_EQ(31206u, p.cp_modeWord2);
+    for (u32 i = 0; i < 8; i++)
+        EXPECT_EQ(100 + i, p.cp_options[i]) << i;
 }
 
 TEST_F(ResizeTest, SourcesThatCannotBeHadEndTheBlock)

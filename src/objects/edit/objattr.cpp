@@ -532,7 +532,9 @@ int BitmapFillQueueHook(PvHandle window, QueueState *qs, int code)
             ObjBitmapFillQuery(sel, ObjSelectedCount > 0 ? ObjCurrent : nullptr);
         return 0;
     }
-    if (code == QH_PARSED && qs && !sel->bs_path[0]) {
+    // A playing queue's line goes on without a file name (the command
+    // then finds none to apply); elsewhere a line without one is an error.
+    if (code == QH_PARSED && qs && !(qs->qs_flags & QF_PLAYING) && !sel->bs_path[0]) {
         QueueSetError(qs, Msg(MSG_OBJ_FILE_NAME_MISSING));
         return QP_SYNTAX_ERR;
     }

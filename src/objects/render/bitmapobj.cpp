@@ -71,6 +71,26 @@ void PlaceParams(ComposeParams *p, const BitmapPlacement *pl)
 }  // namespace
 
 // {==== proxies ================================================================
+void RowApplyMaskMode(u8 *row, i32 count, u32 mode, i32 bpp, const ColorRec *key)
+{
+    bool clear = false;
+    switch (mode) {
+    case ROW_MASK_NONE_DIALOG: case ROW_MASK_NONE_QUEUE: case ROW_MASK_NONE_PASTE:
+        break;
+    case ROW_MASK_CLEAR_DIALOG: case ROW_MASK_CLEAR_QUEUE: case ROW_MASK_CLEAR_PASTE:
+        clear = true;
+        break;
+    default:
+        return;   // Alpha, Matte and the rest keep the row's own alpha
+    }
+    const ColorRec k = key ? *key : ColorRec{};
+    const u8 keyBytes[4] = { bpp == 5 ? k.cr_yellow : k.cr_blue, bpp == 5 ? k.cr_magenta : k.cr_green,
+                             bpp == 5 ? k.cr_cyan : k.cr_red, k.cr_black };
+    const size_t colours = bpp == 5 ? 4 : 3;
+    for (i32 i = 0; i < count; i++, row += bpp)
+        row[bpp - 1] = clear && std::memcmp(row, keyBytes, colours) == 0 ? 0 : 255;
+}
+
 void ProxyBufferRelease(ProxyBuffer *proxy)
 {
     if (!proxy) return;
@@ -104,6 +124,10 @@ int FrameBuildProxy(VirtualImage *view, const BitmapPlacement *pl, const PvRect 
     proxy->pb_posY = bounds.top;
     ProxyBufferRelease(proxy);
     proxy->pb_flags = 0;
+    // Only what the view shows is built: a frame partly outside it is
+    // built again, not moved, when it moves.
+    const PvRect visible = { 0, 0, view->vi_viewRight - view->vi_viewLeft, view->vi_viewTop - view->vi_viewBottom };
+    if (!RectIntersect(&bounds, &visible, &box)) return 0;
     if (box.left != bounds.left || box.top != bounds.top || box.right != bounds.right || box.bottom != bounds.bottom)
         proxy->pb_flags |= PROXY_PARTIAL;
     const i32 grow = pl->bp_softness[0] > 0 ? pl->bp_softness[0] + pl->bp_softness[1] : 0;
@@ -144,7 +168,7 @@ int FrameBuildProxy(VirtualImage *view, const BitmapPlacement *pl, const PvRect 
                                  params->cp_sourceHeight, &box, nullptr, 0);
     if (e) {
         ProxyBufferRelease(proxy);
-        if (e != PV_ERR_CANCELLED) ReportError(e, nullptr);
+        ReportError(e, nullptr);   // Escape too: the row read was refused
         return 0;
     }
     if (grow > 0) {

@@ -896,6 +896,12 @@ int ObjLassoMaskRasterise(int, VirtualImage *)
     return 0;
 }
 
+int LassoMaskRow(u8 *row, i32 width, VirtualImage *vi)
+{
+    if (row && width > 0) std::memset(row, 0, (size_t)width);
+    return ObjLassoMaskRasterise(0, vi);
+}
+
 // ==== render margin =============================================================
 
 i32 ObjRenderMargin(const ObjRecord *o)

@@ -146,6 +146,10 @@ void ObjSortByLayer(VirtualImage *vi);
 // The lasso-mask rasteriser the lasso rows call: it rasterises nothing
 // (lassos give no mask coverage) and returns 0.
 int  ObjLassoMaskRasterise(int code, VirtualImage *vi);
+// The next row of the lasso mask of the image, `width` bytes (0 outside
+// the lassos): cleared, then covered by the rasteriser, which covers
+// nothing. 0.
+int  LassoMaskRow(u8 *row, i32 width, VirtualImage *vi);
 
 // The union of two boxes {left, top, right, bottom}; an unset box
 // (left OBJ_BOX_UNSET) counts as empty.

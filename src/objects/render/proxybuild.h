@@ -21,12 +21,26 @@ struct ProxyBuffer {
 };
 enum : u32 { PROXY_STORED = 1, PROXY_LAST_STORED = 2, PROXY_PARTIAL = 4 };
 
+// Mask modes of a source row: three families of ids name the same modes.
+enum RowMaskModeId : u32 {
+    ROW_MASK_NONE_DIALOG  = 28203, ROW_MASK_NONE_QUEUE  = 31202, ROW_MASK_NONE_PASTE  = 31611,
+    ROW_MASK_CLEAR_DIALOG = 28204, ROW_MASK_CLEAR_QUEUE = 31203, ROW_MASK_CLEAR_PASTE = 31612,
+};
+// Sets the last channel of each of count pixels by the mask mode: None
+// makes it 255; Clear makes it 0 where the pixel's colour equals the key
+// (B, G, R of a 4-byte pixel against the key's; the first four bytes of a
+// 5-byte pixel against its Y, M, C, K) and 255 elsewhere; Alpha, Matte and
+// any other id leave it unchanged.
+void RowApplyMaskMode(u8 *row, i32 count, u32 maskMode, i32 bpp, const ColorRec *key);
+
 // Releases the proxy's pixels.
 void ProxyBufferRelease(ProxyBuffer *proxy);
 
-// Builds the proxy of the source of params placed by `placement` inside
-// rect (window pixels). 1 when a new proxy was built; 0 when there is
-// nothing to show, the placement missed rect (the old proxy then only
-// moves with it) or it failed (reported once until a build succeeds).
+// Builds the proxy of the source of params placed by `placement` (window
+// pixels), cut to the view's visible rectangle. 1 when a new proxy was
+// built; 0 when there is nothing to show, the placement missed rect, the
+// rectangle to draw (the old proxy then only moves with it), or it failed
+// (out of memory reported once until a build succeeds; a failed or
+// cancelled row read reported every time).
 int FrameBuildProxy(VirtualImage *view, const BitmapPlacement *placement, const PvRect *rect,
                     ComposeParams *params, ProxyBuffer *proxy);

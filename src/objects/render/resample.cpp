@@ -11,6 +11,7 @@
 #include "imagestore/viewgeom.h"
 #include "imagestore/virow.h"
 #include "objects/render/engineos.h"
+#include "objects/render/proxybuild.h"
 #include "objects/render/resamplekern.h"
 #include "objects/render/rowmerge.h"
 #include "objects/render/softness.h"
@@ -52,20 +53,6 @@ i32 SourceBpp(const ComposeParams *p)
     }
 }
 
-void ApplyMaskMode(const ComposeParams *p, u8 *row, i32 count, i32 bpp)
-{
-    if (p->cp_maskMode == COMPOSE_MASK_ALPHA) return;
-    const ColorRec &k = p->cp_background;
-    const u8 key[4] = { bpp == 5 ? k.cr_yellow : k.cr_blue, bpp == 5 ? k.cr_magenta : k.cr_green,
-                        bpp == 5 ? k.cr_cyan : k.cr_red, k.cr_black };
-    const i32 colours = std::min<i32>(bpp - 1, 4);
-    for (i32 i = 0; i < count; i++, row += bpp) {
-        u8 a = 255;
-        if (p->cp_maskMode == COMPOSE_MASK_KEY_COLOUR && std::memcmp(row, key, (size_t)colours) == 0) a = 0;
-        row[bpp - 1] = a;
-    }
-}
-
 // A fetched row in the target's colour model, the mask mode applied.
 int FinishSourceRow(ComposeParams *p, u8 *row, i32 w)
 {
@@ -73,7 +60,7 @@ int FinishSourceRow(ComposeParams *p, u8 *row, i32 w)
     if (sb != tb)
         ConvertRowColorModel(row, w, sb, tb, sb == 5 ? ROW_MODEL_CMYK : ROW_MODEL_RGB,
                              tb == 5 ? ROW_MODEL_CMYK : ROW_MODEL_RGB);
-    ApplyMaskMode(p, row, w, tb);
+    RowApplyMaskMode(row, w, p->cp_maskMode, tb, &p->cp_background);
     return PV_OK;
 }
 

@@ -53,6 +53,8 @@ enum ComposeEngineFlags : u32 {
     ENGINE_RIGHT_ANGLE = 0x100,   // a right angle without skew
 };
 
+enum { COMPOSE_OPTION_WORDS = 8, COMPOSE_CLIP_RECORD_BYTES = 192 };
+
 struct ComposeParams {
     VirtualImage *cp_target;       // receives the result
     i32 cp_bytesPerPixel;          // of the target
@@ -80,6 +82,14 @@ struct ComposeParams {
     // come in the file's stored order at the record's bytes per pixel.
     int (*cp_fileRow)(void *reader, u8 *row, i32 count);
     void *cp_fileReader;
+    // The second of the block's two fixed mode words (the first is
+    // cp_maskMode), and eight compose option words: Resize/Rotate copies
+    // 31206 and its record's options; nothing reads them yet.
+    u32 cp_modeWord2;
+    u32 cp_options[COMPOSE_OPTION_WORDS];
+    // Kind 0: a copy of the internal clipboard's record (a ClipboardRec,
+    // which this portable header cannot name) taken with the source.
+    alignas(8) u8 cp_clipRecord[COMPOSE_CLIP_RECORD_BYTES];
 };
 
 // The output of TransformImage: a buffer of whole rows covering a

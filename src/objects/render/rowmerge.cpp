@@ -675,6 +675,8 @@ int MergeRowsDriver(PvHandle window, ComposeParams *p, const PvRect *target, con
         const u8 *r = progress->mb_rows;
         for (i32 i = 0; i < progress->mb_count; i++, r += progress->mb_stride) {
             if (EngineEscPressed()) return PV_ERR_CANCELLED;
+            // One step of the window's progress meter per row.
+            if (VIProgressHook) VIProgressHook(ds.ds_window, VIPROGRESS_STEP, 0);
             if (ds.ds_row >= ds.ds_target.top && ds.ds_row <= ds.ds_target.bottom) {
                 int e = MergeRow(ds.ds_window, r + ds.ds_offset, ds.ds_target.left, ds.ds_target.right, ds.ds_row,
                                  ds.ds_get, ds.ds_put, opacity, p->cp_blendFlags);

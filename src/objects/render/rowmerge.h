@@ -101,7 +101,7 @@ i32 ConvertRowColorModel(u8 *row, i32 count, i32 fromBpp, i32 toBpp, int fromMod
 // Flags word of the compose parameters as MergeRowsDriver reads it.
 enum MergeDriveFlags : u32 {
     MERGE_DRIVE_START     = 0x1,    // set up: access flags, offsets, row order
-    MERGE_DRIVE_BLOCK     = 0x2,    // merge the progress record's rows
+    MERGE_DRIVE_BLOCK     = 0x2,    // merge the progress record's rows, a meter step each
     MERGE_DRIVE_ROW       = 0x4,    // merge one row
     MERGE_DRIVE_LOW_BITS  = 0x1F,
     MERGE_DRIVE_FROM_TARGET = 0x20, // first row: the target's top (else the source's)

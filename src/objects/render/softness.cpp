@@ -8,9 +8,13 @@
 #include <vector>
 #include "imagestore/vihooks.h"
 #include "imagestore/vimage.h"
+#include "imagestore/vimem.h"
 #include "imagestore/virow.h"
+#include "imagestore/vispill.h"
 #include "objects/render/engineos.h"
+#include "objects/render/objdisp.h"
 #include "objects/render/rowmerge.h"
+#include "rastertools/filltool.h"
 #include "rastertools/pixrow.h"
 #include "shell/absent.h"
 #include "shell/errors.h"
@@ -20,7 +24,6 @@
 #include "shell/settings.h"
 #include "shell/threaddata.h"
 
-SoftMaskRowFn SoftLassoMaskRow, SoftFillMaskRow;
 thread_local u32 SoftAreaOpacity = 255;
 thread_local u32 SoftMergeMode = 6430;
 
@@ -34,11 +37,11 @@ struct SoftState {
     i32 ss_bpp;
     i32 ss_srcRows, ss_boxRows;      // ring sizes
     i32 ss_srcCols, ss_boxCols;
-    u8 *ss_block;                    // one block holding everything below
+    u8 *ss_block;                    // image memory holding both rings
     u8 *ss_src;                      // ss_srcRows x ss_srcCols x bpp
     u8 *ss_box;                      // ss_boxRows x ss_boxCols
-    i32 *ss_counts;                  // non-zero alphas per source column
-    i32 *ss_sums;                    // eroded alpha sums per box column
+    i32 *ss_counts;                  // non-zero alphas per source column (heap,
+    i32 *ss_sums;                    // with the eroded alpha sums per box column)
     i32 ss_next;                     // next source row to fetch
     i32 ss_firstFetched;
     i32 ss_nextOut;                  // row the next call must ask for
@@ -124,7 +127,7 @@ int Advance(SoftState &s, SoftFilter *f, i32 N, u32 getFlags)
 
 }  // namespace
 
-int SoftnessBegin(const SoftnessRadii *radii, i32 width)
+int SoftnessBegin(PvHandle window, const SoftnessRadii *radii, i32 width)
 {
     SoftnessEnd();
     SoftState &s = tlsSoft;
@@ -139,16 +142,29 @@ int SoftnessBegin(const SoftnessRadii *radii, i32 width)
     s.ss_boxCols = s.ss_width + 2 * s.ss_b;
     const size_t srcBytes = (size_t)s.ss_srcRows * s.ss_srcCols * s.ss_bpp;
     const size_t boxBytes = (size_t)s.ss_boxRows * s.ss_boxCols;
-    const size_t total = srcBytes + boxBytes + sizeof(i32) * ((size_t)s.ss_srcCols + s.ss_boxCols) + 16;
-    s.ss_block = (u8 *)MemAlloc(total);
-    if (!s.ss_block) {
+    // The two rings are one block of image memory, which may free least
+    // recently used strips to make room; at most half the budget, and no
+    // smaller than the rings.
+    const size_t rings = srcBytes + boxBytes;
+    size_t granted = rings;
+    void *data = nullptr;
+    const bool fits = StartMemoryBudget <= 0 || rings <= (size_t)(StartMemoryBudget / 2);
+    void *block = fits ? AllocVIMemoryRetry(window, &granted, &data, rings, VIMEM_HEAP | VIMEM_MAPFALLBACK) : nullptr;
+    if (block && granted < rings) {
+        FreeVIMemory(data);
+        block = nullptr;
+    }
+    s.ss_counts = block ? (i32 *)MemCalloc((size_t)s.ss_srcCols + s.ss_boxCols, sizeof(i32)) : nullptr;
+    if (!block || !s.ss_counts) {
+        if (block) FreeVIMemory(data);
+        s = SoftState{};
         ReportError(PV_ERR_NOMEM, nullptr);
         return PV_ERR_REPORTED;
     }
-    std::memset(s.ss_block, 0, total);
-    s.ss_counts = (i32 *)s.ss_block;
+    std::memset(data, 0, rings);
+    s.ss_block = (u8 *)data;
     s.ss_sums = s.ss_counts + s.ss_srcCols;
-    s.ss_src = (u8 *)(s.ss_sums + s.ss_boxCols);
+    s.ss_src = s.ss_block;
     s.ss_box = s.ss_src + srcBytes;
     s.ss_on = true;
     return PV_OK;
@@ -157,7 +173,8 @@ int SoftnessBegin(const SoftnessRadii *radii, i32 width)
 void SoftnessEnd(void)
 {
     SoftState &s = tlsSoft;
-    if (s.ss_block) MemFree(s.ss_block);
+    if (s.ss_block) FreeVIMemory(s.ss_block);
+    if (s.ss_counts) MemFree(s.ss_counts);
     s = SoftState{};
 }
 
@@ -196,6 +213,86 @@ int SoftnessRow(SoftFilter *f, u8 *out, i32 x0, i32 x1, i32 y, u32 getFlags)
 }
 // }==== streamed filter ========================================================
 
+// {==== lasso mask rows ========================================================
+namespace {
+
+// The calling thread's lasso softness: the size k (0 = none), the last k
+// mask rows and their column sums. The window covers the newest k rows
+// and k columns centred on each pixel, columns beyond the row repeated.
+struct LassoSoftState {
+    i32 ls_size, ls_width;
+    std::vector<u8> ls_ring;      // k rows of ls_width bytes
+    std::vector<i32> ls_sums;     // per column, over the ring's rows
+    i32 ls_next;                  // ring row the next mask row replaces
+    bool ls_first;                // the ring is primed with the first row
+};
+thread_local LassoSoftState tlsLasso;
+
+}  // namespace
+
+int LassoSoftBegin(i32 size, i32 width)
+{
+    LassoSoftEnd();
+    LassoSoftState &l = tlsLasso;
+    if (size <= 0 || width <= 0) return PV_OK;
+    try {
+        l.ls_ring.assign((size_t)size * (size_t)width, 0);
+        l.ls_sums.assign((size_t)width, 0);
+    } catch (...) {
+        LassoSoftEnd();
+        return PV_ERR_NOMEM;
+    }
+    l.ls_size = size;
+    l.ls_width = width;
+    l.ls_next = 0;
+    l.ls_first = true;
+    return PV_OK;
+}
+
+void LassoSoftEnd(void)
+{
+    tlsLasso = LassoSoftState{};
+}
+
+i32 LassoSoftSize(void)
+{
+    return tlsLasso.ls_size;
+}
+
+void BoxBlurMaskRow(u8 *mask, i32 width)
+{
+    LassoSoftState &l = tlsLasso;
+    const i32 k = l.ls_size;
+    if (k <= 0 || width <= 0) return;
+    const i32 n = std::min(width, l.ls_width);
+    if (l.ls_first) {
+        for (i32 r = 0; r < k; r++) std::memcpy(&l.ls_ring[(size_t)r * l.ls_width], mask, (size_t)n);
+        for (i32 x = 0; x < n; x++) l.ls_sums[(size_t)x] = k * mask[x];
+        l.ls_first = false;
+    } else {
+        u8 *old = &l.ls_ring[(size_t)l.ls_next * l.ls_width];
+        for (i32 x = 0; x < n; x++) l.ls_sums[(size_t)x] += mask[x] - old[x];
+        std::memcpy(old, mask, (size_t)n);
+        l.ls_next = (l.ls_next + 1) % k;
+    }
+    const i32 left = k / 2, area = k * k;
+    auto sumAt = [&](i32 x) { return l.ls_sums[(size_t)std::clamp(x, 0, n - 1)]; };
+    i32 run = 0;
+    for (i32 x = -left; x < k - left; x++) run += sumAt(x);
+    for (i32 x = 0; x < n; x++) {
+        mask[x] = (u8)(run / area);
+        run += sumAt(x + k - left) - sumAt(x - left);
+    }
+}
+
+int LassoSoftRow(u8 *mask, i32 width, VirtualImage *vi)
+{
+    const int e = LassoMaskRow(mask, width, vi);
+    if (e == PV_OK && tlsLasso.ls_size) BoxBlurMaskRow(mask, width);
+    return e;
+}
+// }==== lasso mask rows ========================================================
+
 // {==== the command ============================================================
 namespace {
 
@@ -233,7 +330,24 @@ void Progress(PvHandle window, int op, int steps)
     if (VIProgressHook) VIProgressHook(window, op, steps);
 }
 
-int RunSoftness(SoftTarget &t, const PvRect *rect, int maskSource, int command)
+// The fill tool's mask over columns x0..x1 of row y (255 marked, 0 not):
+// its reader gives the marked bounds' columns only.
+int FillMaskRow(PvHandle window, u8 *mask, i32 x0, i32 x1, i32 y)
+{
+    const VirtualImage *vi = window ? VIRecordFromWindow(window) : nullptr;
+    const FillRecord *fr = vi ? vi->vi_fillRecord : nullptr;
+    if (!fr) return PV_ERR_REPORTED;
+    std::memset(mask, 0, (size_t)(x1 - x0 + 1));
+    const i32 a = std::max(fr->fr_minX, x0), b = std::min(fr->fr_maxX, x1);
+    if (fr->fr_maxX < fr->fr_minX || a > b) return PV_OK;
+    std::vector<u8> marked((size_t)(fr->fr_maxX - fr->fr_minX + 1));
+    const int e = FillMaskRowToBytes(window, marked.data(), (u32)y);
+    if (e) return e;
+    std::memcpy(mask + (a - x0), marked.data() + (a - fr->fr_minX), (size_t)(b - a + 1));
+    return PV_OK;
+}
+
+int RunSoftness(SoftTarget &t, const PvRect *rect, int maskSource, int command, u32 opacity)
 {
     const VirtualImage *vi = t.st_vi;
     PvHandle statusWindow = vi->vi_viewWindow;
@@ -250,9 +364,9 @@ int RunSoftness(SoftTarget &t, const PvRect *rect, int maskSource, int command)
     r.bottom = std::min(r.bottom, (i32)vi->vi_height - 1);
     if (r.left > r.right || r.top > r.bottom) return PV_OK;
     const i32 n = r.right - r.left + 1;
-    const u32 o = std::min<u32>(SoftAreaOpacity, 255);
+    const u32 o = std::min<u32>(opacity, 255);
     const SoftnessRadii radii = { SOFTNESS_RADIUS, SOFTNESS_RADIUS };
-    int e = SoftnessBegin(&radii, n);
+    int e = SoftnessBegin(t.st_window, &radii, n);
     if (e) return e;
 
     const u32 maskMode = vi->vi_maskView[0] ? vi->vi_maskView[0] : (u32)IMAGE_MASK_OFF;
@@ -307,10 +421,8 @@ int RunSoftness(SoftTarget &t, const PvRect *rect, int maskSource, int command)
                 break;
             }
         }
-        if (maskSource == SOFT_MASK_LASSO || maskSource == SOFT_MASK_FILL) {
-            SoftMaskRowFn fn = maskSource == SOFT_MASK_LASSO ? SoftLassoMaskRow : SoftFillMaskRow;
-            if (fn && (e = fn(t.st_window, mask.data(), r.left, r.right, y))) break;
-        }
+        if (maskSource == SOFT_MASK_LASSO && (e = LassoSoftRow(mask.data(), n, (VirtualImage *)vi))) break;
+        if (maskSource == SOFT_MASK_FILL && (e = FillMaskRow(t.st_window, mask.data(), r.left, r.right, y))) break;
         if ((e = SoftnessRow(&f, result.data(), r.left, r.right, y, access))) break;
         if (maskMode != IMAGE_MASK_BUILD) {
             if (hls) {
@@ -351,8 +463,11 @@ int ApplySoftness(PvHandle window, const PvRect *rect, int maskSource, int comma
 {
     VirtualImage *vi = VIRecordFromWindow(window);
     if (!vi || !rect) return PV_ERR_REPORTED;
+    // The area opacity of the calling thread's settings.
+    const SettingsBlock *settings = ThreadSettings();
+    const u32 opacity = settings ? SettingsToolOpacity(settings) : SoftAreaOpacity;
     SoftTarget t = { vi, window, nullptr };
-    return RunSoftness(t, rect, maskSource, command);
+    return RunSoftness(t, rect, maskSource, command, opacity);
 }
 
 int SoftenProxyBuffer(VirtualImage *record, u8 *proxy, u8 *dest, const PvRect *proxyRect, const PvRect *destRect,
@@ -373,12 +488,10 @@ int SoftenProxyBuffer(VirtualImage *record, u8 *proxy, u8 *dest, const PvRect *p
     view->vi_maskView[1] = IMAGE_MASK_INSIDE;
     view->vi_maskView[3] = 255;
     view->vi_maskPlane = nullptr;
-    const u32 savedOpacity = SoftAreaOpacity;
-    SoftAreaOpacity = 255;
+    // Full opacity whatever the settings say: only the alpha is edited.
     SoftTarget t = { view, nullptr, proxy };
     const PvRect whole = { 0, 0, w - 1, h - 1 };
-    int e = RunSoftness(t, &whole, SOFT_MASK_PROXY, SOFTNESS_COMMAND);
-    SoftAreaOpacity = savedOpacity;
+    int e = RunSoftness(t, &whole, SOFT_MASK_PROXY, SOFTNESS_COMMAND, 255);
     const size_t bpp = view->vi_bytesPerPixel;
     MemFree(view);
     if (e || !dest || !destRect) return e;

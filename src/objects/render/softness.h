@@ -5,7 +5,8 @@
 // a rectangle of an image (6395); the softening of a proxy buffer.
 //
 // Usage:
-//   1. SoftnessBegin(radii, row width) sets up the calling thread's state.
+//   1. SoftnessBegin(window, radii, row width) sets up the calling
+//      thread's state; the rings are one block of image memory.
 //   2. SoftnessRow for rows y0, y0 + 1, ... in increasing order (the
 //      filter's SOFT_FIRST_ROW flag primes the rings); each output row y
 //      reads image rows y - (e + b) .. y + (e + b) through the filter's
@@ -41,8 +42,10 @@ struct SoftFilter {
     i32 sf_bpp;
 };
 
-// 0, or -4 after reporting the shortage (nothing kept).
-int  SoftnessBegin(const SoftnessRadii *radii, i32 width);
+// 0, or -4 after reporting the shortage (nothing kept). The rings come
+// from image memory (AllocVIMemoryRetry for the window, which may free
+// least recently used strips), at most half the start-up budget.
+int  SoftnessBegin(PvHandle window, const SoftnessRadii *radii, i32 width);
 void SoftnessEnd(void);
 // Softened row y, columns x0..x1 (x1 - x0 + 1 <= the Begin width), into
 // out (bpp bytes per pixel): the centre row's colours with the softened
@@ -56,14 +59,20 @@ enum SoftMaskSource {
     SOFT_MASK_FILL  = 2,   // the fill tool's mask rows
     SOFT_MASK_PROXY = 3,   // a proxy buffer: the whole buffer
 };
-// Readers of the lasso and fill-tool mask rows (one byte per pixel),
-// installed by their owners; unset, those masks are empty.
-typedef int (*SoftMaskRowFn)(PvHandle window, u8 *mask, i32 x0, i32 x1, i32 y);
-extern SoftMaskRowFn SoftLassoMaskRow, SoftFillMaskRow;
+// Lasso mask rows, one byte per pixel. The lasso softness of the calling
+// thread (size k, 0 = none) keeps the last k rows: BoxBlurMaskRow takes
+// the next mask row and gives it back averaged over the newest k rows
+// and k columns (edges repeated), divided by k x k. LassoSoftRow is the
+// next row of the lasso mask (LassoMaskRow), blurred when k is not 0.
+int  LassoSoftBegin(i32 size, i32 width);   // 0 or -3
+void LassoSoftEnd(void);
+i32  LassoSoftSize(void);
+void BoxBlurMaskRow(u8 *mask, i32 width);
+int  LassoSoftRow(u8 *mask, i32 width, VirtualImage *vi);
 
-// The area opacity (0..255) the command uses, and the merge mode (6430..
-// 6438) for a thread without settings (one with settings uses the fill
-// panel's, sb_mergeMode).
+// The area opacity (0..255) and the merge mode (6430..6438) the command
+// uses on a thread without settings; one with settings takes its tool
+// opacity (SettingsToolOpacity) and the fill panel's sb_mergeMode.
 extern thread_local u32 SoftAreaOpacity;
 extern thread_local u32 SoftMergeMode;
 

@@ -10,6 +10,7 @@
 #include "imagefiles/fmtfile.h"
 #include "imagestore/vitest_util.h"
 #include "objects/render/bitmapchoice.h"
+#include "objects/render/engineos.h"
 #include "objects/render/importimage.h"
 #include "objects/render/objfills.h"
 #include "objects/render/proxybuild.h"
@@ -322,10 +323,19 @@ Bytes ProxyPixel(const ProxyBuffer &pb, i32 x, i32 y)
 
 }  // namespace
 
+// A view record whose window shows w x h pixels.
+VirtualImage ViewOf(i32 w, i32 h)
+{
+    VirtualImage view = {};
+    view.vi_viewRight = w - 1;
+    view.vi_viewTop = h - 1;
+    return view;
+}
+
 TEST_F(ImportTest, FrameProxiesShowTheSourceUprightMirroredAndClipped)
 {
     StoreSource src(6, 4);
-    VirtualImage view = {};
+    VirtualImage view = ViewOf(100, 100);
     const PvRect whole = { 0, 0, 99, 99 };
 
     // Scale 100 % x -100 % without an angle: the bottom row at the bottom.
@@ -353,11 +363,12 @@ TEST_F(ImportTest, FrameProxiesShowTheSourceUprightMirroredAndClipped)
     SourcePixel(0, 0, bottom);
     EXPECT_EQ(Bytes(bottom, bottom + 4), ProxyPixel(pb, 10, 20));
 
-    // Partly outside the rectangle: only the visible part, flag 4.
-    const PvRect part = { 0, 0, 12, 99 };
+    // Partly outside the view: only the visible part, flag 4, though the
+    // rectangle to draw reaches further.
+    VirtualImage narrow = ViewOf(13, 100);
     p = src.Params();
     pl = Upright(10, 20, 6, 4);
-    ASSERT_EQ(1, FrameBuildProxy(&view, &pl, &part, &p, &pb));
+    ASSERT_EQ(1, FrameBuildProxy(&narrow, &pl, &whole, &p, &pb));
     EXPECT_EQ(3, pb.pb_width);
     EXPECT_NE(0u, pb.pb_flags & PROXY_PARTIAL);
     u8 corner[4];
@@ -375,13 +386,29 @@ TEST_F(ImportTest, FrameProxiesShowTheSourceUprightMirroredAndClipped)
     ProxyBufferRelease(&pb);
 }
 
+TEST_F(ImportTest, EscapeDuringAProxyBuildIsReportedAndReleasesIt)
+{
+    StoreSource src(6, 4);
+    VirtualImage view = ViewOf(100, 100);
+    const PvRect whole = { 0, 0, 99, 99 };
+    ComposeParams p = src.Params();
+    BitmapPlacement pl = Upright(10, 20, 6, 4);
+    ProxyBuffer pb = {};
+    EngineEscAfter(0);
+    EXPECT_EQ(0, FrameBuildProxy(&view, &pl, &whole, &p, &pb));
+    EngineEscAfter(-1);
+    EXPECT_EQ(nullptr, pb.pb_pixels);
+    EXPECT_EQ(1u, vitest::Boxes().size());   // the cancel is reported
+    vitest::Boxes().clear();
+}
+
 TEST_F(ImportTest, ClearMaskMakesTheKeyColourTransparent)
 {
     StoreSource src(4, 2);
     // A white pixel at (1, 0).
     const u8 white[4] = { 255, 255, 255, 255 };
     ASSERT_EQ(0, RowStorePutRow(nullptr, &src.rs, white, 1, 1, 0, 0));
-    VirtualImage view = {};
+    VirtualImage view = ViewOf(51, 51);
     const PvRect whole = { 0, 0, 50, 50 };
     ComposeParams p = src.Params();
     BitmapPlacement pl = Upright(0, 0, 4, 2);
@@ -392,6 +419,50 @@ TEST_F(ImportTest, ClearMaskMakesTheKeyColourTransparent)
     EXPECT_EQ(255, ProxyPixel(pb, 0, 1)[3]);
     EXPECT_EQ(255, ProxyPixel(pb, 1, 0)[3]);
     ProxyBufferRelease(&pb);
+}
+
+TEST(RowMaskMode, EachFamilyOfIdsNamesTheSameMode)
+{
+    // Pixel 0 has the key colour, pixel 1 not; both with alpha 77.
+    ColorRec key = {};
+    key.cr_blue = 10; key.cr_green = 20; key.cr_red = 30;
+    key.cr_yellow = 40; key.cr_magenta = 50; key.cr_cyan = 60; key.cr_black = 70;
+    const struct { u32 id; u8 keyed, other; } rows[] = {
+        { 28203, 255, 255 }, { 31202, 255, 255 }, { 31611, 255, 255 },   // None
+        { 28204, 0, 255 },   { 31203, 0, 255 },   { 31612, 0, 255 },     // Clear
+        { 28205, 77, 77 },   { 31204, 77, 77 },                          // Alpha
+        { 28206, 77, 77 },   { 31205, 77, 77 },                          // Matte
+        { 31230, 77, 77 },   { 0, 77, 77 },                              // any other
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.id);
+        u8 rgb[8] = { 10, 20, 30, 77, 10, 20, 31, 77 };
+        RowApplyMaskMode(rgb, 2, r.id, 4, &key);
+        EXPECT_EQ(r.keyed, rgb[3]);
+        EXPECT_EQ(r.other, rgb[7]);
+        // CMYK pixels compare their four inks with the key's.
+        u8 cmyk[10] = { 40, 50, 60, 70, 77, 40, 50, 60, 71, 77 };
+        RowApplyMaskMode(cmyk, 2, r.id, 5, &key);
+        EXPECT_EQ(r.keyed, cmyk[4]);
+        EXPECT_EQ(r.other, cmyk[9]);
+    }
+}
+
+TEST_F(ImportTest, TheEngineKeepsTheAlphaOfAMatteSource)
+{
+    StoreSource src(3, 1);
+    const u8 half[4] = { 9, 8, 7, 90 };
+    ASSERT_EQ(0, RowStorePutRow(nullptr, &src.rs, half, 1, 1, 0, 0));
+    const struct { u32 mode; u8 alpha; } rows[] = { { 31205, 90 }, { 28206, 90 }, { 31202, 255 } };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.mode);
+        ComposeParams p = src.Params();
+        p.cp_bytesPerPixel = 4;
+        p.cp_maskMode = r.mode;
+        Bytes row(3 * 4, 0);
+        ASSERT_EQ(0, FetchSourceRow(&p, nullptr, row.data(), 0));
+        EXPECT_EQ(r.alpha, row[1 * 4 + 3]);
+    }
 }
 
 TEST_F(ImportTest, RenderBitmapObjectDoublesPixelsAndOpensNothingOutsideTheClip)

@@ -11,6 +11,9 @@
 #include "objects/render/rowmerge.h"
 #include "objects/render/softness.h"
 #include "rastertools/blend.h"
+#include "rastertools/filltool.h"
+#include "shell/settings.h"
+#include "shell/threaddata.h"
 
 namespace {
 
@@ -183,4 +186,67 @@ TEST_F(Softness, ProxyBufferSoftensItsAlphaIntoTheDestination)
     // The record describes its own image again.
     EXPECT_EQ(4u, rec.vi.vi_width);
     EXPECT_EQ((u32)IMAGE_MASK_OFF, rec.vi.vi_maskView[0]);
+}
+
+TEST_F(Softness, TheFillMaskSourceSoftensOnlyTheMarkedPixels)
+{
+    SettingsBlock settings = {};
+    SettingsBlock *saved = ThreadDataGet()->td_settings;
+    ThreadDataGet()->td_settings = &settings;
+    const int w = 40, h = 30;
+    Plane a((size_t)w * h, 255);
+    for (int y = 10; y < 20; y++)
+        for (int x = 15; x < 25; x++) a[(size_t)y * w + x] = 0;
+    Image im(w, h);
+    im.Put(a, 10);
+    im.img.vi.vi_windowFlags |= VIWIN_ACTIVE;
+    PvHandle window = (PvHandle)&im.img.vi;
+    ASSERT_EQ(0, FillToolOp(window, FILL_OP_SETUP));
+    FillRecord *fr = im.img.vi.vi_fillRecord;
+    ASSERT_NE(nullptr, fr);
+    // The fill marked columns 0..19 of every row.
+    std::vector<u8> bits(fr->fr_mask.rs_rowBytes, 0);
+    bits[0] = bits[1] = 0xFF;
+    bits[2] = 0xF0;
+    for (int y = 0; y < h; y++)
+        ASSERT_EQ(0, RowStorePutRow(nullptr, &fr->fr_mask, bits.data(), 0, fr->fr_mask.rs_rowBytes - 1, (u32)y, 0));
+    fr->fr_minX = 0;
+    fr->fr_maxX = 19;
+    const PvRect all = { 0, 0, w - 1, h - 1 };
+    ASSERT_EQ(0, ApplySoftness(window, &all, SOFT_MASK_FILL, SOFTNESS_COMMAND));
+    const Plane got = im.Alpha();
+    const Plane soft = BruteForce(a, w, h, 5, 5);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            ASSERT_EQ(x < 20 ? soft[(size_t)y * w + x] : a[(size_t)y * w + x], got[(size_t)y * w + x]) << x << "," << y;
+    EXPECT_LT(got[(size_t)15 * w + 14], 255);   // marked, beside the hole
+    FillRecordFree(&im.img.vi);
+    ThreadDataGet()->td_settings = saved;
+}
+
+TEST(LassoSoftness, BoxBlurAveragesTheNewestRowsAndColumns)
+{
+    // k = 3 over 6 columns: a single marked pixel spreads to a 3 x 3 box
+    // of 255 / 9 once the rows have passed it.
+    ASSERT_EQ(0, LassoSoftBegin(3, 6));
+    EXPECT_EQ(3, LassoSoftSize());
+    std::vector<std::vector<u8>> out;
+    for (int y = 0; y < 5; y++) {
+        std::vector<u8> row(6, 0);
+        if (y == 1) row[2] = 255;
+        BoxBlurMaskRow(row.data(), 6);
+        out.push_back(row);
+    }
+    const std::vector<u8> none(6, 0), box = { 0, 28, 28, 28, 0, 0 };
+    EXPECT_EQ(none, out[0]);
+    EXPECT_EQ(box, out[1]);
+    EXPECT_EQ(box, out[2]);
+    EXPECT_EQ(box, out[3]);
+    EXPECT_EQ(none, out[4]);
+    // The lasso rows hold no coverage: blurred or not, they stay empty.
+    std::vector<u8> row(6, 9);
+    EXPECT_EQ(0, LassoSoftRow(row.data(), 6, nullptr));
+    EXPECT_EQ(none, row);
+    LassoSoftEnd();
+    EXPECT_EQ(0, LassoSoftSize());
 }
