@@ -672,15 +672,17 @@ TEST_F(QueueRun, FileHooksStartFromTheWindowsFormatAndRefuseMissingObjectNames)
     EXPECT_EQ((u32)FMT_TYPE_TIFF, s->sb_saveOptions.so_words[1]);
     EXPECT_EQ(tiff.fe_bitsPerPixel, s->sb_saveOptions.so_words[2]);
     // Objects-file lines need a name (the objects were never saved).
-    int world = 0;
-    void *savedWorld = vi->vi_objWorld;
-    vi->vi_objWorld = (ObjWorld *)&world;
+    ObjWorld *world = ObjWorldNew(0);           // a world whose objects were never saved
+    ASSERT_NE(nullptr, world);
+    ObjWorld *savedWorld = vi->vi_objWorld;
+    vi->vi_objWorld = world;
     Boxes.clear();
     for (const char *line : { "FILE:SAVE-OBJS", "FILE:OPEN-OBJS" }) {
         QueueSetLine(qs, line);
         EXPECT_EQ(QP_PROCESS_ERR, QueueParseLine(view, qs)) << line;
     }
-    vi->vi_objWorld = (ObjWorld *)savedWorld;
+    vi->vi_objWorld = savedWorld;
+    ObjWorldFree(world);
     ASSERT_EQ(2u, Boxes.size());
     EXPECT_EQ("Queue Error: Objects File Name is Missing or Blank", Boxes[0]);
     ThreadDataGet()->td_queue = saved;
