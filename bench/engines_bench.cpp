@@ -22,6 +22,7 @@
 #include "rastertools/blend.h"
 #include <pixman.h>
 
+#include "benchimage.h"
 #include "benchtime.h"
 
 namespace {
@@ -40,24 +41,7 @@ void Random(std::vector<u8> &v, u32 seed, bool premultiplied)
 
 volatile u32 Sink;
 
-struct Image {
-    VirtualImage vi;
-    Image(u32 w, u32 h) {
-        std::memset(&vi, 0, sizeof vi);
-        vi.vi_width = w;
-        vi.vi_height = h;
-        vi.vi_bytesPerPixel = 4;
-        vi.vi_colorModel = COLOR_MODEL_RGB;
-        vi.vi_file = PV_INVALID_FILE;
-        vi.vi_maskView[0] = IMAGE_MASK_OFF;
-        VIRowStoreSetup(&vi, 1);
-        std::memset(vi.vi_rowStore.rs_rowFlags, VIROW_BLANK, h);
-    }
-    ~Image() {
-        VIFreeImageBlocks(&vi);
-        VIRowStoreSetup(&vi, 0);
-    }
-};
+using Image = BenchImage;
 
 // Largest difference of a byte, ours against pixman's, that still counts
 // as the same pixel (rounding of the two fixed-point schemes).

@@ -38,6 +38,7 @@
 #include "objects/render/resamplekern.h"
 #include "objects/render/rowmerge.h"
 
+#include "benchimage.h"
 #include "benchtime.h"
 
 namespace {
@@ -45,24 +46,7 @@ namespace {
 volatile u32 Sink;
 const double Pi = 3.14159265358979323846;
 
-struct Image {
-    VirtualImage vi;
-    Image(u32 w, u32 h) {
-        std::memset(&vi, 0, sizeof vi);
-        vi.vi_width = w;
-        vi.vi_height = h;
-        vi.vi_bytesPerPixel = 4;
-        vi.vi_colorModel = COLOR_MODEL_RGB;
-        vi.vi_file = PV_INVALID_FILE;
-        vi.vi_maskView[0] = IMAGE_MASK_OFF;
-        VIRowStoreSetup(&vi, 1);
-        std::memset(vi.vi_rowStore.rs_rowFlags, VIROW_BLANK, h);
-    }
-    ~Image() {
-        VIFreeImageBlocks(&vi);
-        VIRowStoreSetup(&vi, 0);
-    }
-};
+using Image = BenchImage;
 
 // {==== pictures ===============================================================
 u32 NextRandom(u32 &seed)

@@ -22,25 +22,10 @@
 #include "imagestore/vispill.h"
 #include "platform/fileio.h"
 
+#include "benchimage.h"
 #include "benchtime.h"
 
-struct Image {
-    VirtualImage vi;
-    Image(u32 w, u32 h) {
-        std::memset(&vi, 0, sizeof vi);
-        vi.vi_width = w;
-        vi.vi_height = h;
-        vi.vi_bytesPerPixel = 4;
-        vi.vi_colorModel = COLOR_MODEL_RGB;
-        vi.vi_file = PV_INVALID_FILE;
-        VIRowStoreSetup(&vi, 1);
-        std::memset(vi.vi_rowStore.rs_rowFlags, VIROW_BLANK, h);
-    }
-    ~Image() {
-        VIFreeImageBlocks(&vi);
-        VIRowStoreSetup(&vi, 0);
-    }
-};
+using Image = BenchImage;
 
 static volatile u8 Sink;
 
