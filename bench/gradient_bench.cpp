@@ -8,6 +8,8 @@
 // whole surface, in millions) is printed beside its time: the two ramps
 // are made alike, not bit for bit alike, so the sums are close, not equal.
 //   scripts/bench.sh native gradient_bench
+//   PV_PLAIN_ROWS=1 build/bench-native/gradient_bench   (our rows made the
+//   plain way: each channel stepped alone, no row copied)
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -38,7 +40,7 @@ ColorRec Rgb(u8 r, u8 g, u8 b)
 
 int main()
 {
-    ShadeSetPlainRows(getenv("PLAIN") != nullptr);
+    ShadeSetPlainRows(getenv("PV_PLAIN_ROWS") != nullptr);
     ColorRec table[OBJ_RAMP_ENTRIES];
     for (int i = 0; i < OBJ_RAMP_ENTRIES; i++) table[i] = Rgb((u8)(i * 37), (u8)(255 - i * 23), (u8)(i * 91));
     struct Case { const char *name; i32 kind, colours, angle; } cases[] = {
