@@ -15,7 +15,8 @@
 // its time, counted from its own coverage values.
 //   scripts/bench.sh native render_bench
 //   PV_SCENE=2000 build/bench-native/render_bench   (only the scene of
-//   that many polygons; PV_SCENE=0: only the self-crossing scenes)
+//   that many polygons; PV_SCENE=0: only the self-crossing scenes, and
+//   PV_SIDE=1024 only that size of them)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -105,6 +106,7 @@ void CrossingScenes()
     std::printf("\n%-14s %9s %9s %9s %8s %8s %13s %13s %13s\n", "self-crossing", "ours ms", "cairo ms", "agg ms",
                 "c/ours", "agg/ours", "ours px", "cairo px", "agg px");
     for (i32 side : { 1024, 2048, 8192 }) {
+        if (getenv("PV_SIDE") && atoi(getenv("PV_SIDE")) != side) continue;
         std::mt19937 rng(20261219u + (u32)side);
         std::vector<std::vector<PolyPoint>> polys;
         for (int i = 0; i < 8; i++) polys.push_back(CrossingPolygon(rng, side));

@@ -248,9 +248,8 @@ struct PolyScanState {
     PolyRect pss_dirty;         // union of what was drawn to the display
     u8 pss_dirtyEmpty;
     i64 pss_lo, pss_hi;         // pending sub-pixel range of the coverage row
-    i32 pss_fullLo, pss_fullHi; // pixels of the row being written covered on every
-                                // sub-scan-line (lo > hi: none)
-    i32 pss_fullSkipLo, pss_fullSkipHi;   // the whole blocks among them: cells unset
+    i32 pss_fullLo, pss_fullHi; // the row being written has full runs (pixels covered on
+                                // every sub-scan-line) from lo to hi (lo > hi: none)
     i32 pss_savedLast;          // last vertex before a stroke repeated one
     u8 pss_shadowMoved;         // the vertices carry the shadow offset
     struct PolySpan { i32 x0, x1; } *pss_spans;   // spans of the current scan line

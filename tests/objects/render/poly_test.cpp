@@ -373,6 +373,40 @@ TEST(PolyFill, FullRunsCoverWhatTheCellsCover)
     }
 }
 
+// Self-crossing polygons of 3 to 8 points anywhere on a wide row, one
+// or two contours: rows of several spans a sub-scan-line, each of whose
+// shared inside may be a full run. The full runs' writer must lay what
+// the cells lay, cell for cell.
+TEST(PolyFill, FullRunsOfSelfCrossingShapesCoverWhatTheCellsCover)
+{
+    Rng r(20261219);
+    for (int i = 0; i < 150; i++) {
+        SCOPED_TRACE(testing::Message() << "shape " << i);
+        const i32 w = 300, h = 48;
+        Shape shape;
+        for (int k = 0, n = i % 4 == 0 ? 2 : 1; k < n; k++) {
+            Contour c;
+            for (int v = 0, m = r.range(3, 8); v < m; v++) c.push_back({ r.range(-60, w * 4 + 60), r.range(-20, h * 4 + 20) });
+            c.push_back(c[0]);
+            shape.push_back(c);
+        }
+        const PolyRect clip = { 0, 0, w * 4 - 1, h * 4 - 1 };
+        Canvas cells(w, h), runs(w, h);
+        MapCtx map = { 0, 0 };
+        PolyStyle st = FillStyle();
+        std::vector<ContourEntry> list = MakeList(shape);
+        PolyTarget t = MakeTarget(&cells, &map);
+        PolyRect c = clip;
+        ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
+        t = MakeTarget(&runs, &map);
+        t.pt_sink.sk_fullCoverageSpan = FullSpan;
+        c = clip;
+        ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
+        EXPECT_EQ(runs.outside, cells.outside);
+        ASSERT_EQ(runs.px, cells.px);
+    }
+}
+
 TEST(PolyFill, ReversingOrRotatingAContourChangesNothing)
 {
     int i = 0;
