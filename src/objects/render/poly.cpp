@@ -255,6 +255,7 @@ i32 PolyFill(const PolyRect *clip, const PolyStyle *style, int supersample, int 
         s->pss_penRows = 1;
         s->pss_penHalfWidth = 0;
         s->pss_pen = nullptr;
+        s->pss_penUniform = 0;
         if (target->pt_shadowPass && !s->pss_shadowMoved) {
             PolyMoveVertices(s, target->pt_shadowDx, target->pt_shadowDy);
             s->pss_shadowMoved = 1;

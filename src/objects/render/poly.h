@@ -243,6 +243,7 @@ struct PolyScanState {
     i32 pss_penRows;
     i32 pss_penHalfWidth;
     const PolyPenRow *pss_pen;
+    u8 pss_penUniform;          // every pen row reaches as far as row 0 (rectangular nibs)
     i32 pss_penShift;           // the vertices are lifted by this for a stroke
     i32 pss_softRadius;
     PolyRect pss_dirty;         // union of what was drawn to the display
@@ -267,6 +268,9 @@ PolyScanState *PolyScanStateGet(void);
 // buffers for the next one; this releases them, so that every allocation
 // of the next render happens and can be made to fail.
 void PolySetAllocFailure(int nth);
+// Test seam: on, the calling thread's strokes sweep every pen, rectangular
+// ones too, row by row of the pen (the window ends are not trusted).
+void PolySetPlainSweep(int on);
 
 // ---- entries -------------------------------------------------------------
 i32 PolyRender(ContourList contours, const PolyStyle *style, int supersample,

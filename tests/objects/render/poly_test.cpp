@@ -714,6 +714,39 @@ TEST(PolyStroke, StrokeEqualsPathDilatedByThePen)
     }
 }
 
+// Rectangular pens (every row as wide as the first) are swept from the
+// ends of each trail: random such pens, short and far taller than the
+// segments, over random open and closed paths, must stroke what the pen
+// stamped along every run strokes, and what the row-by-row sweep strokes,
+// aliased and supersampled.
+TEST(PolyStroke, RectangularPensStrokeWhatTheyStamp)
+{
+    Rng r(20261219);
+    for (int i = 0; i < 150; i++) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        const i32 left = r.range(0, 4), right = r.range(0, 4), rows = i % 5 == 0 ? r.range(20, 40) : r.range(1, 9);
+        const Pen pen(std::vector<PolyPenRow>((size_t)rows, PolyPenRow{ left, right }));
+        Shape shape;
+        for (int k = 0, n = r.range(1, 2); k < n; k++) shape.push_back(RandomContour(r, -8, 60, r.range(0, 1) == 1));
+        PolyRect clip = { 0, 0, 63, 63 };
+        if (i % 3 == 0) clip = { r.range(0, 20), r.range(0, 30), r.range(30, 63), r.range(35, 63) };
+        Render s(shape, clip, 0, 0, EdgeStyle(&pen.pen), 64, 64);
+        EXPECT_EQ(s.result, POLY_DONE);
+        const std::vector<int> ref = ReferenceStroke(shape, pen, clip, 64, 64);
+        for (i32 y = 0; y < 64; y++)
+            for (i32 x = 0; x < 64; x++) ASSERT_EQ(s.cv.at(x, y), ref[(size_t)y * 64 + x]) << x << "," << y;
+        // Supersampled, against the row-by-row sweep.
+        Shape big = shape;
+        for (Contour &c : big)
+            for (PolyPoint &p : c) p = { p.x * 2 + r.range(0, 1), p.y * 2 + r.range(0, 1) };
+        Render aa(big, { 0, 0, 31, 31 }, 1, 0, EdgeStyle(&pen.pen), 32, 32);
+        PolySetPlainSweep(1);
+        Render plain(big, { 0, 0, 31, 31 }, 1, 0, EdgeStyle(&pen.pen), 32, 32);
+        PolySetPlainSweep(0);
+        ASSERT_EQ(plain.cv.px, aa.cv.px);
+    }
+}
+
 TEST(PolyStroke, ClosedRectangleWithWidePenCoversBandAroundTheOutline)
 {
     Pen pen({ { 2, 2 }, { 2, 2 }, { 2, 2 }, { 2, 2 }, { 2, 2 } });
