@@ -471,6 +471,8 @@ void PolyEdgeSetup(PolyEdgeRec *e, const PolyVertex *from, const PolyVertex *to)
         e->pe_straight = 2 * dy;
         e->pe_diagonal = 2 * (dy - dx);
         e->pe_decision = 2 * dy - dx;
+        e->pe_quot = dy > 0 ? (2 * dx) / (2 * dy) : 0;
+        e->pe_rem = dy > 0 ? (2 * dx) % (2 * dy) : 0;
     }
     e->pe_sweptLeft = e->pe_sweptRight = 0;
     e->pe_trailCount = 0;

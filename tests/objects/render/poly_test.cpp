@@ -525,6 +525,68 @@ TEST(PolyEdgeRec, LongAdvanceEqualsStepping)
     }
 }
 
+// One x-major step of the Bresenham walk the plain way: the straight
+// steps of the scan line counted by a divide.
+void PlainXMajorStep(PolyEdgeRec *e)
+{
+    i64 k = 0;
+    if (e->pe_decision <= 0 && e->pe_steps >= 1) {
+        k = e->pe_straight > 0 ? (-e->pe_decision) / e->pe_straight + 1 : e->pe_steps;
+        if (k > e->pe_steps) k = e->pe_steps;
+        e->pe_steps -= k;
+        e->pe_decision += k * e->pe_straight;
+    }
+    e->pe_steps--;
+    e->pe_decision += e->pe_diagonal;
+    if (e->pe_runDir > 0) {
+        e->pe_runLeft = (i32)e->pe_x;
+        e->pe_runRight = (i32)(e->pe_x + k);
+        e->pe_x = e->pe_x + k + 1;
+    } else {
+        e->pe_runRight = (i32)e->pe_x;
+        e->pe_runLeft = (i32)(e->pe_x - k);
+        e->pe_x = e->pe_x - k - 1;
+    }
+}
+
+// Shallow segments of every slope (just below 45 degrees to nearly flat,
+// short and long), stepped from their start and after a long advance:
+// every scan line's run and the walk's state as the divide gives them.
+TEST(PolyEdgeRec, ShallowStepsCountWhatTheDivideCounts)
+{
+    Rng r(20261219);
+    for (int i = 0; i < 600; i++) {
+        PolyVertex a{}, b{};
+        a.pv_x = r.range(-100000, 100000);
+        a.pv_y = r.range(-1000, 1000);
+        const i32 dy = i % 3 == 0 ? r.range(0, 6) : r.range(1, i % 3 == 1 ? 200 : 5000);
+        const i32 dx = dy + 1 + (i % 4 == 0 ? r.range(0, 3) : r.range(0, i % 4 == 1 ? 20 * (dy + 1) : 3000));
+        b.pv_y = a.pv_y + dy;
+        b.pv_x = a.pv_x + (r.range(0, 1) ? dx : -dx);
+        SCOPED_TRACE(testing::Message() << a.pv_x << "," << a.pv_y << " -> " << b.pv_x << "," << b.pv_y);
+        PolyEdgeRec e{}, plain{};
+        PolyEdgeSetup(&e, &a, &b);
+        ASSERT_EQ(0u, e.pe_yMajor);
+        plain = e;
+        const i32 advanceAt = dy > 70 && i % 2 ? r.range(1, dy - 66) : -1;
+        for (i32 y = 0; e.pe_steps >= 0; y++) {
+            if (y == advanceAt) {
+                // Scan lines, not steps: the advance stays inside the segment.
+                const i64 rows = r.range(64, std::min(dy - y - 2, 3000));
+                PolyEdgeAdvance(&e, rows);
+                for (i64 k = 0; k < rows; k++) PlainXMajorStep(&plain);
+            }
+            PolyEdgeStep(&e);
+            PlainXMajorStep(&plain);
+            ASSERT_EQ(plain.pe_runLeft, e.pe_runLeft) << "scan line " << y;
+            ASSERT_EQ(plain.pe_runRight, e.pe_runRight) << "scan line " << y;
+            ASSERT_EQ(plain.pe_decision, e.pe_decision) << "scan line " << y;
+            ASSERT_EQ(plain.pe_steps, e.pe_steps) << "scan line " << y;
+            ASSERT_EQ(plain.pe_x, e.pe_x) << "scan line " << y;
+        }
+    }
+}
+
 TEST(PolyFill, SegmentsCoverEveryRowBetweenTheirEnds)
 {
     // Every segment's runs cover each scan line from start to end once,
