@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 inline double BenchNow()
 {
@@ -40,4 +41,21 @@ inline void BenchTimePair(const std::function<void()> &a, const std::function<vo
         *ta = std::min(*ta, BenchBest(1, [&] { for (int i = 0; i < ra; i++) a(); }) / ra);
         *tb = std::min(*tb, BenchBest(1, [&] { for (int i = 0; i < rb; i++) b(); }) / rb);
     }
+}
+
+// BenchTimePair for any number of renders of the same work: one round
+// runs each in turn, and the best round of each counts. Seconds per
+// render, into t (as many as fns).
+inline void BenchTimeSet(const std::vector<std::function<void()>> &fns, double roundSeconds, int rounds,
+                         std::vector<double> *t)
+{
+    std::vector<int> reps;
+    for (const auto &f : fns) {
+        const double once = BenchBest(1, f);
+        reps.push_back(std::max(1, (int)(roundSeconds / std::max(once, 1e-6))));
+    }
+    t->assign(fns.size(), 1e30);
+    for (int round = 0; round < rounds; round++)
+        for (size_t k = 0; k < fns.size(); k++)
+            (*t)[k] = std::min((*t)[k], BenchBest(1, [&] { for (int i = 0; i < reps[k]; i++) fns[k](); }) / reps[k]);
 }

@@ -3,9 +3,16 @@
 // same run: a two-colour linear ramp, an eight-colour ramp at 30 degrees,
 // a four-point gradient (cairo: a mesh patch of the four corner colours)
 // and a six-colour circular ramp (cairo: a radial gradient). Both sides
-// write every pixel of every row.
+// write every pixel of every row, in alternating rounds (the best of
+// fifteen counts). Each side's pixel sum (its B, G and R bytes over the
+// whole surface, in millions) is printed beside its time: the two ramps
+// are made alike, not bit for bit alike, so the sums are close, not equal.
 //   scripts/bench.sh native gradient_bench
+//   PV_PLAIN_ROWS=1 build/bench-native/gradient_bench   (our rows made the
+//   plain way: each channel stepped alone, no row copied)
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 #include "objects/model/objrec.h"
@@ -33,6 +40,7 @@ ColorRec Rgb(u8 r, u8 g, u8 b)
 
 int main()
 {
+    ShadeSetPlainRows(getenv("PV_PLAIN_ROWS") != nullptr);
     ColorRec table[OBJ_RAMP_ENTRIES];
     for (int i = 0; i < OBJ_RAMP_ENTRIES; i++) table[i] = Rgb((u8)(i * 37), (u8)(255 - i * 23), (u8)(i * 91));
     struct Case { const char *name; i32 kind, colours, angle; } cases[] = {
@@ -44,7 +52,19 @@ int main()
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Side, Side);
     cairo_t *cr = cairo_create(surface);
     std::vector<u8> rows((size_t)Side * Side * 4);
-    std::printf("%-14s %10s %10s %8s\n", "gradient", "ours ms", "cairo ms", "ratio");
+    std::printf("%-14s %10s %10s %8s %12s %12s\n", "gradient", "ours ms", "cairo ms", "ratio", "ours sum M",
+                "cairo sum M");
+    // The B, G and R bytes of side x side pixels of 4 bytes, rows `stride` apart.
+    auto pixelSum = [](const u8 *px, size_t stride) {
+        double sum = 0;
+        for (i32 y = 0; y < Side; y++) {
+            u64 rowSum = 0;
+            const u8 *r = px + (size_t)y * stride;
+            for (i32 x = 0; x < Side; x++) rowSum += (u64)r[4 * x] + r[4 * x + 1] + r[4 * x + 2];
+            sum += (double)rowSum;
+        }
+        return sum / 1e6;
+    };
     for (const Case &c : cases) {
         ObjAttributes a;
         ObjAttrInit(&a);
@@ -59,12 +79,12 @@ int main()
         const i32 box[4] = { 0, 0, Side - 1, Side - 1 };
         i32 n = 0;
         ShadeBuildMesh(box, &a, &n, 0);
-        const double tOurs = BenchBest(3, [&] {
+        auto ours = [&] {
             for (i32 y = 0; y < Side; y++) {
                 const PolyRect clip = { 0, y, Side - 1, y };
                 ShadeFillRow(y, &a, &rows[(size_t)y * Side * 4], &clip, 4, 0);
             }
-        });
+        };
         cairo_pattern_t *p = nullptr;
         auto stop = [&](double at, const ColorRec &col) {
             cairo_pattern_add_color_stop_rgb(p, at, col.cr_red / 255.0, col.cr_green / 255.0, col.cr_blue / 255.0);
@@ -91,14 +111,24 @@ int main()
             }
             cairo_mesh_pattern_end_patch(p);
         }
-        const double tCairo = BenchBest(3, [&] {
+        auto theirs = [&] {
             cairo_set_source(cr, p);
             cairo_paint(cr);
             cairo_surface_flush(surface);
-        });
+        };
+        std::fill(rows.begin(), rows.end(), 0);
+        ours();
+        const double oursSum = pixelSum(rows.data(), (size_t)Side * 4);
+        theirs();
+        const double cairoSum = pixelSum(cairo_image_surface_get_data(surface),
+                                         (size_t)cairo_image_surface_get_stride(surface));
+        double tOurs, tCairo;
+        // Rounds of about 40 ms, the best of fifteen.
+        BenchTimePair(ours, theirs, 0.04, 15, &tOurs, &tCairo);
         cairo_pattern_destroy(p);
         MemFree(a.oa_mesh);
-        std::printf("%-14s %10.2f %10.2f %8.2f\n", c.name, tOurs * 1e3, tCairo * 1e3, tCairo / tOurs);
+        std::printf("%-14s %10.2f %10.2f %8.2f %12.1f %12.1f\n", c.name, tOurs * 1e3, tCairo * 1e3, tCairo / tOurs,
+                    oursSum, cairoSum);
         std::fflush(stdout);
     }
     cairo_destroy(cr);

@@ -5,7 +5,11 @@
 // every span merged into the image rows. Against cairo drawing the same
 // shapes on an image surface of the same size in the same run: the shadow
 // as the shape filled at the shadow's offset and opacity, the fill, then
-// the edge as a stroke of the nib's width. All fills are solid.
+// the edge as a stroke of the nib's width. All fills are solid. The two
+// run in alternating rounds. Before the timing each side draws the scene
+// once over opaque white, and the sum of its B, G and R bytes (millions)
+// is printed: the two draw alike, not bit for bit alike, so the sums are
+// close, not equal.
 //   scripts/bench.sh native objscene_bench
 #include <algorithm>
 #include <cmath>
@@ -193,14 +197,40 @@ int main()
     Scene scene(shapes);
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Side, Side);
     cairo_t *cr = cairo_create(surface);
-    int failed = 0;
+    // Both sides once over opaque white, summed.
+    std::vector<u8> row((size_t)Side * 4, 255);
+    for (i32 y = 0; y < Side; y++) PutVIRow((PvHandle)&scene.vi, row.data(), 0, Side - 1, (u32)y, 0);
+    int failed = scene.Render() != 1;
+    double oursSum = 0;
+    for (i32 y = 0; y < Side; y++) {
+        GetVIRow((PvHandle)&scene.vi, row.data(), 0, Side - 1, (u32)y, 0);
+        u64 s = 0;
+        for (i32 x = 0; x < Side; x++) s += (u64)row[4 * x] + row[4 * x + 1] + row[4 * x + 2];
+        oursSum += (double)s;
+    }
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    CairoScene(cr, shapes);
+    cairo_surface_flush(surface);
+    double cairoSum = 0;
+    {
+        const u8 *px = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (i32 y = 0; y < Side; y++) {
+            const u8 *r = px + (size_t)y * stride;
+            u64 s = 0;
+            for (i32 x = 0; x < Side; x++) s += (u64)r[4 * x] + r[4 * x + 1] + r[4 * x + 2];
+            cairoSum += (double)s;
+        }
+    }
     double tOurs, tCairo;
     // Rounds of about 0.2 s, the best of ten.
     BenchTimePair([&] { failed |= scene.Render() != 1; },
                   [&] { CairoScene(cr, shapes); cairo_surface_flush(surface); }, 0.2, 10, &tOurs, &tCairo);
-    std::printf("%-32s %10s %10s %8s\n", "scene", "ours ms", "cairo ms", "ours/cairo");
-    std::printf("%-32s %10.2f %10.2f %8.2f%s\n", "300 shapes, edges, shadows", tOurs * 1e3, tCairo * 1e3,
-                tOurs / tCairo, failed ? "  (a render failed)" : "");
+    std::printf("%-32s %10s %10s %10s %12s %12s\n", "scene", "ours ms", "cairo ms", "ours/cairo", "ours sum M",
+                "cairo sum M");
+    std::printf("%-32s %10.2f %10.2f %10.2f %12.1f %12.1f%s\n", "300 shapes, edges, shadows", tOurs * 1e3,
+                tCairo * 1e3, tOurs / tCairo, oursSum / 1e6, cairoSum / 1e6, failed ? "  (a render failed)" : "");
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return failed;

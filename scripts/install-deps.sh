@@ -14,6 +14,7 @@ packages=(
   libpixman-1-dev
   libcairo2-dev
   libtiff-dev
+  libagg-dev
 )
 
 missing=()

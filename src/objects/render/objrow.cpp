@@ -261,14 +261,63 @@ inline bool Opaque8(const u8 *px)
            (Load8(px + 24) & m) == m;
 }
 
+#if defined(__SSE2__)
+// Four display pixels under four straight source pixels scaled by their
+// cells, as the scalar blend of CoverOverDisplay lays them: alpha a =
+// source alpha x min(cell, 16) >> 4; each colour (s a + d (255 - a) + 255)
+// >> 8, which stays below 65536 in 16 bits; the display alpha t becomes a
+// when 0, stays 255, else 255 - (((255 - t)(255 - a) + 128) >> 8); a
+// pixel with a = 0 is left as it is.
+inline void CoverOverDisplay4(const u8 *src, const u8 *cells, u8 *d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    u32 c4;
+    std::memcpy(&c4, cells, 4);
+    const __m128i c16 = _mm_min_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)c4), zero),
+                                      _mm_set1_epi16(POLY_COVER_FULL));   // c0 c1 c2 c3 (16 bits)
+    const __m128i cc = _mm_unpacklo_epi16(c16, c16);                       // c0 c0 c1 c1 c2 c2 c3 c3
+    const __m128i s = _mm_loadu_si128((const __m128i *)src), dv = _mm_loadu_si128((const __m128i *)d);
+    const __m128i k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    __m128i out[2];
+    for (int h = 0; h < 2; h++) {
+        const __m128i sp = h ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+        const __m128i dp = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
+        const __m128i cell = h ? _mm_unpackhi_epi32(cc, cc) : _mm_unpacklo_epi32(cc, cc);   // 4 lanes a pixel
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sp, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(sa, cell), 4);
+        const __m128i na = _mm_sub_epi16(k255, a);
+        const __m128i colour = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(sp, a), _mm_mullo_epi16(dp, na)), k255), 8);
+        const __m128i screened = _mm_sub_epi16(
+            k255, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(k255, dp), na), k128), 8));
+        const __m128i t0 = _mm_cmpeq_epi16(dp, zero), t255 = _mm_cmpeq_epi16(dp, k255);
+        __m128i alpha = _mm_or_si128(_mm_and_si128(t0, a), _mm_andnot_si128(t0, screened));
+        alpha = _mm_or_si128(_mm_and_si128(t255, k255), _mm_andnot_si128(t255, alpha));
+        __m128i px = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
+        const __m128i none = _mm_cmpeq_epi16(a, zero);
+        out[h] = _mm_or_si128(_mm_and_si128(none, dp), _mm_andnot_si128(none, px));
+    }
+    _mm_storeu_si128((__m128i *)d, _mm_packus_epi16(out[0], out[1]));
+}
+#endif
+
 // The display pixels under straight source pixels scaled by their cells
 // (ScaleByCells then MergeRowAlpha, in one pass and without a copy). A
-// run of full cells under opaque source pixels is a plain copy.
+// run of full cells under opaque source pixels is a plain copy; partly
+// covered pixels are blended four at a time.
 void CoverOverDisplay(const u8 *src, const u8 *cells, u8 *d, i32 n)
 {
     for (i32 i = 0; i < n;) {
         const u32 c = cells[i];
         u32 a;
+#if defined(__SSE2__)
+        if (c < POLY_COVER_FULL && i + 4 <= n) {
+            CoverOverDisplay4(src + (size_t)i * 4, cells + i, d + (size_t)i * 4);
+            i += 4;
+            continue;
+        }
+#endif
         if (c >= POLY_COVER_FULL) {
             i32 j = i;
             // Full cells (a bit of 0xF0 in every byte) under opaque pixels

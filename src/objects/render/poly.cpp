@@ -255,6 +255,7 @@ i32 PolyFill(const PolyRect *clip, const PolyStyle *style, int supersample, int 
         s->pss_penRows = 1;
         s->pss_penHalfWidth = 0;
         s->pss_pen = nullptr;
+        s->pss_penUniform = 0;
         if (target->pt_shadowPass && !s->pss_shadowMoved) {
             PolyMoveVertices(s, target->pt_shadowDx, target->pt_shadowDy);
             s->pss_shadowMoved = 1;
@@ -470,6 +471,8 @@ void PolyEdgeSetup(PolyEdgeRec *e, const PolyVertex *from, const PolyVertex *to)
         e->pe_straight = 2 * dy;
         e->pe_diagonal = 2 * (dy - dx);
         e->pe_decision = 2 * dy - dx;
+        e->pe_quot = dy > 0 ? (2 * dx) / (2 * dy) : 0;
+        e->pe_rem = dy > 0 ? (2 * dx) % (2 * dy) : 0;
     }
     e->pe_sweptLeft = e->pe_sweptRight = 0;
     e->pe_trailCount = 0;

@@ -101,6 +101,7 @@ struct PolyEdgeRec {
     i64 pe_straight;        // 2 x minor extent
     i64 pe_diagonal;        // 2 x (minor - major)
     i64 pe_decision;
+    i64 pe_quot, pe_rem;    // x-major: 2 x major extent = quot x pe_straight + rem (0 <= rem < straight)
     u32 pe_direction;       // 0 forward (next vertex), 1 backward
     u32 pe_segStart, pe_segEnd;   // vertex indices of the current segment
     i64 pe_sweptLeft, pe_sweptRight;  // pen extent on the current scan line
@@ -243,14 +244,14 @@ struct PolyScanState {
     i32 pss_penRows;
     i32 pss_penHalfWidth;
     const PolyPenRow *pss_pen;
+    u8 pss_penUniform;          // every pen row reaches as far as row 0 (rectangular nibs)
     i32 pss_penShift;           // the vertices are lifted by this for a stroke
     i32 pss_softRadius;
     PolyRect pss_dirty;         // union of what was drawn to the display
     u8 pss_dirtyEmpty;
     i64 pss_lo, pss_hi;         // pending sub-pixel range of the coverage row
-    i32 pss_fullLo, pss_fullHi; // pixels of the row being written covered on every
-                                // sub-scan-line (lo > hi: none)
-    i32 pss_fullSkipLo, pss_fullSkipHi;   // the whole blocks among them: cells unset
+    i32 pss_fullLo, pss_fullHi; // the row being written has full runs (pixels covered on
+                                // every sub-scan-line) from lo to hi (lo > hi: none)
     i32 pss_savedLast;          // last vertex before a stroke repeated one
     u8 pss_shadowMoved;         // the vertices carry the shadow offset
     struct PolySpan { i32 x0, x1; } *pss_spans;   // spans of the current scan line
@@ -268,6 +269,9 @@ PolyScanState *PolyScanStateGet(void);
 // buffers for the next one; this releases them, so that every allocation
 // of the next render happens and can be made to fail.
 void PolySetAllocFailure(int nth);
+// Test seam: on, the calling thread's strokes sweep every pen, rectangular
+// ones too, row by row of the pen (the window ends are not trusted).
+void PolySetPlainSweep(int on);
 
 // ---- entries -------------------------------------------------------------
 i32 PolyRender(ContourList contours, const PolyStyle *style, int supersample,
@@ -317,10 +321,17 @@ inline void PolyEdgeStep(PolyEdgeRec *e)
         e->pe_x += diagonal & e->pe_xStep;
         return;
     }
-    // x-major: the straight steps of this scan line in one go.
+    // x-major: the straight steps of this scan line in one go. After a
+    // scan line's steps the decision is r + straight - 2 x major for the r
+    // (0 < r <= straight) it had before the diagonal step, and then the
+    // count floor(-decision / straight) + 1 is quot, or quot - 1 when r >
+    // rem: no divide. Any other decision (the first scan line, after a
+    // long advance) divides.
     i64 k = 0;
     if (e->pe_decision <= 0 && e->pe_steps >= 1) {
-        k = e->pe_straight > 0 ? (-e->pe_decision) / e->pe_straight + 1 : e->pe_steps;
+        const i64 r = e->pe_decision - e->pe_diagonal;
+        if (r > 0 && r <= e->pe_straight) k = e->pe_quot - (r > e->pe_rem);
+        else k = e->pe_straight > 0 ? (-e->pe_decision) / e->pe_straight + 1 : e->pe_steps;
         if (k > e->pe_steps) k = e->pe_steps;
         e->pe_steps -= k;
         e->pe_decision += k * e->pe_straight;

@@ -15,12 +15,27 @@
 
 // ==== cells ===================================================================
 
+// The full runs of the row being written, left to right and apart: pixels
+// fr_f0..fr_f1 are covered on every sub-scan-line, and the whole blocks
+// [fr_skip0, fr_skip1) among them were never added to (their cells are 0).
+// pss_fullLo..pss_fullHi spans them all (lo > hi: there are none).
+namespace {
+enum { FULL_RUNS_MAX = 16 };
+struct FullRuns {
+    i32 fr_count;
+    i32 fr_f0[FULL_RUNS_MAX], fr_f1[FULL_RUNS_MAX];
+    uintptr_t fr_skip0[FULL_RUNS_MAX], fr_skip1[FULL_RUNS_MAX];
+};
+thread_local FullRuns tlsFullRuns;
+}
+
 void PolyPendingReset(PolyScanState *s)
 {
     s->pss_lo = INT64_MAX;
     s->pss_hi = INT64_MIN;
     s->pss_fullLo = 1;
     s->pss_fullHi = 0;
+    tlsFullRuns.fr_count = 0;
 }
 
 #if defined(__SSE2__)
@@ -85,8 +100,10 @@ enum { DEFER_MAX = 64, DEFER_MIN_BLOCKS = 4 };
 struct DeferredBlocks {
     uintptr_t db_from[DEFER_MAX], db_to[DEFER_MAX];   // [from, to), block addresses
     i64 db_sx0[DEFER_MAX], db_sx1[DEFER_MAX];         // the spans, sub-pixels
+    u8 db_line[DEFER_MAX];                            // sub-scan-line of the row (0..3)
     i32 db_count;
 };
+static_assert(DEFER_MAX / POLY_SUB_SIZE <= FULL_RUNS_MAX, "a row has room for the runs its waiting ranges make");
 thread_local DeferredBlocks tlsDeferred;
 }
 
@@ -101,10 +118,94 @@ static void AddBlocks(uintptr_t from, uintptr_t to, __m128i add)
 // one sub-scan-line are disjoint, so when as many waiting ranges as the
 // row has sub-scan-lines share blocks, each comes from another sub-scan-
 // line and nothing else reaches those blocks.
+static void AddRun(PolyScanState *s, i64 f0, i64 f1, uintptr_t skip0, uintptr_t skip1)
+{
+    FullRuns &r = tlsFullRuns;
+    r.fr_f0[r.fr_count] = (i32)f0;
+    r.fr_f1[r.fr_count] = (i32)f1;
+    r.fr_skip0[r.fr_count] = skip0;
+    r.fr_skip1[r.fr_count] = skip1;
+    if (!r.fr_count) s->pss_fullLo = (i32)f0;
+    s->pss_fullHi = (i32)f1;
+    r.fr_count++;
+}
+
+// Rows of more than one span a sub-scan-line (self-crossing shapes, holes):
+// the blocks that a range of each of the four sub-scan-lines covers are
+// left at 0, one full run each, and the rest of every range is added. The
+// ranges of one sub-scan-line are disjoint and come left to right, so each
+// block shared by all four lines lies in exactly one range of each, and
+// nothing else reaches it. False when no block is shared by all four
+// (nothing is added then).
+static bool ResolveDeferredRuns(PolyScanState *s)
+{
+    DeferredBlocks &d = tlsDeferred;
+    i32 idx[POLY_SUB_SIZE][DEFER_MAX], cnt[POLY_SUB_SIZE] = {};
+    for (i32 i = 0; i < d.db_count; i++) idx[d.db_line[i]][cnt[d.db_line[i]]++] = i;
+    for (i32 l = 0; l < POLY_SUB_SIZE; l++)
+        if (!cnt[l]) return false;
+    // The blocks every line covers: line 0's ranges cut by each other line's.
+    uintptr_t lo[DEFER_MAX], hi[DEFER_MAX];
+    i32 n = 0;
+    for (i32 k = 0; k < cnt[0]; k++) {
+        lo[n] = d.db_from[idx[0][k]];
+        hi[n] = d.db_to[idx[0][k]];
+        if (lo[n] < hi[n]) n++;
+    }
+    for (i32 l = 1; l < POLY_SUB_SIZE && n; l++) {
+        uintptr_t nlo[DEFER_MAX], nhi[DEFER_MAX];
+        i32 m = 0, a = 0, b = 0;
+        while (a < n && b < cnt[l]) {
+            const i32 e = idx[l][b];
+            const uintptr_t x0 = std::max(lo[a], d.db_from[e]), x1 = std::min(hi[a], d.db_to[e]);
+            if (x0 < x1) { nlo[m] = x0; nhi[m] = x1; m++; }
+            if (hi[a] < d.db_to[e]) a++;
+            else b++;
+        }
+        n = m;
+        std::memcpy(lo, nlo, sizeof(uintptr_t) * (size_t)m);
+        std::memcpy(hi, nhi, sizeof(uintptr_t) * (size_t)m);
+    }
+    if (!n) return false;
+    // Each shared range's run reaches on to the pixels that the four
+    // ranges holding it cover whole, whose cells the end blocks set full.
+    i32 at[POLY_SUB_SIZE] = {};
+    for (i32 c = 0; c < n; c++) {
+        i64 f0 = INT64_MIN, f1 = INT64_MAX;
+        for (i32 l = 0; l < POLY_SUB_SIZE; l++) {
+            while (d.db_to[idx[l][at[l]]] <= lo[c]) at[l]++;
+            const i32 e = idx[l][at[l]];
+            f0 = std::max(f0, (d.db_sx0[e] + POLY_SUB_MASK) >> POLY_SUB_SHIFT);
+            f1 = std::min(f1, ((d.db_sx1[e] + 1) >> POLY_SUB_SHIFT) - 1);
+        }
+        AddRun(s, f0, f1, lo[c], hi[c]);
+    }
+    // Every range less the shared blocks inside it.
+    const __m128i four = _mm_set1_epi8((char)POLY_SUB_SIZE);
+    for (i32 l = 0; l < POLY_SUB_SIZE; l++) {
+        i32 c = 0;
+        for (i32 k = 0; k < cnt[l]; k++) {
+            const i32 e = idx[l][k];
+            uintptr_t from = d.db_from[e];
+            while (c < n && hi[c] <= from) c++;
+            for (; c < n && lo[c] < d.db_to[e]; c++) {
+                AddBlocks(from, lo[c], four);
+                from = hi[c];
+            }
+            AddBlocks(from, d.db_to[e], four);
+        }
+    }
+    return true;
+}
+
 static void ResolveDeferred(PolyScanState *s, bool full)
 {
     DeferredBlocks &d = tlsDeferred;
     if (!d.db_count) return;
+    if (full && d.db_count > POLY_SUB_SIZE && ResolveDeferredRuns(s)) {
+        d.db_count = 0;
+        return;
+    }
     uintptr_t lo = d.db_from[0], hi = d.db_to[0];
     for (i32 i = 1; i < d.db_count; i++) {
         lo = std::max(lo, d.db_from[i]);
@@ -120,11 +221,7 @@ static void ResolveDeferred(PolyScanState *s, bool full)
                 f0 = std::max(f0, (d.db_sx0[i] + POLY_SUB_MASK) >> POLY_SUB_SHIFT);
                 f1 = std::min(f1, ((d.db_sx1[i] + 1) >> POLY_SUB_SHIFT) - 1);
             }
-            const uintptr_t base = (uintptr_t)s->pss_cells;
-            s->pss_fullLo = (i32)f0;
-            s->pss_fullHi = (i32)f1;
-            s->pss_fullSkipLo = (i32)((i64)(lo - base) + s->pss_cellsBase);
-            s->pss_fullSkipHi = (i32)((i64)(hi - base) + s->pss_cellsBase) - 1;
+            AddRun(s, f0, f1, lo, hi);
         } else {
             AddBlocks(lo, hi, _mm_set1_epi8((char)(POLY_SUB_SIZE * d.db_count)));
         }
@@ -139,7 +236,7 @@ static void ResolveDeferred(PolyScanState *s, bool full)
 }
 
 // As PolyCellsAdd without cap, the wide middle of the span left waiting.
-static void CellsAddDeferred(PolyScanState *s, i64 sx0, i64 sx1)
+static void CellsAddDeferred(PolyScanState *s, i64 sx0, i64 sx1, i32 line)
 {
     const i32 p0 = (i32)(sx0 >> POLY_SUB_SHIFT), p1 = (i32)(sx1 >> POLY_SUB_SHIFT);
     u8 *c = s->pss_cells - s->pss_cellsBase;
@@ -154,6 +251,7 @@ static void CellsAddDeferred(PolyScanState *s, i64 sx0, i64 sx1)
     d.db_to[d.db_count] = b1;
     d.db_sx0[d.db_count] = sx0;
     d.db_sx1[d.db_count] = sx1;
+    d.db_line[d.db_count] = (u8)(line & POLY_SUB_MASK);
     d.db_count++;
     if (sx0 < s->pss_lo) s->pss_lo = sx0;
     if (sx1 > s->pss_hi) s->pss_hi = sx1;
@@ -199,12 +297,14 @@ void PolyCellsClear(PolyScanState *s)
         // A full run's blocks were never added to.
         u8 *c = s->pss_cells - s->pss_cellsBase;
         const uintptr_t b0 = (uintptr_t)(c + p0) & ~(uintptr_t)15, b1 = (uintptr_t)(c + p1) & ~(uintptr_t)15;
-        if (s->pss_fullLo <= s->pss_fullHi) {
-            const uintptr_t skip0 = (uintptr_t)(c + s->pss_fullSkipLo), skip1 = (uintptr_t)(c + s->pss_fullSkipHi) + 1;
-            for (uintptr_t b = b0; b <= b1; b += 16) {
-                if (b == skip0) b = skip1;
-                if (b <= b1) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+        const FullRuns &r = tlsFullRuns;
+        if (r.fr_count) {
+            uintptr_t b = b0;
+            for (i32 k = 0; k < r.fr_count; k++) {
+                for (; b < r.fr_skip0[k] && b <= b1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
+                b = std::max(b, r.fr_skip1[k]);
             }
+            for (; b <= b1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
         } else {
             for (uintptr_t b = b0; b <= b1; b += 16) _mm_store_si128((__m128i *)b, _mm_setzero_si128());
         }
@@ -229,18 +329,28 @@ static inline bool NoZeroCell(u64 v)
 
 // Runs of covered cells; gaps of empty cells wider than a few pixels
 // split the pending range, so that small shapes far apart on one row do
-// not make the writer walk the pixels between them. The pixels f0..f1 (a
-// full run, cells unset) count as covered; the run holding them goes to
-// `full` with them (null when f0 > f1: there is no such run).
-static int EmitCells(PolyScanState *s, PolyCoverSpanFn fn, PolyFullCoverSpanFn full, void *ctx, i32 y, i32 f0, i32 f1)
+// not make the writer walk the pixels between them. The pixels of the
+// full runs (cells unset) count as covered; a span holding one goes to
+// `full` with it, and a span that reaches a second one ends before it
+// (runs == 0: there are none, and every span goes to fn).
+static int EmitCells(PolyScanState *s, PolyCoverSpanFn fn, PolyFullCoverSpanFn full, void *ctx, i32 y,
+                     const FullRuns *runs)
 {
     enum { GAP = 8 };
     const i32 p0 = (i32)(s->pss_lo >> POLY_SUB_SHIFT), p1 = (i32)(s->pss_hi >> POLY_SUB_SHIFT);
     const u8 *c = s->pss_cells - s->pss_cellsBase;
-    if (f0 > f1) f0 = f1 = INT32_MAX;
+    const i32 nRuns = runs ? runs->fr_count : 0;
+    i32 next = 0;   // the first run not passed yet
+    i32 f0 = INT32_MAX, f1 = INT32_MAX;
+    auto toRun = [&](i32 k) {
+        next = k;
+        f0 = k < nRuns ? runs->fr_f0[k] : INT32_MAX;
+        f1 = k < nRuns ? runs->fr_f1[k] : INT32_MAX;
+    };
+    toRun(0);
     auto inFull = [&](i32 q) { return q >= f0 && q <= f1; };
     // The last pixel a scan from q may read as cells: the one before the
-    // full run, or the last.
+    // next full run, or the last.
     auto limit = [&](i32 q) { return q < f0 ? std::min(p1, f0 - 1) : p1; };
     i32 p = p0;
     while (p <= p1) {
@@ -255,10 +365,18 @@ static int EmitCells(PolyScanState *s, PolyCoverSpanFn fn, PolyFullCoverSpanFn f
             while (p <= z && !c[p]) p++;
             if (p > p1) break;
         }
-        i32 a = p, b = p, zeros = 0;
-        if (inFull(p)) { b = f1; p = f1 + 1; } else p++;
+        i32 a = p, b = p, zeros = 0, run = -1;   // run: the full run the span holds
+        if (inFull(p)) { run = next; b = f1; p = f1 + 1; toRun(next + 1); } else p++;
         while (p <= p1) {
-            if (inFull(p)) { b = f1; p = f1 + 1; zeros = 0; continue; }
+            if (inFull(p)) {
+                if (run >= 0) break;
+                run = next;
+                b = f1;
+                p = f1 + 1;
+                zeros = 0;
+                toRun(next + 1);
+                continue;
+            }
             const i32 r = limit(p);
             // The inside of a shape: sixteen or eight covered cells at a time.
 #if defined(__SSE2__)
@@ -278,8 +396,8 @@ static int EmitCells(PolyScanState *s, PolyCoverSpanFn fn, PolyFullCoverSpanFn f
         i64 sx0 = std::max<i64>(s->pss_lo, (i64)a * POLY_SUB_SIZE);
         i64 sx1 = std::min<i64>(s->pss_hi, (i64)b * POLY_SUB_SIZE + POLY_SUB_MASK);
         u8 *src = s->pss_src + (size_t)(a - s->pss_srcOrigin) * s->pss_srcPixelSize;
-        int r = a <= f0 && f1 <= b ? full(ctx, src, (i32)sx0, (i32)sx1, y, c + a, f0, f1)
-                                   : fn(ctx, src, (i32)sx0, (i32)sx1, y, c + a);
+        int r = run >= 0 ? full(ctx, src, (i32)sx0, (i32)sx1, y, c + a, runs->fr_f0[run], runs->fr_f1[run])
+                         : fn(ctx, src, (i32)sx0, (i32)sx1, y, c + a);
         if (r) return r;
     }
     return 0;
@@ -287,7 +405,7 @@ static int EmitCells(PolyScanState *s, PolyCoverSpanFn fn, PolyFullCoverSpanFn f
 
 int PolyEmitCells(PolyScanState *s, PolyCoverSpanFn fn, void *ctx, i32 y)
 {
-    return EmitCells(s, fn, nullptr, ctx, y, 1, 0);   // no full run: every cell read
+    return EmitCells(s, fn, nullptr, ctx, y, nullptr);   // no full run: every cell read
 }
 
 void PolyMaskCoverageSpan(PolySoftMask *soft, i32 sx0, i32 sx1, const u8 *cells)
@@ -354,8 +472,8 @@ static int WriteFillRow(PolyScanState *s, const PolyStyle *style, PolyTarget *ta
 #else
     (void)full;
 #endif
-    int r = !fn ? 0 : s->pss_fullLo <= s->pss_fullHi ? EmitCells(s, fn, full, k.sk_ctx, y, s->pss_fullLo, s->pss_fullHi)
-                                                      : PolyEmitCells(s, fn, k.sk_ctx, y);
+    int r = !fn ? 0 : tlsFullRuns.fr_count ? EmitCells(s, fn, full, k.sk_ctx, y, &tlsFullRuns)
+                                            : PolyEmitCells(s, fn, k.sk_ctx, y);
     PolyCellsClear(s);
     return r;
 }
@@ -368,7 +486,8 @@ static void AccumulateSubLine(PolyScanState *s, const PolyRect *clip, bool defer
                          : PolyEvenOddSpans(s, clip->left, clip->right);
 #if defined(__SSE2__)
     if (defer && !s->pss_union) {
-        for (i32 i = 0; i < n; i++) CellsAddDeferred(s, s->pss_spans[i].x0, s->pss_spans[i].x1);
+        const i32 line = (i32)(s->pss_scanLine & POLY_SUB_MASK);
+        for (i32 i = 0; i < n; i++) CellsAddDeferred(s, s->pss_spans[i].x0, s->pss_spans[i].x1, line);
         return;
     }
 #else
@@ -385,6 +504,7 @@ static void AccumulateSubLine(PolyScanState *s, const PolyRect *clip, bool defer
 namespace {
 struct PairSpans {
     i64 x0[POLY_SUB_SIZE], x1[POLY_SUB_SIZE];
+    i32 line[POLY_SUB_SIZE];    // sub-scan-line of each span
     i32 count;
     bool pairs;     // every sub-scan-line of the row so far had two edges
 };
@@ -406,12 +526,14 @@ static inline bool PairSpan(const PolyEdgeRec *a, const PolyEdgeRec *b, i64 left
 }
 
 // Notes the span of the sorted pair a, b on the current sub-scan-line.
-static inline void PairSpanNote(PairSpans &r, const PolyEdgeRec *a, const PolyEdgeRec *b, const PolyRect *clip)
+static inline void PairSpanNote(PairSpans &r, const PolyEdgeRec *a, const PolyEdgeRec *b, const PolyRect *clip,
+                                i64 y)
 {
     i64 x0, x1;
     if (!PairSpan(a, b, clip->left, clip->right, &x0, &x1)) return;
     r.x0[r.count] = x0;
     r.x1[r.count] = x1;
+    r.line[r.count] = (i32)(y & POLY_SUB_MASK);
     r.count++;
 }
 
@@ -428,7 +550,7 @@ static void PairSpansAdd(PolyScanState *s, PairSpans &r)
 {
     for (i32 i = 0; i < r.count; i++) {
 #if defined(__SSE2__)
-        CellsAddDeferred(s, r.x0[i], r.x1[i]);
+        CellsAddDeferred(s, r.x0[i], r.x1[i], r.line[i]);
 #else
         PolyCellsAdd(s, r.x0[i], r.x1[i], 0);
 #endif
@@ -604,7 +726,7 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
                     failed = true;
                     break;
                 }
-                PairSpanNote(row, e0, e1, clip);
+                PairSpanNote(row, e0, e1, clip, y);
                 y++;
             } while (y <= cb.bottom && y != minimumY && e0->pe_steps >= 0 && e1->pe_steps >= 0);
             continue;
@@ -628,7 +750,7 @@ i32 PolyFillCoverage(const PolyRect *clip, const PolyStyle *style, PolyTarget *t
             break;
         }
         if (pairs && row.pairs && s->pss_activeCount == 2) {
-            PairSpanNote(row, s->pss_active[0], s->pss_active[1], clip);
+            PairSpanNote(row, s->pss_active[0], s->pss_active[1], clip, y);
         } else {
             if (row.count) PairSpansAdd(s, row);
             row.pairs = false;

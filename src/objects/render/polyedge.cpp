@@ -15,6 +15,10 @@
 
 enum : i64 { SWEPT_NONE_LEFT = INT64_MAX / 4, SWEPT_NONE_RIGHT = INT64_MIN / 4 };
 
+static thread_local bool tlsPlainSweep;   // test seam: every pen swept row by row
+
+void PolySetPlainSweep(int on) { tlsPlainSweep = on != 0; }
+
 // ==== sweeping ================================================================
 
 // Widens [l, r] by `count` trail entries back from the newest (the ring's
@@ -50,10 +54,51 @@ static inline void SweepTrail(const PolyTrail *trail, i32 R, i32 write, const Po
     }
 }
 
+// SweepTrail for a pen whose rows all reach as far as row 0 (rectangular
+// nibs). An edge's trail holds the runs of one straight segment only (the
+// set-up of a segment empties it), and those move one way as the segment
+// is stepped: their lefts and their rights each rise, or each fall, from
+// the oldest entry to the newest and on to the current run. The widest
+// reach is then at an end of the window: the oldest entry of it or the
+// current run, whatever the pen's height.
+static inline void SweepTrailUniform(const PolyTrail *trail, i32 R, i32 write, const PolyPenRow *P, i32 count,
+                                     i64 *l, i64 *r)
+{
+    if (count <= 0) return;
+    i32 oldest = write - count;
+    if (oldest < 0) oldest += R;
+    *l = std::min(*l, (i64)trail[oldest].tr_left - P[0].pr_left);
+    *r = std::max(*r, (i64)trail[oldest].tr_right + P[0].pr_right);
+}
+
 void PolyEdgeSweep(PolyScanState *s, PolyEdgeRec *e)
 {
     const i32 R = s->pss_penRows;
     const PolyPenRow *P = s->pss_pen;
+    if (s->pss_penUniform) {
+        i64 l = SWEPT_NONE_LEFT, r = SWEPT_NONE_RIGHT;
+        if (e->pe_steps >= 0) {
+            l = (i64)e->pe_runLeft - P[0].pr_left;
+            r = (i64)e->pe_runRight + P[0].pr_right;
+            SweepTrailUniform(e->pe_trail, R, e->pe_trailWrite, P, std::min(e->pe_trailCount, R - 1), &l, &r);
+            PolyTrail &w = e->pe_trail[e->pe_trailWrite];
+            w.tr_left = e->pe_runLeft;
+            w.tr_right = e->pe_runRight;
+            if (++e->pe_trailWrite >= R) e->pe_trailWrite = 0;
+            if (e->pe_trailCount < R) e->pe_trailCount++;
+        } else {
+            const i32 a = e->pe_stepsAfterEnd;
+            if (a < R) {
+                l = (i64)e->pe_runLeft - P[0].pr_left;
+                r = (i64)e->pe_runRight + P[0].pr_right;
+                SweepTrailUniform(e->pe_trail, R, e->pe_trailWrite, P, std::min(e->pe_trailCount, R - 1 - a), &l, &r);
+            }
+            e->pe_stepsAfterEnd++;
+        }
+        e->pe_sweptLeft = l;
+        e->pe_sweptRight = r;
+        return;
+    }
     i64 l, r;
     if (e->pe_steps >= 0) {
         l = (i64)e->pe_runLeft - P[0].pr_left;
@@ -392,6 +437,10 @@ i32 PolyEdge(const PolyRect *clip, const PolyStyle *style, int supersample, int 
         s->pss_penRows = pen->pp_rows;
         s->pss_penHalfWidth = std::max(pen->pp_halfWidth, 0);
         s->pss_pen = pen->pp_table;
+        s->pss_penUniform = !tlsPlainSweep;
+        for (i32 i = 1; i < pen->pp_rows && s->pss_penUniform; i++)
+            s->pss_penUniform = pen->pp_table[i].pr_left == pen->pp_table[0].pr_left &&
+                                pen->pp_table[i].pr_right == pen->pp_table[0].pr_right;
         // The pen hangs pp_rows - 1 rows below the path: lift the path by half.
         s->pss_penShift = pen->pp_rows / 2;
         PolyMoveVertices(s, 0, -s->pss_penShift);

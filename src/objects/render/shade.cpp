@@ -16,6 +16,7 @@ enum { LINE_MESH = 212, LINE_CIRCLE = 305, LINE_CROSSINGS = 418, LINE_CMYK_ROW =
 namespace {
 
 thread_local int tlsFailAt;
+thread_local bool tlsPlainRows;   // test seam: each channel stepped on its own, no row cache
 
 void *ShadeAlloc(size_t bytes, int line)
 {
@@ -217,7 +218,7 @@ void Channels(const ColorRec &c, bool cmyk, i32 out[4])
 }
 
 // Byte offsets in a pixel of the four channels and of alpha.
-const int kRgbBytes[5] = { 2, 1, 0, 0, 3 };
+constexpr int kRgbBytes[5] = { 2, 1, 0, 0, 3 };
 const int kCmykBytes[5] = { 2, 1, 0, 3, 4 };
 
 struct RowJob {
@@ -277,12 +278,84 @@ void GouraudSpan(const RowJob &j, const Crossing &c0, const Crossing &c1)
         for (i32 x = xs; x <= xe; x++) std::memcpy(j.Pixel(x), px, j.ps);
         return;
     }
+    if (!j.cmyk && !tlsPlainRows) {
+        // B, G, R and alpha stepped side by side, each pixel written once.
+        Stepper r(c0.ch[0], c1.ch[0], c0.x, c1.x, xs), g(c0.ch[1], c1.ch[1], c0.x, c1.x, xs);
+        Stepper b(c0.ch[2], c1.ch[2], c0.x, c1.x, xs), al(c0.alpha, c1.alpha, c0.x, c1.x, xs);
+        static_assert(kRgbBytes[0] == 2 && kRgbBytes[1] == 1 && kRgbBytes[2] == 0 && kRgbBytes[4] == 3,
+                      "4-byte rows are B, G, R, alpha");
+        // One 32-bit store a pixel (byte stores of the four steppers are
+        // of GCC 12 at -O3 came out wrong).
+        u8 *p = j.Pixel(xs);
+        for (i32 x = xs; x <= xe; x++, p += 4) {
+            const u32 red = Byte(r.Next()), green = Byte(g.Next()), blue = Byte(b.Next()), alpha = Byte(al.Next());
+            const u32 px = blue | green << 8 | red << 16 | alpha << 24;
+            std::memcpy(p, &px, 4);
+        }
+        return;
+    }
     for (i32 k = 0; k <= j.channels; k++) {
         const bool isAlpha = k == j.channels;
         const int b = isAlpha ? j.bytes[4] : j.bytes[k];
         Stepper s(isAlpha ? c0.alpha : c0.ch[k], isAlpha ? c1.alpha : c1.ch[k], c0.x, c1.x, xs);
         for (i32 x = xs; x <= xe; x++) j.Pixel(x)[b] = Byte(s.Next());
     }
+}
+
+// The last 4-byte Gouraud row a thread made, kept with its crossings: a
+// linear ramp whose columns stand upright (and any mesh whose rows cross
+// the same edges at the same places with the same colours) has the same
+// pixels on every such row, which are then copied rather than stepped
+// again. Its pixels are those where the spans between the crossings meet
+// the clip.
+struct RowCache {
+    Crossing *rc_cross = nullptr;
+    i32 rc_count = 0, rc_crossCap = 0;
+    i32 rc_left = 0, rc_right = -1;
+    bool rc_valid = false;
+    bool rc_lastStored = false;   // the previous row missed and was kept
+    u8 *rc_pixels = nullptr;      // the written pixels of the row
+    size_t rc_pixelCap = 0;
+    ~RowCache() { MemFree(rc_cross); MemFree(rc_pixels); }
+};
+thread_local RowCache tlsRowCache;
+
+// Keeps a row in the cache; a buffer that cannot be had leaves it empty
+// (the next rows are then stepped, as without it).
+void RowCacheStore(RowCache &c, const Crossing *cross, i32 nc, i32 left, i32 right, const u8 *px, size_t bytes)
+{
+    c.rc_valid = false;
+    if (nc > c.rc_crossCap) {
+        MemFree(c.rc_cross);
+        c.rc_crossCap = 0;
+        c.rc_cross = (Crossing *)MemAlloc(sizeof(Crossing) * (size_t)nc);
+        if (!c.rc_cross) return;
+        c.rc_crossCap = nc;
+    }
+    if (bytes > c.rc_pixelCap) {
+        MemFree(c.rc_pixels);
+        c.rc_pixelCap = 0;
+        c.rc_pixels = (u8 *)MemAlloc(bytes);
+        if (!c.rc_pixels) return;
+        c.rc_pixelCap = bytes;
+    }
+    std::memcpy(c.rc_cross, cross, sizeof(Crossing) * (size_t)nc);
+    if (bytes) std::memcpy(c.rc_pixels, px, bytes);
+    c.rc_count = nc;
+    c.rc_left = left;
+    c.rc_right = right;
+    c.rc_valid = true;
+}
+
+bool SameCrossings(const RowCache &c, const Crossing *cross, i32 nc, i32 left, i32 right)
+{
+    if (!c.rc_valid || c.rc_count != nc || c.rc_left != left || c.rc_right != right) return false;
+    for (i32 i = 0; i < nc; i++) {
+        const Crossing &p = c.rc_cross[i], &q = cross[i];
+        if (p.x != q.x || p.alpha != q.alpha || p.ch[0] != q.ch[0] || p.ch[1] != q.ch[1] || p.ch[2] != q.ch[2])
+            return false;
+    }
+    return true;
 }
 
 // The ramp colour at parameter t (0 rim .. SHADE_T_ONE centre).
@@ -316,6 +389,13 @@ void RampSpan(const RowJob &j, const Crossing &c0, const Crossing &c1)
 } // namespace
 
 void ShadeSetAllocFailure(int nth) { tlsFailAt = nth; }
+
+void ShadeSetPlainRows(int on)
+{
+    tlsPlainRows = on != 0;
+    tlsRowCache.rc_valid = false;
+    tlsRowCache.rc_lastStored = false;
+}
 
 void ShadeRampRange(const ObjAttributes *a, i32 *first, i32 *count)
 {
@@ -455,7 +535,17 @@ int ShadeFillRowAt(i32 y, const ObjAttributes *a, u8 opacity, u8 *row, i32 rowOr
             take(i, SHADE_CENTRE_VERTEX);
         }
     }
-    std::stable_sort(cross, cross + nc, [](const Crossing &p, const Crossing &q) { return p.x < q.x; });
+    // By x, equal ones in the order taken (a stable insertion sort: a
+    // row has a handful of crossings, and it needs no buffer).
+    for (i32 i = 1; i < nc; i++) {
+        const Crossing c = cross[i];
+        i32 k = i - 1;
+        while (k >= 0 && cross[k].x > c.x) {
+            cross[k + 1] = cross[k];
+            k--;
+        }
+        cross[k + 1] = c;
+    }
 
     // 5-byte rows are built apart, then copied or converted.
     u8 *tmp = nullptr;
@@ -472,11 +562,32 @@ int ShadeFillRowAt(i32 y, const ObjAttributes *a, u8 opacity, u8 *row, i32 rowOr
         j.base = row;
         j.origin = rowOrigin;
     }
+    // The spans between sorted crossings meet end to end: what they write
+    // of the clip is one range.
+    const bool cacheable = !rampPath && !j.cmyk && nc >= 2 && !tlsPlainRows;
+    const i32 lo = cacheable ? std::max(cross[0].x, j.left) : 0, hi = cacheable ? std::min(cross[nc - 1].x, j.right) : -1;
+    RowCache &rc = tlsRowCache;
+    if (cacheable && SameCrossings(rc, cross, nc, j.left, j.right)) {
+        if (lo <= hi) std::memcpy(j.Pixel(lo), rc.rc_pixels, (size_t)(hi - lo + 1) * 4);
+        rc.rc_lastStored = false;
+        if (cross != local) MemFree(cross);
+        return 1;
+    }
     for (i32 i = 0; i + 1 < nc; i++) {
         if (cross[i + 1].x < j.left || cross[i].x > j.right)
             continue;
         if (rampPath) RampSpan(j, cross[i], cross[i + 1]);
         else GouraudSpan(j, cross[i], cross[i + 1]);
+    }
+    // Rows that change from one to the next (a slanted ramp) keep every
+    // other one: the copy costs them little, and a run of equal rows is
+    // still found by its second row.
+    if (cacheable && !rc.rc_lastStored) {
+        RowCacheStore(rc, cross, nc, j.left, j.right, lo <= hi ? j.Pixel(lo) : nullptr,
+                      lo <= hi ? (size_t)(hi - lo + 1) * 4 : 0);
+        rc.rc_lastStored = true;
+    } else {
+        rc.rc_lastStored = false;
     }
     if (tmp) {
         u8 *dst = row + (size_t)(j.left - rowOrigin) * (convert ? 4 : 5);

@@ -82,3 +82,7 @@ int ShadeFillRowAt(i32 y, const ObjAttributes *a, u8 opacity, u8 *row, i32 rowOr
 // Test seam: the calling thread's nth allocation of this module from now
 // fails (0: none fails).
 void ShadeSetAllocFailure(int nth);
+// Test seam: on, the calling thread's rows are made the plain way (each
+// channel stepped across the row on its own, every row stepped anew); off,
+// as usual. Either way the kept row is dropped.
+void ShadeSetPlainRows(int on);

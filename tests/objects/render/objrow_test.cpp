@@ -170,6 +170,54 @@ TEST(ObjRowDisplay, AntialiasedCoverageScalesTheAlpha)
     }
 }
 
+// Coverage spans of random cells (runs of partly covered cells of every
+// length among full and empty ones) over random source alphas and display
+// pixels (alpha 0 and 255 among them), through the writer: every pixel
+// as the blend formulas lay it, one by one.
+TEST(ObjRowDisplay, CoverageSpansBlendEveryPixelAsTheFormulasDo)
+{
+    std::srand(20261219);
+    const PolyRect clip = { 0, 0, 99, 3 };
+    for (int round = 0; round < 200; round++) {
+        SCOPED_TRACE(round);
+        Display disp(clip);
+        const i32 y = round % 4, x0 = std::rand() % 40, n = 1 + std::rand() % 60;
+        std::vector<u8> cells((size_t)n + 16), src((size_t)n * 4 + 64), before;
+        for (i32 i = 0; i < n;) {
+            // A run of one kind of cell.
+            const int kind = std::rand() % 4, len = 1 + std::rand() % 9;
+            for (int k = 0; k < len && i < n; k++, i++)
+                cells[(size_t)i] = (u8)(kind == 0 ? 0 : kind == 1 ? POLY_COVER_FULL : 1 + std::rand() % 15);
+        }
+        const int alphaKind = std::rand() % 3;
+        for (i32 i = 0; i < n; i++) {
+            for (int k = 0; k < 3; k++) src[(size_t)i * 4 + k] = (u8)std::rand();
+            src[(size_t)i * 4 + 3] = (u8)(alphaKind == 0 ? 255 : alphaKind == 1 ? std::rand() % 256 : 200);
+            u8 *p = ObjDisplayPixel(x0 + i, y);
+            if (p && std::rand() % 4 == 0) p[3] = std::rand() % 2 ? 0 : 255;
+        }
+        std::vector<std::vector<u8>> old;
+        for (i32 x = 0; x <= clip.right; x++) old.push_back(disp.Pixel(x, y));
+        PolyStyle st = Solid(255, 1);
+        ObjRowRender rr{};
+        rr.rr_clip = clip;
+        rr.rr_imageBpp = 4;
+        rr.rr_style = &st;
+        ASSERT_EQ(0, ObjRowCoverageSpan(&rr, src.data(), x0 * 4, (x0 + n - 1) * 4 + 3, y, cells.data()));
+        for (i32 x = 0; x <= clip.right; x++) {
+            const i32 i = x - x0;
+            if (i < 0 || i >= n) {
+                ASSERT_EQ(old[(size_t)x], disp.Pixel(x, y)) << x;
+                continue;
+            }
+            const u32 c = cells[(size_t)i], sa = src[(size_t)i * 4 + 3];
+            const u32 a = c >= POLY_COVER_FULL ? sa : (sa * c) >> 4;
+            ASSERT_EQ(OverStraight(old[(size_t)x], &src[(size_t)i * 4], a), disp.Pixel(x, y))
+                << x << " cell " << c << " alpha " << sa;
+        }
+    }
+}
+
 // Mode function of the merge modes, target d and source s.
 int ModeRef(int mode, int d, int s)
 {

@@ -373,6 +373,40 @@ TEST(PolyFill, FullRunsCoverWhatTheCellsCover)
     }
 }
 
+// Self-crossing polygons of 3 to 8 points anywhere on a wide row, one
+// or two contours: rows of several spans a sub-scan-line, each of whose
+// shared inside may be a full run. The full runs' writer must lay what
+// the cells lay, cell for cell.
+TEST(PolyFill, FullRunsOfSelfCrossingShapesCoverWhatTheCellsCover)
+{
+    Rng r(20261219);
+    for (int i = 0; i < 150; i++) {
+        SCOPED_TRACE(testing::Message() << "shape " << i);
+        const i32 w = 300, h = 48;
+        Shape shape;
+        for (int k = 0, n = i % 4 == 0 ? 2 : 1; k < n; k++) {
+            Contour c;
+            for (int v = 0, m = r.range(3, 8); v < m; v++) c.push_back({ r.range(-60, w * 4 + 60), r.range(-20, h * 4 + 20) });
+            c.push_back(c[0]);
+            shape.push_back(c);
+        }
+        const PolyRect clip = { 0, 0, w * 4 - 1, h * 4 - 1 };
+        Canvas cells(w, h), runs(w, h);
+        MapCtx map = { 0, 0 };
+        PolyStyle st = FillStyle();
+        std::vector<ContourEntry> list = MakeList(shape);
+        PolyTarget t = MakeTarget(&cells, &map);
+        PolyRect c = clip;
+        ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
+        t = MakeTarget(&runs, &map);
+        t.pt_sink.sk_fullCoverageSpan = FullSpan;
+        c = clip;
+        ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
+        EXPECT_EQ(runs.outside, cells.outside);
+        ASSERT_EQ(runs.px, cells.px);
+    }
+}
+
 TEST(PolyFill, ReversingOrRotatingAContourChangesNothing)
 {
     int i = 0;
@@ -488,6 +522,68 @@ TEST(PolyEdgeRec, LongAdvanceEqualsStepping)
         PolyEdgeStep(&e2);
         ASSERT_EQ(e1.pe_runLeft, e2.pe_runLeft);
         ASSERT_EQ(e1.pe_runRight, e2.pe_runRight);
+    }
+}
+
+// One x-major step of the Bresenham walk the plain way: the straight
+// steps of the scan line counted by a divide.
+void PlainXMajorStep(PolyEdgeRec *e)
+{
+    i64 k = 0;
+    if (e->pe_decision <= 0 && e->pe_steps >= 1) {
+        k = e->pe_straight > 0 ? (-e->pe_decision) / e->pe_straight + 1 : e->pe_steps;
+        if (k > e->pe_steps) k = e->pe_steps;
+        e->pe_steps -= k;
+        e->pe_decision += k * e->pe_straight;
+    }
+    e->pe_steps--;
+    e->pe_decision += e->pe_diagonal;
+    if (e->pe_runDir > 0) {
+        e->pe_runLeft = (i32)e->pe_x;
+        e->pe_runRight = (i32)(e->pe_x + k);
+        e->pe_x = e->pe_x + k + 1;
+    } else {
+        e->pe_runRight = (i32)e->pe_x;
+        e->pe_runLeft = (i32)(e->pe_x - k);
+        e->pe_x = e->pe_x - k - 1;
+    }
+}
+
+// Shallow segments of every slope (just below 45 degrees to nearly flat,
+// short and long), stepped from their start and after a long advance:
+// every scan line's run and the walk's state as the divide gives them.
+TEST(PolyEdgeRec, ShallowStepsCountWhatTheDivideCounts)
+{
+    Rng r(20261219);
+    for (int i = 0; i < 600; i++) {
+        PolyVertex a{}, b{};
+        a.pv_x = r.range(-100000, 100000);
+        a.pv_y = r.range(-1000, 1000);
+        const i32 dy = i % 3 == 0 ? r.range(0, 6) : r.range(1, i % 3 == 1 ? 200 : 5000);
+        const i32 dx = dy + 1 + (i % 4 == 0 ? r.range(0, 3) : r.range(0, i % 4 == 1 ? 20 * (dy + 1) : 3000));
+        b.pv_y = a.pv_y + dy;
+        b.pv_x = a.pv_x + (r.range(0, 1) ? dx : -dx);
+        SCOPED_TRACE(testing::Message() << a.pv_x << "," << a.pv_y << " -> " << b.pv_x << "," << b.pv_y);
+        PolyEdgeRec e{}, plain{};
+        PolyEdgeSetup(&e, &a, &b);
+        ASSERT_EQ(0u, e.pe_yMajor);
+        plain = e;
+        const i32 advanceAt = dy > 70 && i % 2 ? r.range(1, dy - 66) : -1;
+        for (i32 y = 0; e.pe_steps >= 0; y++) {
+            if (y == advanceAt) {
+                // Scan lines, not steps: the advance stays inside the segment.
+                const i64 rows = r.range(64, std::min(dy - y - 2, 3000));
+                PolyEdgeAdvance(&e, rows);
+                for (i64 k = 0; k < rows; k++) PlainXMajorStep(&plain);
+            }
+            PolyEdgeStep(&e);
+            PlainXMajorStep(&plain);
+            ASSERT_EQ(plain.pe_runLeft, e.pe_runLeft) << "scan line " << y;
+            ASSERT_EQ(plain.pe_runRight, e.pe_runRight) << "scan line " << y;
+            ASSERT_EQ(plain.pe_decision, e.pe_decision) << "scan line " << y;
+            ASSERT_EQ(plain.pe_steps, e.pe_steps) << "scan line " << y;
+            ASSERT_EQ(plain.pe_x, e.pe_x) << "scan line " << y;
+        }
     }
 }
 
@@ -677,6 +773,39 @@ TEST(PolyStroke, StrokeEqualsPathDilatedByThePen)
         std::vector<int> ref = ReferenceStroke(shape, pen, clip, 64, 64);
         for (i32 y = 0; y < 64; y++)
             for (i32 x = 0; x < 64; x++) ASSERT_EQ(s.cv.at(x, y), ref[(size_t)y * 64 + x]) << x << "," << y;
+    }
+}
+
+// Rectangular pens (every row as wide as the first) are swept from the
+// ends of each trail: random such pens, short and far taller than the
+// segments, over random open and closed paths, must stroke what the pen
+// stamped along every run strokes, and what the row-by-row sweep strokes,
+// aliased and supersampled.
+TEST(PolyStroke, RectangularPensStrokeWhatTheyStamp)
+{
+    Rng r(20261219);
+    for (int i = 0; i < 150; i++) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        const i32 left = r.range(0, 4), right = r.range(0, 4), rows = i % 5 == 0 ? r.range(20, 40) : r.range(1, 9);
+        const Pen pen(std::vector<PolyPenRow>((size_t)rows, PolyPenRow{ left, right }));
+        Shape shape;
+        for (int k = 0, n = r.range(1, 2); k < n; k++) shape.push_back(RandomContour(r, -8, 60, r.range(0, 1) == 1));
+        PolyRect clip = { 0, 0, 63, 63 };
+        if (i % 3 == 0) clip = { r.range(0, 20), r.range(0, 30), r.range(30, 63), r.range(35, 63) };
+        Render s(shape, clip, 0, 0, EdgeStyle(&pen.pen), 64, 64);
+        EXPECT_EQ(s.result, POLY_DONE);
+        const std::vector<int> ref = ReferenceStroke(shape, pen, clip, 64, 64);
+        for (i32 y = 0; y < 64; y++)
+            for (i32 x = 0; x < 64; x++) ASSERT_EQ(s.cv.at(x, y), ref[(size_t)y * 64 + x]) << x << "," << y;
+        // Supersampled, against the row-by-row sweep.
+        Shape big = shape;
+        for (Contour &c : big)
+            for (PolyPoint &p : c) p = { p.x * 2 + r.range(0, 1), p.y * 2 + r.range(0, 1) };
+        Render aa(big, { 0, 0, 31, 31 }, 1, 0, EdgeStyle(&pen.pen), 32, 32);
+        PolySetPlainSweep(1);
+        Render plain(big, { 0, 0, 31, 31 }, 1, 0, EdgeStyle(&pen.pen), 32, 32);
+        PolySetPlainSweep(0);
+        ASSERT_EQ(plain.cv.px, aa.cv.px);
     }
 }
 

@@ -2,6 +2,7 @@
 // interpolation, circular ramps, the clip, CMYK rows, ramp ranges that
 // reach past the 20-entry table, and a gradient drawn by the object render.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -456,6 +457,69 @@ TEST(ShadeRender, ALinearRampFillsAnObjectFromLeftToRight)
     ObjDisplayRowsFree();
     ObjFree(o);
     ObjWorldFree(w);
+}
+
+// Random gradients of every kind, angle, colour count, opacity, clip and
+// row order: each row made as usual (channels stepped side by side, equal
+// rows copied from the kept one) must match, byte for byte and in the
+// bytes it leaves alone, the row made the plain way.
+TEST(ShadeRows, RowsMatchThePlainWayOnRandomGradients)
+{
+    std::mt19937 rng(20261219);
+    const i32 kinds[] = { OBJ_FILL_LINEAR, OBJ_FILL_LINEAR, OBJ_FILL_4PT, OBJ_FILL_5PT, OBJ_FILL_CIRCULAR };
+    for (int round = 0; round < 60; round++) {
+        SCOPED_TRACE(round);
+        Fill f(kinds[rng() % 5]);
+        f.a.oa_rampCount = 2 + (i32)(rng() % 6);
+        f.a.oa_rampFirst = (i32)(rng() % 4);
+        // Upright ramps half the time: their rows repeat.
+        f.a.oa_gradientAngle = rng() % 2 ? 0 : (i32)(rng() % 3600);
+        f.a.oa_fillOpacity = rng() % 3 ? 255 : (i32)(rng() % 256);
+        f.a.oa_fillTranslucent = (u8)(rng() % 2);
+        for (int i = 0; i < 6; i++)
+            f.a.oa_points[i].gp_colour = Colour((u8)rng(), (u8)rng(), (u8)rng(), (u8)(rng() % 2 ? 255 : rng()));
+        const i32 x0 = (i32)(rng() % 40), y0 = (i32)(rng() % 40);
+        const i32 box[4] = { x0, y0, x0 + 8 + (i32)(rng() % 120), y0 + 8 + (i32)(rng() % 120) };
+        i32 n = 0;
+        ASSERT_EQ(1, ShadeBuildMesh(box, &f.a, &n, 0));
+        const i32 width = 200;
+        PolyRect clip = { (i32)(rng() % 50), 0, 100 + (i32)(rng() % 100), 0 };
+        // Rows in order or shuffled, on runs of one clip with another now
+        // and then.
+        std::vector<i32> ys;
+        for (i32 y = -4; y < 180; y++) ys.push_back(y);
+        if (rng() % 2) std::shuffle(ys.begin(), ys.end(), rng);
+        // Now and then a row is drawn again at another opacity (a shadow,
+        // then the fill): it differs in alpha only.
+        std::vector<PolyRect> clips;
+        std::vector<i32> opacities;
+        const i32 opacity = f.a.oa_fillOpacity;
+        for (i32 y : ys) {
+            if (rng() % 16 == 0) clip.left = (i32)(rng() % 50);
+            clip.top = clip.bottom = y;
+            clips.push_back(clip);
+            opacities.push_back(opacity);
+            if (rng() % 8 == 0) {
+                clips.push_back(clip);
+                opacities.push_back((i32)(rng() % 256));
+            }
+        }
+        std::vector<std::vector<u8>> plain;
+        ShadeSetPlainRows(1);
+        for (size_t i = 0; i < clips.size(); i++) {
+            f.a.oa_fillOpacity = opacities[i];
+            plain.push_back(f.Row(clips[i].top, width, clips[i]));
+        }
+        ShadeSetPlainRows(0);
+        for (size_t i = 0; i < clips.size(); i++) {
+            f.a.oa_fillOpacity = opacities[i];
+            ASSERT_EQ(plain[i], f.Row(clips[i].top, width, clips[i])) << "row " << clips[i].top;
+            if (i % 7 == 0) {
+                ASSERT_EQ(plain[i], f.Row(clips[i].top, width, clips[i])) << "row " << clips[i].top << " again";
+            }
+        }
+    }
+    ShadeSetPlainRows(0);
 }
 
 } // namespace
