@@ -55,12 +55,18 @@ void ClipSpillClose(void);
 // Destroys the phantom window (emptying the clipboard); with create 1
 // makes a new one. 0 after "Unable to Allocate Memory for Clipboard".
 int  ClipSetPhantomWindow(ClipboardRec *clip, int create);
+// Makes the phantom window when the clipboard has none (or its window is
+// gone); on another thread than the frame's, the frame makes it, so that
+// the window outlives the calling task. 1 when there is one, else 0 after
+// "Unable to Allocate Memory for Clipboard".
+int  ClipEnsurePhantomWindow(ClipboardRec *clip);
 // Waits for the clipboard lock; keep 1 holds it. 1, or 0 for keep without
 // a phantom window.
 int  ClipWaitImage(ClipboardRec *clip, int keep);
 void ClipReleaseImage(ClipboardRec *clip);
 // An empty store of the size with the lock held (released by the caller
-// once its rows are written): 0, or -3 after the message.
+// once its rows are written), in the phantom window's record, which is
+// made first when there is none: 0, or -3 after the message.
 int  ClipAllocImage(ClipboardRec *clip, i32 width, i32 height, i32 bytesPerPixel);
 // Columns x0..x1 of clipboard row y: from the store, or with
 // CLIPF_FROMSYSTEM from the open Windows image (as 4-byte pixels).

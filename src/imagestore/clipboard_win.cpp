@@ -130,6 +130,26 @@ int ClipSetPhantomWindow(ClipboardRec *clip, int create)
     return 1;
 }
 
+int ClipEnsurePhantomWindow(ClipboardRec *clip)
+{
+    if (clip->cb_phantom && IsWindow(clip->cb_phantom) && clip->cb_image)
+        return 1;
+    if (!FrameWindow) {
+        ReportError(PV_ERR_NOMEM, Msg(MSG_CLIP_NO_MEMORY));
+        return 0;
+    }
+    if (GetWindowThreadProcessId(FrameWindow, nullptr) == GetCurrentThreadId())
+        return ClipSetPhantomWindow(clip, 1);
+    // A window made on a task thread would be destroyed when the task ends.
+    DWORD_PTR made = 0;
+    if (!SendMessageTimeoutA(FrameWindow, UM_CLIPPHANTOM, 0, 0, SMTO_NORMAL, 60000, &made)) {
+        ReportError(PV_ERR_NOMEM, Msg(MSG_CLIP_NO_MEMORY));
+        return 0;
+    }
+    // A failure there was reported on the frame's thread.
+    return made && clip->cb_image ? 1 : 0;
+}
+
 int ClipWaitImage(ClipboardRec *clip, int keep)
 {
     HANDLE m = LockOf(clip);
@@ -173,6 +193,8 @@ int ClipRowsFromSystem(void)
 
 int ClipAllocImage(ClipboardRec *clip, i32 width, i32 height, i32 bytesPerPixel)
 {
+    if (!ClipEnsurePhantomWindow(clip))
+        return PV_ERR_NOMEM;
     if (!ClipWaitImage(clip, 1)) {
         ReportError(PV_ERR_NOMEM, Msg(MSG_CLIP_NO_MEMORY));
         return PV_ERR_NOMEM;

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 
-// Private messages (WM_USER + 503 ... 508).
+// Private messages (WM_USER + 503 ... 509).
 enum PrivateMessage : UINT {
     UM_TOOLFINISH    = WM_USER + 503,  // finish the pending stroke or drag
     UM_REFRESHUI     = WM_USER + 504,  // lParam: image record or none
@@ -11,6 +11,7 @@ enum PrivateMessage : UINT {
     UM_COLORPICKED   = WM_USER + 506,  // wParam: picked colour
     UM_HELPCONTENTS  = WM_USER + 507,
     UM_QUEUECOMMAND  = WM_USER + 508,  // wParam: command id, lParam: QueueState
+    UM_CLIPPHANTOM   = WM_USER + 509,  // make the clipboard's phantom window when it has none
 };
 
 #define FRAME_CLASS      "FRAMECLASS"

@@ -160,7 +160,7 @@ int AppStartupInit(void)
     }
     // The clipboard's phantom window belongs to this (the user-interface)
     // thread.
-    if (!ClipboardPtr->cb_phantom && !ClipSetPhantomWindow(ClipboardPtr, 1))
+    if (!ClipEnsurePhantomWindow(ClipboardPtr))
         return PV_ERR_REPORTED;
 
     SettingsLocksCreate();
@@ -569,6 +569,11 @@ LRESULT CALLBACK FrameWndProc(HWND frame, UINT msg, WPARAM wp, LPARAM lp)
     case UM_HELPCONTENTS:
         ShowHelpContents();
         return 0;
+    case UM_CLIPPHANTOM:
+        // A clipboard task asks for the phantom window here, so that it
+        // belongs to this thread and outlives the task. It carries nothing,
+        // and a clipboard that has its window keeps it.
+        return ClipEnsurePhantomWindow(ClipboardPtr);
     case FRAME_HOOK_MESSAGE:
         FrameHookMessage();
         return 0;

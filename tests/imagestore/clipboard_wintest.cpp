@@ -421,12 +421,17 @@ TEST_F(ClipboardTest, FileSaveAndLoadRoundTripAndEscapeKeepsTheOldFile)
     };
     const std::vector<u8> saved = bytes();
     EXPECT_EQ(18u + 3 * 3 * 2, saved.size());
-    // Loaded back: the same pixels, opaque.
-    ClipEmpty();
+    // Loaded back: the same pixels, opaque. The clipboard has lost its
+    // phantom window: the load's task has the frame make a new one, which
+    // outlives the task.
+    ClipSetPhantomWindow(ClipboardPtr, 0);
+    ASSERT_EQ(nullptr, ClipboardPtr->cb_phantom);
     s->sb_fileType = (u32)-1;                       // found from the name
     EXPECT_EQ(1, ClipLoadFileCmd(view));
     WaitTasks();
     ASSERT_EQ(1, ClipHoldsImage());
+    ASSERT_TRUE(IsWindow(ClipboardPtr->cb_phantom));
+    EXPECT_EQ(GetCurrentThreadId(), GetWindowThreadProcessId(ClipboardPtr->cb_phantom, nullptr));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(HelperPixel("put24", x, y), ClipPixel(x, y)) << x << "," << y;

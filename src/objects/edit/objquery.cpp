@@ -85,6 +85,15 @@ int ObjHasRemovedLassos(const VirtualImage *vi)
 
 char *ObjWorldFileName(VirtualImage *vi) { return HasWorld(vi) ? vi->vi_objWorld->ow_fileName : nullptr; }
 
+int ObjWorldHasContent(const ObjWorld *w)
+{
+    if (!w)
+        return 0;
+    if (w->ow_lasso)
+        return w->ow_lassoContent != 0 ? 1 : 0;
+    return w->ow_active.os_objects.ol_head ? 1 : 0;
+}
+
 int ObjWorldShowsOutlines(const VirtualImage *vi)
 {
     return vi && vi->vi_objWorld && vi->vi_objWorld->ow_outlineView ? 1 : 0;

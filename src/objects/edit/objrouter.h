@@ -12,6 +12,7 @@
 //      styles) are reached through ObjOps, whose slots start as defaults
 //      that do nothing and answer 0.
 #pragma once
+#include "objects/edit/objquery.h"
 #include <windows.h>
 #include "objects/model/objrec.h"
 #include "objects/model/layertable.h"
@@ -42,7 +43,6 @@ void ObjFinishPending(VirtualImage *vi);
 // nothing from lParam, which another process can fill as it likes.
 int  ObjBitmapFillChoiceQuery(VirtualImage *vi);
 
-int  ObjWorldHasContent(const ObjWorld *world);
 int  ObjHasSelection(const VirtualImage *vi);
 // The title of the window's objects file ("(untitled)" when it has none).
 const char *ObjectsFileTitle(const VirtualImage *vi);

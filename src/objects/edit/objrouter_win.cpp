@@ -502,7 +502,6 @@ int ObjBitmapFillChoiceQuery(VirtualImage *vi)
     return ObjBitmapFillQuery(BitmapFillSelectionOf(s), Selection() ? ObjCurrent : nullptr);
 }
 
-int ObjWorldHasContent(const ObjWorld *w) { return w && w->ow_active.os_objects.ol_head ? 1 : 0; }
 int ObjHasSelection(const VirtualImage *vi) { return vi && vi->vi_objWorld && ObjSelectedCount > 0; }
 
 const char *ObjectsFileTitle(const VirtualImage *vi)

@@ -217,6 +217,10 @@ struct ObjWorld {
     char ow_fileName[PV_MAX_PATH];
     char ow_savedFileName[PV_MAX_PATH];
     i32 ow_renderedIn;          // 1: a Draw window's rows hold rendered objects until its canvas is filled again
+    // A lasso world's content flag word: a lasso world claims content for the
+    // caption, the information box and Select All only when it is not 0. Its
+    // lassos themselves are selections, not objects to name or save.
+    i32 ow_lassoContent;
 };
 
 // ---- operations ----------------------------------------------------------------

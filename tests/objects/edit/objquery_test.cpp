@@ -61,6 +61,22 @@ TEST_F(Query, TheClipboardOfTheWindowsKindDecidesPaste)
     ObjListFree(&ObjDrawClipboard.oc_objects);
 }
 
+// Lassos are selections: a lasso world claims content only through its
+// content flag word, whatever lassos it holds.
+TEST_F(Query, ALassoWorldHasContentOnlyByItsFlag)
+{
+    EXPECT_EQ(0, ObjWorldHasContent(nullptr));
+    EXPECT_EQ(0, ObjWorldHasContent(w));
+    Add(Top(), OBJ_RECT);
+    EXPECT_EQ(1, ObjWorldHasContent(w));
+    w->ow_lasso = 1;
+    EXPECT_EQ(0, ObjWorldHasContent(w));
+    w->ow_lassoContent = 1;
+    EXPECT_EQ(1, ObjWorldHasContent(w));
+    ObjListFree(Top());
+    EXPECT_EQ(1, ObjWorldHasContent(w));
+}
+
 TEST_F(Query, ClosedObjectsAreFoundAtAnyDepthWithoutASelection)
 {
     EXPECT_EQ(0, ObjHasClosedObject(&vi));
