@@ -103,7 +103,10 @@ static INT_PTR CALLBACK NodeBoxDlgProc(HWND dialog, UINT message, WPARAM wParam,
     switch (message) {
     case WM_INITDIALOG:
         Layout(dialog);
-        return 1;
+        // No default focus: the dialog manager would give it to the first
+        // button and so activate the box, which must leave the activation
+        // with the frame and the image windows.
+        return 0;
     case WM_COMMAND: {
         if (HIWORD(wParam) != ZN_PRESSED)
             return 1;

@@ -126,6 +126,7 @@ TEST_F(NodeBoxTest, PopupLayoutStatesClampAndPresses)
         ASSERT_EQ(1, NodeBoxShow());
         Pump();
         EXPECT_TRUE(IsWindowVisible(box)) << c;
+        EXPECT_NE(box, GetActiveWindow()) << c;     // the box never takes the activation
         EXPECT_FALSE(IsWindowEnabled(frame)) << c;
         EXPECT_EQ(k.sym, Latched(box, 28309)) << c;
         EXPECT_EQ(k.asym, Latched(box, 28308)) << c;
