@@ -47,7 +47,7 @@ void ShowImageInfo(const ImageFileInfo *info, HWND window, u32 flags)
     char zoom[ZOOM_TEXT_MAX];
     if ((flags & IMGINFO_WINDOW) && vi) {
         f.if_hasRecord = true;
-        if ((vi->vi_windowFlags & VIWIN_DRAW) || ObjWorldHasContent(vi->vi_objWorld))
+        if ((vi->vi_windowFlags & VIWIN_DRAW) || ObjWorldHasContent(vi))
             f.if_objectsName = ObjectsFileTitle(vi);
         if (FullScreenView) {
             ImageInfoZoomText(BuildImageCaption(window), zoom, sizeof zoom);

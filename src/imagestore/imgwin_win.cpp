@@ -248,7 +248,7 @@ const char *BuildImageCaption(HWND window)
         n = snprintf(out, THREAD_CAPTION_MAX, "%s (P)", vi->vi_name);
     else
         n = snprintf(out, THREAD_CAPTION_MAX, "%s (%u:%u)", vi->vi_name, vi->vi_zoomX.num, vi->vi_zoomX.den);
-    if (n > 0 && n < THREAD_CAPTION_MAX && (IsDrawWindow(vi) || ObjWorldHasContent(vi->vi_objWorld)))
+    if (n > 0 && n < THREAD_CAPTION_MAX && (IsDrawWindow(vi) || ObjWorldHasContent(vi)))
         snprintf(out + n, THREAD_CAPTION_MAX - n, " [%s]", ObjectsFileTitle(vi));
     return out;
 }
@@ -500,7 +500,7 @@ HANDLE ImageTaskThreadOfChild(HWND child)
 
 int AskSaveObjects(VirtualImage *vi)
 {
-    if (!vi || !vi->vi_objWorld || !ObjWorldHasContent(vi->vi_objWorld) ||
+    if (!ObjWorldHasContent(vi) ||
         !(vi->vi_windowFlags & VIWIN_OBJCHANGED) || !(WarningFlags & WARN_ASK_SAVE_OBJECTS))
         return 1;
     int r = MessageBoxF(FrameWindow, ObjectsFileTitle(vi), MB_YESNOCANCEL, "%s", Msg(MSG_VI_SAVE_OBJECTS));

@@ -41,7 +41,7 @@ int AvailabilityAsk(int query, const VirtualImage *vi)
     case AQ_CAN_CROP:         return ObjCanCrop(vi);
     case AQ_HAS_CLOSED:       return ObjHasClosedObject(vi);
     case AQ_HAS_SELECTION:    return ObjHasSelection(vi);
-    case AQ_WORLD_CONTENT:    return vi && vi->vi_objWorld && ObjWorldHasContent(vi->vi_objWorld);
+    case AQ_WORLD_CONTENT:    return ObjWorldHasContent(vi);
     case AQ_OBJ_UNDO:         return ObjUndoAvailable(vi);
     case AQ_OBJ_CLIPBOARD:    return ObjClipboardFull(vi);
     case AQ_TEXT_ENTRY:       return TextEntryActive();

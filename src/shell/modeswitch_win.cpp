@@ -105,7 +105,7 @@ void ToDraw(const ModeCmd &c)
 // when the warning option is on; false when the user keeps Draw mode.
 bool MayLeaveDraw(const ModeCmd &c)
 {
-    if (!c.vi || !c.vi->vi_objWorld || !ObjWorldHasContent(c.vi->vi_objWorld) ||
+    if (!ObjWorldHasContent(c.vi) ||
         !(c.vi->vi_windowFlags & VIWIN_UNRENDERED) || !(WarningFlags & WARN_UNRENDER_OBJS))
         return true;
     if (MessageBoxF(c.view, ObjectsFileTitle(c.vi), MB_OKCANCEL, "%s", Msg(MSG_MODE_LEAVE_DRAW)) == IDOK)

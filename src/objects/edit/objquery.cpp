@@ -85,11 +85,14 @@ int ObjHasRemovedLassos(const VirtualImage *vi)
 
 char *ObjWorldFileName(VirtualImage *vi) { return HasWorld(vi) ? vi->vi_objWorld->ow_fileName : nullptr; }
 
-int ObjWorldHasContent(const ObjWorld *w)
+int ObjWorldHasContent(const VirtualImage *vi)
 {
+    const ObjWorld *w = HasWorld(vi) ? vi->vi_objWorld : nullptr;
     if (!w)
         return 0;
-    if (w->ow_lasso)
+    // The window's kind, not the world's creation flag, says what its
+    // objects are: a window made in Paint mode keeps its world in Draw mode.
+    if (!(vi->vi_windowFlags & VIWIN_DRAW))
         return w->ow_lassoContent != 0 ? 1 : 0;
     return w->ow_active.os_objects.ol_head ? 1 : 0;
 }

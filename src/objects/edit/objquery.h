@@ -30,10 +30,10 @@ int ObjLassoClipboardFull(void);
 int ObjHasRemovedLassos(const VirtualImage *vi);
 // A text object is being typed into.
 int TextEntryActive(void);
-// A Draw world holds objects; a lasso world's content flag word is set.
-// For the caption, the information box, Select All and the question to
-// save changed objects.
-int ObjWorldHasContent(const ObjWorld *world);
+// The record's world holds objects (a Draw window), or its content flag
+// word is set (a window of lassos). For the caption, the information box,
+// Select All and the question to save changed objects.
+int ObjWorldHasContent(const VirtualImage *vi);
 // 1 while the record's object world shows outlines (Layout/Outline).
 int ObjWorldShowsOutlines(const VirtualImage *vi);
 

@@ -61,20 +61,22 @@ TEST_F(Query, TheClipboardOfTheWindowsKindDecidesPaste)
     ObjListFree(&ObjDrawClipboard.oc_objects);
 }
 
-// Lassos are selections: a lasso world claims content only through its
-// content flag word, whatever lassos it holds.
-TEST_F(Query, ALassoWorldHasContentOnlyByItsFlag)
+// Lassos are selections: a window of lassos claims content only through
+// its world's content flag word, whatever the world holds or was made as.
+TEST_F(Query, AWindowOfLassosHasContentOnlyByItsFlag)
 {
     EXPECT_EQ(0, ObjWorldHasContent(nullptr));
-    EXPECT_EQ(0, ObjWorldHasContent(w));
+    EXPECT_EQ(0, ObjWorldHasContent(&vi));
     Add(Top(), OBJ_RECT);
-    EXPECT_EQ(1, ObjWorldHasContent(w));
-    w->ow_lasso = 1;
-    EXPECT_EQ(0, ObjWorldHasContent(w));
+    EXPECT_EQ(1, ObjWorldHasContent(&vi));
+    w->ow_lasso = 1;                            // made in Paint mode, now a Draw window
+    EXPECT_EQ(1, ObjWorldHasContent(&vi));
+    vi.vi_windowFlags &= ~(u32)VIWIN_DRAW;
+    EXPECT_EQ(0, ObjWorldHasContent(&vi));
     w->ow_lassoContent = 1;
-    EXPECT_EQ(1, ObjWorldHasContent(w));
+    EXPECT_EQ(1, ObjWorldHasContent(&vi));
     ObjListFree(Top());
-    EXPECT_EQ(1, ObjWorldHasContent(w));
+    EXPECT_EQ(1, ObjWorldHasContent(&vi));
 }
 
 TEST_F(Query, ClosedObjectsAreFoundAtAnyDepthWithoutASelection)
