@@ -542,6 +542,73 @@ std::string OutPath(const std::string &name)
 
 } // namespace
 
+namespace {
+
+// Picks `InfoName` in the open dialog's file list as a keyboard choice
+// would (the mouse kept off the list), presses "&Info", then cancels.
+std::string InfoName;
+bool InfoPicked;
+void CALLBACK PickAndPressInfo(HWND dlg, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(dlg, id);
+    HWND list = GetDlgItem(dlg, 1120);
+    LRESULT item = SendMessageA(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)InfoName.c_str());
+    InfoPicked = item != LB_ERR;
+    if (InfoPicked) {
+        RECT r;
+        GetWindowRect(list, &r);
+        SetCursorPos(r.right + 20, r.bottom + 20);
+        SendMessageA(list, LB_SETCURSEL, (WPARAM)item, 0);
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1120, LBN_SELCHANGE), (LPARAM)list);
+        SendDlgItemMessageA(dlg, IDC_INFO_BUTTON, BM_CLICK, 0, 0);
+    }
+    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+}
+
+} // namespace
+
+// "&Info" in the open dialog on the file chosen in its list: a file the
+// probe reads whole shows the image information box, one it cannot read
+// the short box of its name, size and date.
+TEST_F(ExportTest, InfoButtonShowsTheFactsOfTheChosenFile)
+{
+    // The dialog lists the folder the open command remembers; with none it
+    // would list the process's current folder.
+    const std::string dir = OutPath("infodlg");
+    CreateDirectoryA(dir.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((std::string(PV_TEST_DATA) + "\\codecs\\pil-rgb24-bottomup.tga").c_str(),
+                          (dir + "\\good.tga").c_str(), FALSE));
+    std::ofstream(dir + "\\broken.tga", std::ios::binary) << "not a targa";
+    char oldDir[PV_MAX_PATH], oldCwd[MAX_PATH];
+    std::memcpy(oldDir, ImageDialogDir, sizeof oldDir);
+    GetCurrentDirectoryA(sizeof oldCwd, oldCwd);      // the dialog leaves its folder current
+    POINT oldCursor;
+    GetCursorPos(&oldCursor);
+    std::snprintf(ImageDialogDir, sizeof ImageDialogDir, "%s\\", dir.c_str());
+    FileDialogTestSeam = [](HWND dlg, OPENFILENAMEA *) { SetTimer(dlg, 1, 0, PickAndPressInfo); };
+    struct Case { const char *name; std::string starts; const char *holds, *lacks; } cases[] = {
+        { "broken.tga", "File Name:\t" + dir + "\\broken.tga\nFile Size:  \t11 bytes\n", "File Date/Time:",
+          "Dimensions:" },
+        { "good.tga", "File Type:  \tTarga", "Bit Depth:  \t24 bits\nDimensions:\t13 cols, 7 rows\n", "File Name:" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InfoName = c.name;
+        InfoPicked = false;
+        OpenFilterIndex = 0;
+        EXPECT_EQ(2, OpenImageCommand(nullptr, 6001));
+        ASSERT_TRUE(InfoPicked) << "not in the dialog's file list";
+        ASSERT_EQ(1u, Boxes.size());
+        EXPECT_EQ(0u, Boxes[0].find(c.starts)) << Boxes[0];
+        EXPECT_NE(std::string::npos, Boxes[0].find(c.holds)) << Boxes[0];
+        EXPECT_EQ(std::string::npos, Boxes[0].find(c.lacks)) << Boxes[0];
+        Boxes.clear();
+    }
+    std::memcpy(ImageDialogDir, oldDir, sizeof oldDir);
+    SetCurrentDirectoryA(oldCwd);
+    SetCursorPos(oldCursor.x, oldCursor.y);
+}
+
 TEST_F(ExportTest, ReadOnlyTargetsAreRefusedOnBothRoads)
 {
     Open(20, 12);
