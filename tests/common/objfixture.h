@@ -4,6 +4,9 @@
 #include "imagestore/vimage.h"
 #include "objects/render/objdisp.h"
 #include "objects/model/objrec.h"
+#ifdef _WIN32
+#include "objects/edit/objrouter.h"
+#endif
 
 // The new object, or none when its geometry could not be made.
 inline ObjRecord *BoxObject(u8 kind, i32 x0, i32 y0, i32 x1, i32 y1, const ObjView *v)
@@ -32,19 +35,24 @@ inline i32 ObjUnits(i32 px, const ObjView *v)
     return x - x0;
 }
 
-// Makes the window of vi a Draw window over a new empty object world,
-// drawn as outlines (1) or filled (0) and mapped to the view; 1 when the
-// world was made.
+#ifdef _WIN32
+// Makes the window of vi a Draw window over its object world, made in
+// Paint mode as the program makes it and turned to Draw objects by the
+// router, drawn as outlines (1) or filled (0) and mapped to the view; 1
+// when the world is there.
 inline int MakeDrawWindow(VirtualImage *vi, i32 outlineView)
 {
-    vi->vi_windowFlags |= VIWIN_DRAW;
-    vi->vi_objWorld = ObjWorldNew(0);
     if (!vi->vi_objWorld)
+        ObjChildProc((HWND)vi->vi_viewWindow, WM_COMMAND, 6189, 0);
+    vi->vi_windowFlags |= VIWIN_DRAW;
+    ObjChildProc((HWND)vi->vi_viewWindow, WM_COMMAND, 6189, 0);
+    if (!vi->vi_objWorld || vi->vi_objWorld->ow_lasso)
         return 0;
     vi->vi_objWorld->ow_outlineView = outlineView;
     ObjWorldSyncView(vi);
     return 1;
 }
+#endif
 
 // How many objects the list holds at its top level.
 inline int ObjCount(const ObjList &l)

@@ -74,8 +74,10 @@ int ObjHasClosedObject(const VirtualImage *vi)
 int ObjUndoAvailable(const VirtualImage *vi) { return HasWorld(vi) && vi->vi_objWorld->ow_active.os_undoPresent; }
 int ObjClipboardFull(const VirtualImage *vi)
 {
-    const bool lasso = HasWorld(vi) && vi->vi_objWorld->ow_lasso;
-    return (lasso ? ObjLassoClipboard : ObjDrawClipboard).oc_objects.ol_head != nullptr;
+    // The same choice as Cut and Copy make: the window's kind, not the
+    // flag its world was made with.
+    const bool draw = vi && (vi->vi_windowFlags & VIWIN_DRAW);
+    return (draw ? ObjDrawClipboard : ObjLassoClipboard).oc_objects.ol_head != nullptr;
 }
 int ObjLassoClipboardFull(void) { return ObjLassoClipboard.oc_objects.ol_head != nullptr; }
 int ObjHasRemovedLassos(const VirtualImage *vi)

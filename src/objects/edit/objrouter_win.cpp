@@ -114,8 +114,10 @@ LRESULT ObjChildProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
             return 1;
         }
     }
-    if (vi)
+    if (vi) {
+        ObjWorldSetKind(vi->vi_objWorld, IsDraw(vi) ? 0 : 1);
         ObjWorldSyncView(vi);
+    }
     if (message == WM_PAINT) {
         if (!vi || !lParam || vi->vi_objWorld->ow_renderIntoImage)
             return 1;

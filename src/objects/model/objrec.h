@@ -228,6 +228,11 @@ struct ObjWorld {
 // reporting. Draw worlds start in outline view exactly when ObjectEditMode
 // is 0.
 ObjWorld *ObjWorldNew(u32 lasso);
+// Makes the world one of lassos (1) or of Draw objects (0), as its window
+// now is: a window made in Paint mode keeps its world when it turns to
+// Draw mode. A change of kind sets the outline view as a new world of that
+// kind has it; the objects stay.
+void ObjWorldSetKind(ObjWorld *w, u32 lasso);
 // Frees the world with every object of its three sets, the undo lists,
 // the removed lassos and the undo layer table.
 void ObjWorldFree(ObjWorld *w);

@@ -10,6 +10,8 @@
 #include "objects/render/objdisp.h"
 #include "objects/render/objxor.h"
 #include "objects/edit/layers.h"
+#include "objects/edit/objquery.h"
+#include "shell/command.h"
 #include "objects/model/layertable.h"
 #include "shell/config.h"
 #include "shell/framehelp.h"
@@ -88,6 +90,36 @@ TEST_F(DrawViewTest, OutlinesDrawnTwiceRestoreTheViewAndRepaintsShowThem)
     LayerTableOf(vi)->lt_records[0].lr_flags &= ~(u32)LAYER_VISIBLE;
     Repaint();
     EXPECT_EQ(0, Differences(before, Capture(&w, &h)));
+}
+
+// An ordinary image window gets its world while it is a Paint window; the
+// Draw and Paint commands turn that world's kind with the window, so that
+// a Draw window made from an image shows and counts its objects as a new
+// Draw world would.
+TEST_F(DrawViewTest, AWorldMadeInPaintModeTurnsWithItsWindow)
+{
+    Open(64, 48);
+    ASSERT_NE(nullptr, vi->vi_objWorld);
+    ObjWorld *w = vi->vi_objWorld;
+    EXPECT_EQ(1, w->ow_lasso);
+    EXPECT_EQ(1, w->ow_outlineView);
+    const i32 savedMode = ObjectEditMode;
+    ObjectEditMode = 1;                         // full view for Draw worlds
+    ASSERT_EQ(0, FrameCommand(view, WM_COMMAND, 6014, 0));
+    Pump();
+    ASSERT_NE(0u, vi->vi_windowFlags & VIWIN_DRAW);
+    EXPECT_EQ(w, vi->vi_objWorld);
+    EXPECT_EQ(0, w->ow_lasso);
+    EXPECT_EQ(0, w->ow_outlineView);
+    Add(OBJ_RECT, 4, 4, 30, 20);
+    EXPECT_EQ(1, ObjWorldHasContent(vi));
+    ASSERT_EQ(0, FrameCommand(view, WM_COMMAND, 6015, 0));
+    Pump();
+    EXPECT_EQ(0u, vi->vi_windowFlags & VIWIN_DRAW);
+    EXPECT_EQ(1, w->ow_lasso);
+    EXPECT_EQ(1, w->ow_outlineView);
+    EXPECT_EQ(0, ObjWorldHasContent(vi));
+    ObjectEditMode = savedMode;
 }
 
 // Commands the frame receives from the toolbox.

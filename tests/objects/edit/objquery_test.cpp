@@ -50,13 +50,14 @@ protected:
 TEST_F(Query, TheClipboardOfTheWindowsKindDecidesPaste)
 {
     ObjRecord *o = Add(&ObjLassoClipboard.oc_objects, OBJ_RECT);
-    EXPECT_EQ(0, ObjClipboardFull(&vi));        // a Draw world: the Draw clipboard is empty
-    w->ow_lasso = 1;
+    w->ow_lasso = 1;                            // made in Paint mode, now a Draw window
+    EXPECT_EQ(0, ObjClipboardFull(&vi));        // the Draw clipboard is empty
+    vi.vi_windowFlags &= ~(u32)VIWIN_DRAW;
     EXPECT_EQ(1, ObjClipboardFull(&vi));
     ObjListUnlink(&ObjLassoClipboard.oc_objects, o);
     ObjListAppend(&ObjDrawClipboard.oc_objects, o);
     EXPECT_EQ(0, ObjClipboardFull(&vi));
-    w->ow_lasso = 0;
+    vi.vi_windowFlags |= VIWIN_DRAW;
     EXPECT_EQ(1, ObjClipboardFull(&vi));
     ObjListFree(&ObjDrawClipboard.oc_objects);
 }
