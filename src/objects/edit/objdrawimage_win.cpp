@@ -19,12 +19,18 @@ enum { SWATCH_CANVAS = 2114, RATIO_ONE = 100 };
 void DrawImageSetUp(VirtualImage *made)
 {
     made->vi_windowFlags |= VIWIN_DRAW;
+    // The window may have got a world of lassos while it was being made:
+    // it gives way to the new Draw world.
+    ObjWorldFree(made->vi_objWorld);
     made->vi_objWorld = ObjWorldNew(0);
     // A Draw window works on the object layer table.
     LayerTable *t = made->vi_layerTables[0];
     made->vi_layerTables[0] = made->vi_layerTables[1];
     made->vi_layerTables[1] = t;
     LayersListSync(made);
+    // The caption was made while the window was not yet a Draw window.
+    if (HWND child = made->vi_viewWindow ? GetParent((HWND)made->vi_viewWindow) : nullptr)
+        SetWindowTextA(child, BuildImageCaption(child));
 }
 
 VirtualImage *CreateDrawImage(i32 width, i32 height, const ColorRec *colour, int set)

@@ -152,7 +152,12 @@ TEST_F(DrawImage, ANewDrawWindowTakesTheSizeAndCanvasWhenAskedTo)
     VirtualImage *made = CreateDrawImage(72, 40, &canvas, 1);
     ASSERT_NE(nullptr, made);
     EXPECT_TRUE(made->vi_windowFlags & VIWIN_DRAW);
-    EXPECT_NE(nullptr, made->vi_objWorld);
+    ASSERT_NE(nullptr, made->vi_objWorld);
+    EXPECT_EQ(0, made->vi_objWorld->ow_lasso);
+    // The caption names the objects file, as a Draw window's does.
+    char caption[128] = "";
+    GetWindowTextA(GetParent((HWND)made->vi_viewWindow), caption, sizeof caption);
+    EXPECT_NE(nullptr, std::strstr(caption, " [(untitled)]")) << caption;
     EXPECT_EQ(72u, made->vi_width);
     EXPECT_EQ(40u, made->vi_height);
     EXPECT_EQ(72, s->sb_newImage.ni_width);
