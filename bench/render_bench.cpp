@@ -73,6 +73,46 @@ int CountCells(void *, u8 *, i32 sx0, i32 sx1, i32, const u8 *cells)
     return 0;
 }
 
+// Our solid opaque fill (red 200) through the display-row writer over the
+// clip, and the coverage it lays counted cell by cell.
+struct SolidFill {
+    PolyStyle st = {};
+    ObjRowRender rr = {};
+    PolyTarget t = {};
+    PolyRect clip;
+    explicit SolidFill(const PolyRect &c) : clip(c)
+    {
+        st.ps_fillKind = POLY_FILL_SOLID;
+        st.ps_opacity = 255;
+        st.ps_edgeOverFill = 1;
+        rr.rr_clip = clip;
+        rr.rr_imageBpp = 4;
+        rr.rr_style = &st;
+        rr.rr_fillColour.cr_red = 200;
+        t.pt_pixelSize = 4;
+        ObjRowSinkInit(&rr, &t.pt_sink);
+    }
+    SolidFill(const SolidFill &) = delete;
+    void Render(const std::vector<std::vector<PolyPoint>> &polys)
+    {
+        for (const auto &p : polys) {
+            ContourEntry list[2] = { { (i32)p.size(), p.data() }, { 0, nullptr } };
+            PolyRect c = clip;
+            PolyRender(list, &st, 1, &c, POLY_PASS_ALL, 0, &t);
+        }
+    }
+    // Every cell through the counter; the display writer is back after.
+    double Coverage(const std::vector<std::vector<PolyPoint>> &polys)
+    {
+        CoverageSum = 0;
+        t.pt_sink.sk_coverageSpan = CountCells;
+        t.pt_sink.sk_fullCoverageSpan = nullptr;
+        Render(polys);
+        ObjRowSinkInit(&rr, &t.pt_sink);
+        return CoverageSum;
+    }
+};
+
 // A polygon of 3 to 8 vertices anywhere on a side x side surface (sub-
 // pixel units), closed.
 std::vector<PolyPoint> CrossingPolygon(std::mt19937 &rng, i32 side)
@@ -112,31 +152,9 @@ void CrossingScenes()
         for (int i = 0; i < 8; i++) polys.push_back(CrossingPolygon(rng, side));
         const PolyRect clip = { 0, 0, side - 1, side - 1 };
         ObjDisplayRowsAlloc(&clip);
-        PolyStyle st = {};
-        st.ps_fillKind = POLY_FILL_SOLID;
-        st.ps_opacity = 255;
-        st.ps_edgeOverFill = 1;
-        ObjRowRender rr = {};
-        rr.rr_clip = clip;
-        rr.rr_imageBpp = 4;
-        rr.rr_style = &st;
-        rr.rr_fillColour.cr_red = 200;
-        PolyTarget t = {};
-        t.pt_pixelSize = 4;
-        auto ours = [&] {
-            for (const auto &p : polys) {
-                ContourEntry list[2] = { { (i32)p.size(), p.data() }, { 0, nullptr } };
-                PolyRect c = clip;
-                PolyRender(list, &st, 1, &c, POLY_PASS_ALL, 0, &t);
-            }
-        };
-        ObjRowSinkInit(&rr, &t.pt_sink);
-        CoverageSum = 0;
-        t.pt_sink.sk_coverageSpan = CountCells;
-        t.pt_sink.sk_fullCoverageSpan = nullptr;
-        ours();
-        const double oursPx = CoverageSum;
-        ObjRowSinkInit(&rr, &t.pt_sink);
+        SolidFill fill(clip);
+        auto ours = [&] { fill.Render(polys); };
+        const double oursPx = fill.Coverage(polys);
 
         cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
         cairo_t *cr = cairo_create(surface);
@@ -233,32 +251,9 @@ int main()
         std::mt19937 rng(20261219);
         std::vector<std::vector<PolyPoint>> polys;
         for (int i = 0; i < sc.count; i++) polys.push_back(Polygon(rng, sc.size, sc.points));
-        PolyStyle st = {};
-        st.ps_fillKind = POLY_FILL_SOLID;
-        st.ps_opacity = 255;
-        st.ps_edgeOverFill = 1;
-        ObjRowRender rr = {};
-        rr.rr_clip = clip;
-        rr.rr_imageBpp = 4;
-        rr.rr_style = &st;
-        rr.rr_fillColour.cr_red = 200;
-        PolyTarget t = {};
-        t.pt_pixelSize = 4;
-        ObjRowSinkInit(&rr, &t.pt_sink);
-        auto ours = [&] {
-            for (const auto &p : polys) {
-                ContourEntry list[2] = { { (i32)p.size(), p.data() }, { 0, nullptr } };
-                PolyRect c = clip;
-                PolyRender(list, &st, 1, &c, POLY_PASS_ALL, 0, &t);
-            }
-        };
-
-        // Our coverage through a counting writer.
-        CoverageSum = 0;
-        t.pt_sink.sk_coverageSpan = CountCells;
-        t.pt_sink.sk_fullCoverageSpan = nullptr;   // every cell through the counter
-        ours();
-        const double oursPx = CoverageSum;
+        SolidFill fill(clip);
+        auto ours = [&] { fill.Render(polys); };
+        const double oursPx = fill.Coverage(polys);
         double exact = 0;
         for (const auto &p : polys) exact += ExactArea(p);
         auto theirs = [&] {
@@ -271,7 +266,6 @@ int main()
             }
             cairo_surface_flush(surface);
         };
-        ObjRowSinkInit(&rr, &t.pt_sink);
         double tOurs, tCairo;
         // Rounds of about 40 ms, the best of fifteen.
         BenchTimePair(ours, theirs, 0.04, 15, &tOurs, &tCairo);

@@ -483,6 +483,32 @@ ComposeParams Params(Image &img, i32 w, i32 h, int method, double degrees, u16 *
     return p;
 }
 
+// Times our transform and the stepped walk over the same clip, in
+// interleaved rounds, and leaves the output of each in ours and stepped.
+void TimeBoth(Image &img, i32 w, i32 h, int method, double deg, u16 *table, const Placement &pl, const PvRect &clip,
+              bool quick, std::vector<u8> &ours, std::vector<u8> &stepped, double *to, double *ts)
+{
+    const i32 cw = clip.right - clip.left + 1, ch = clip.bottom - clip.top + 1;
+    i32 W, H;
+    ScaledSize(pl.pl_c, &W, &H);
+    ours.assign((size_t)cw * ch * 4, 0);
+    stepped.assign((size_t)cw * ch * 4, 0);
+    auto runOurs = [&] {
+        ComposeParams p = Params(img, w, h, method, deg, table);
+        TransformImage(&p, ours.data(), pl.pl_c, &pl.pl_bounds, w, h, &clip, nullptr, 0);
+    };
+    auto runStepped = [&] {
+        ComposeParams p = Params(img, w, h, method, deg, table);
+        std::memset(stepped.data(), 0, stepped.size());
+        SteppedWalk sw;
+        sw.Setup(&p, pl.pl_c, W, H, stepped.data(), clip);
+        sw.Run();
+    };
+    BenchTimePair(runOurs, runStepped, quick ? 0.02 : 0.1, quick ? 1 : 7, to, ts);
+    runOurs();
+    runStepped();
+}
+
 const char *const MethodName[4] = { "", "nearest", "bilinear", "bicubic" };
 
 void Report(const char *walk, const Errors &er, int set)
@@ -532,27 +558,11 @@ int main(int argc, char **argv)
         for (double deg : angles) {
             const Placement pl = Place(w, h, deg);
             const PvRect clip = pl.pl_bounds;
-            const i32 cw = clip.right - clip.left + 1, ch = clip.bottom - clip.top + 1;
-            i32 W, H;
-            ScaledSize(pl.pl_c, &W, &H);
             cases++;
             for (int method : { RESAMPLE_NEAREST, RESAMPLE_LINEAR, RESAMPLE_CUBIC }) {
-                std::vector<u8> ours((size_t)cw * ch * 4), stepped((size_t)cw * ch * 4);
-                auto runOurs = [&] {
-                    ComposeParams p = Params(img, w, h, method, deg, table.data());
-                    TransformImage(&p, ours.data(), pl.pl_c, &pl.pl_bounds, w, h, &clip, nullptr, 0);
-                };
-                auto runStepped = [&] {
-                    ComposeParams p = Params(img, w, h, method, deg, table.data());
-                    std::memset(stepped.data(), 0, stepped.size());
-                    SteppedWalk sw;
-                    sw.Setup(&p, pl.pl_c, W, H, stepped.data(), clip);
-                    sw.Run();
-                };
+                std::vector<u8> ours, stepped;
                 double to = 0, ts = 0;
-                BenchTimePair(runOurs, runStepped, quick ? 0.02 : 0.1, quick ? 1 : 7, &to, &ts);
-                runOurs();
-                runStepped();
+                TimeBoth(img, w, h, method, deg, table.data(), pl, clip, quick, ours, stepped, &to, &ts);
                 Sink += ours[100] + stepped[100];
                 std::printf("  %-5s %3g deg %-8s ours %6.3f ms  stepped %6.3f ms\n", PictureName[pic], deg,
                             MethodName[method], to * 1e3, ts * 1e3);
@@ -605,24 +615,10 @@ int main(int argc, char **argv)
             PvRect clip = pl.pl_bounds;
             clip.top = (clip.top + clip.bottom) / 2 - 12;
             clip.bottom = clip.top + 23;
-            const i32 cw = clip.right - clip.left + 1, ch = clip.bottom - clip.top + 1;
-            i32 W, H;
-            ScaledSize(pl.pl_c, &W, &H);
             for (int method : { RESAMPLE_NEAREST, RESAMPLE_LINEAR, RESAMPLE_CUBIC }) {
-                std::vector<u8> ours((size_t)cw * ch * 4), stepped((size_t)cw * ch * 4);
-                auto runOurs = [&] {
-                    ComposeParams p = Params(img, w, h, method, deg, table.data());
-                    TransformImage(&p, ours.data(), pl.pl_c, &pl.pl_bounds, w, h, &clip, nullptr, 0);
-                };
-                auto runStepped = [&] {
-                    ComposeParams p = Params(img, w, h, method, deg, table.data());
-                    std::memset(stepped.data(), 0, stepped.size());
-                    SteppedWalk sw;
-                    sw.Setup(&p, pl.pl_c, W, H, stepped.data(), clip);
-                    sw.Run();
-                };
+                std::vector<u8> ours, stepped;
                 double to = 0, ts = 0;
-                BenchTimePair(runOurs, runStepped, quick ? 0.02 : 0.1, quick ? 1 : 7, &to, &ts);
+                TimeBoth(img, w, h, method, deg, table.data(), pl, clip, quick, ours, stepped, &to, &ts);
                 Sink += ours[10] + stepped[10];
                 std::printf("  strip of 24 rows, noise %3g deg %-8s ours %6.3f ms  stepped %6.3f ms\n", deg,
                             MethodName[method], to * 1e3, ts * 1e3);

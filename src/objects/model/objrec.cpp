@@ -35,23 +35,27 @@ static void *Failed(int line)
 
 // ==== the world =================================================================
 
+// Lassos always show as outlines; Draw objects do exactly when
+// ObjectEditMode is 0.
+static void SetKind(ObjWorld *w, i32 lasso)
+{
+    w->ow_lasso = lasso;
+    w->ow_outlineView = lasso ? 1 : (ObjectEditMode == 0 ? 1 : 0);
+}
+
 ObjWorld *ObjWorldNew(u32 lasso)
 {
     ObjWorld *w = (ObjWorld *)ObjAlloc(sizeof(ObjWorld));
     if (!w)
         return (ObjWorld *)Failed(148);
-    w->ow_lasso = !lasso;                   // so that the kind below is a change
-    ObjWorldSetKind(w, lasso);
+    SetKind(w, lasso ? 1 : 0);
     return w;
 }
 
 void ObjWorldSetKind(ObjWorld *w, u32 lasso)
 {
-    const i32 kind = lasso ? 1 : 0;
-    if (!w || w->ow_lasso == kind)
-        return;
-    w->ow_lasso = kind;
-    w->ow_outlineView = kind ? 1 : (ObjectEditMode == 0 ? 1 : 0);
+    if (w && w->ow_lasso != (lasso ? 1 : 0))
+        SetKind(w, lasso ? 1 : 0);
 }
 
 static void SetFree(ObjSet *s)

@@ -92,6 +92,24 @@ i64 ClipBytes(const PolyRect *clip, i32 bpp, i32 *stride)
     *stride = (i32)(w * bpp);
     return w * bpp * h;
 }
+
+// Fills in a zeroed buffer of the clip rectangle at bpp bytes a pixel,
+// its row stride and the rectangle: 1, or 0 after reporting the source
+// line.
+int ClipBufferAlloc(const PolyRect *clip, i32 bpp, int line, u8 **bytes, i32 *stride, PolyRect *at)
+{
+    i32 s = 0;
+    const i64 size = ClipBytes(clip, bpp, &s);
+    u8 *p = size > 0 ? (u8 *)Alloc((size_t)size, true) : nullptr;
+    if (!p) {
+        ObjReportSourceError(kModule, line);
+        return 0;
+    }
+    *bytes = p;
+    *stride = s;
+    *at = *clip;
+    return 1;
+}
 }  // namespace
 
 ObjRowState *ObjRowStateGet(void) { return &Row().st; }
@@ -106,14 +124,7 @@ int ObjDisplayRowsAlloc(const PolyRect *clip)
 {
     ObjDisplayRowsFree();
     DisplayRows &d = Row().st.ors_display;
-    i32 stride = 0;
-    i64 bytes = ClipBytes(clip, 4, &stride);
-    u8 *p = bytes > 0 ? (u8 *)Alloc((size_t)bytes, true) : nullptr;
-    if (!p) { ObjReportSourceError(kModule, LINE_DISPLAY_ROWS); return 0; }
-    d.dr_pixels = p;
-    d.dr_stride = stride;
-    d.dr_clip = *clip;
-    return 1;
+    return ClipBufferAlloc(clip, 4, LINE_DISPLAY_ROWS, &d.dr_pixels, &d.dr_stride, &d.dr_clip);
 }
 
 void ObjDisplayRowsFree(void)
@@ -135,14 +146,7 @@ int ObjCoverageMaskAlloc(const PolyRect *clip)
 {
     ObjCoverageMaskFree();
     CoverageMask &m = Row().st.ors_mask;
-    i32 stride = 0;
-    i64 bytes = ClipBytes(clip, 1, &stride);
-    u8 *p = bytes > 0 ? (u8 *)Alloc((size_t)bytes, true) : nullptr;
-    if (!p) { ObjReportSourceError(kModule, LINE_COVERAGE_MASK); return 0; }
-    m.cm_bytes = p;
-    m.cm_stride = stride;
-    m.cm_clip = *clip;
-    return 1;
+    return ClipBufferAlloc(clip, 1, LINE_COVERAGE_MASK, &m.cm_bytes, &m.cm_stride, &m.cm_clip);
 }
 
 void ObjCoverageMaskFree(void)

@@ -335,6 +335,25 @@ int FullSpan(void *c, u8 *, i32 sx0, i32 sx1, i32 y, const u8 *cells, i32 f0, i3
     return 0;
 }
 
+// Fills the shape on a w x h canvas twice, through the cells alone and
+// through the full-run writer, and expects the same pixels.
+void ExpectRunsAsCells(const Shape &shape, i32 w, i32 h, const PolyRect &clip)
+{
+    Canvas cells(w, h), runs(w, h);
+    MapCtx map = { 0, 0 };
+    PolyStyle st = FillStyle();
+    std::vector<ContourEntry> list = MakeList(shape);
+    PolyTarget t = MakeTarget(&cells, &map);
+    PolyRect c = clip;
+    ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
+    t = MakeTarget(&runs, &map);
+    t.pt_sink.sk_fullCoverageSpan = FullSpan;
+    c = clip;
+    ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
+    EXPECT_EQ(runs.outside, cells.outside);
+    ASSERT_EQ(runs.px, cells.px);
+}
+
 TEST(PolyFill, FullRunsCoverWhatTheCellsCover)
 {
     std::vector<Shape> shapes = RandomShapes(31, 80, -200, 1000);
@@ -356,20 +375,7 @@ TEST(PolyFill, FullRunsCoverWhatTheCellsCover)
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(testing::Message() << "shape " << i++);
         const i32 w = 200, h = 64;
-        const PolyRect clip = { -8, 0, w * 4 - 1, h * 4 - 1 };
-        Canvas cells(w, h), runs(w, h);
-        MapCtx map = { 0, 0 };
-        PolyStyle st = FillStyle();
-        std::vector<ContourEntry> list = MakeList(shape);
-        PolyTarget t = MakeTarget(&cells, &map);
-        PolyRect c = clip;
-        ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
-        t = MakeTarget(&runs, &map);
-        t.pt_sink.sk_fullCoverageSpan = FullSpan;
-        c = clip;
-        ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
-        EXPECT_EQ(runs.outside, cells.outside);
-        ASSERT_EQ(runs.px, cells.px);
+        ASSERT_NO_FATAL_FAILURE(ExpectRunsAsCells(shape, w, h, { -8, 0, w * 4 - 1, h * 4 - 1 }));
     }
 }
 
@@ -390,20 +396,7 @@ TEST(PolyFill, FullRunsOfSelfCrossingShapesCoverWhatTheCellsCover)
             c.push_back(c[0]);
             shape.push_back(c);
         }
-        const PolyRect clip = { 0, 0, w * 4 - 1, h * 4 - 1 };
-        Canvas cells(w, h), runs(w, h);
-        MapCtx map = { 0, 0 };
-        PolyStyle st = FillStyle();
-        std::vector<ContourEntry> list = MakeList(shape);
-        PolyTarget t = MakeTarget(&cells, &map);
-        PolyRect c = clip;
-        ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
-        t = MakeTarget(&runs, &map);
-        t.pt_sink.sk_fullCoverageSpan = FullSpan;
-        c = clip;
-        ASSERT_NE(POLY_FAILED, PolyRender(list.data(), &st, 1, &c, POLY_PASS_ALL, 0, &t));
-        EXPECT_EQ(runs.outside, cells.outside);
-        ASSERT_EQ(runs.px, cells.px);
+        ASSERT_NO_FATAL_FAILURE(ExpectRunsAsCells(shape, w, h, { 0, 0, w * 4 - 1, h * 4 - 1 }));
     }
 }
 
